@@ -1,0 +1,106 @@
+// Pagemoor's entry point: the start-up sequence, then the event loop until the QML quits.
+
+#include "buildsettings.h"
+#include "canvasqml.h"
+#include "clipboardobserver.h"
+#include "extramath.h"
+#include "localurl.h"
+#include "loghandler.h"
+#include "pathsingleton.h"
+#include "projectqml.h"
+#include "startup.h"
+#include "toolsqml.h"
+#include "utils.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QStandardPaths>
+#include <QtWebEngine>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+    Startup::applyScreenScaling(argc, argv);
+    qputenv("QT_IM_MODULE", QByteArrayLiteral("qtvirtualkeyboard"));
+    LogHandler::install();
+    QtWebEngine::initialize();
+
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("Kelm"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PAGEMOOR_APP_VERSION));
+
+    QCommandLineParser parser;
+    const QCommandLineOption fileOption(QStringLiteral("f"),
+                                        QCoreApplication::translate("main", "Opens file from <location>."),
+                                        QCoreApplication::translate("main", "location"));
+    parser.addOption(fileOption);
+    parser.process(app);
+    QUrl initialFileToOpen;
+    if (parser.isSet(fileOption) && QFileInfo::exists(parser.value(fileOption)))
+        initialFileToOpen = LocalUrl::fromPath(parser.value(fileOption));
+
+    PathSingleton* paths = PathSingleton::instance();
+    if (!paths->isTmpDirValid()) {
+        const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        qCritical("Cannot create the temporary folder in %s", qPrintable(dataDir));
+        QMessageBox box(QMessageBox::Critical, QString(),
+                        QStringLiteral("Не удалось создать временную папку в\n%1").arg(dataDir));
+        box.exec();
+        return 1;
+    }
+
+    QLockFile lock(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                   QStringLiteral("/kelm.lock"));
+    if (!lock.tryLock(100)) {
+        QMessageBox box(
+            QMessageBox::Warning, QString(),
+            QStringLiteral("Приложение уже запущено.\nРазрешено запускать только один экземпляр приложения."));
+        box.exec();
+        return 1;
+    }
+
+    Startup::removeStaleTempFolders(paths->getTmpDirUrl());
+    const QStringList appFonts = Startup::loadApplicationFonts();
+
+    int exitCode = 0;
+    {
+        QQmlApplicationEngine engine;
+        auto* utils = new Utils(&engine);
+        auto* extraMath = new ExtraMath(&engine);
+        auto* clipboardObserver = new ClipboardObserver(&engine);
+        paths->appVersion = QCoreApplication::applicationVersion();
+
+        QQmlContext* context = engine.rootContext();
+        context->setContextProperty(QStringLiteral("RELEASE_BUILD"), true);
+        context->setContextProperty(QStringLiteral("utils"), utils);
+        context->setContextProperty(QStringLiteral("initialFileToOpen"), initialFileToOpen);
+        context->setContextProperty(QStringLiteral("appFonts"), appFonts);
+        context->setContextProperty(QStringLiteral("extraMath"), extraMath);
+        context->setContextProperty(QStringLiteral("clipboardObserver"), clipboardObserver);
+        context->setContextProperty(QStringLiteral("pathSingleton"), paths);
+
+        registerToolsQmlTypes();
+        registerCanvasQmlTypes();
+        registerProjectQmlTypes();
+
+        const QUrl rootUrl(QStringLiteral("qrc:/LoaderScreen.qml"));
+        QObject::connect(
+            &engine, &QQmlApplicationEngine::objectCreated, &app,
+            [rootUrl](QObject* object, const QUrl& url) {
+                if (!object && url == rootUrl)
+                    QCoreApplication::exit(-1);
+            },
+            Qt::QueuedConnection);
+        engine.load(rootUrl);
+        exitCode = app.exec();
+    }
+    lock.unlock();
+    return exitCode;
+}

@@ -1,0 +1,78 @@
+#include "startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QScreen>
+#include <QStandardPaths>
+
+namespace Startup {
+
+QString scaleFactorFor(int screenHeight)
+{
+    if (screenHeight <= 1080)
+        return QString();
+    return QString::number(screenHeight / 1080.0, 'g', 4);
+}
+
+void applyScreenScaling(int& argc, char** argv)
+{
+    int height = 0;
+    {
+        QApplication probe(argc, argv);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            height = screen->geometry().height();
+    }
+    const QString factor = scaleFactorFor(height);
+    if (!factor.isEmpty())
+        qputenv("QT_SCALE_FACTOR", factor.toLatin1());
+}
+
+void removeStaleTempFolders(const QUrl& currentTmpDirUrl)
+{
+    const QDir dataDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    const QFileInfoList entries =
+        dataDir.entryInfoList({QStringLiteral("tmpdir*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        // Compared the way the folder service builds its URL: parsed from the plain path.
+        if (QUrl(entry.filePath()) == currentTmpDirUrl || QUrl(entry.absoluteFilePath()) == currentTmpDirUrl)
+            continue;
+        QDir(entry.absoluteFilePath()).removeRecursively();
+    }
+}
+
+// Families we ship free stand-ins for, under the name the interface uses (metric-compatible).
+static const struct
+{
+    const char* name;
+    const char* standIn;
+} kFontSubstitutes[] = {{"Calibri", "Carlito"}};
+
+QStringList loadApplicationFonts(const QString& folder)
+{
+    for (const auto& substitute : kFontSubstitutes)
+        QFont::insertSubstitution(QLatin1String(substitute.name), QLatin1String(substitute.standIn));
+
+    QStringList families;
+    const QStringList names = QDir(folder).entryList(QDir::NoFilter, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names) {
+        const int id = QFontDatabase::addApplicationFont(folder + name);
+        if (id < 0)
+            continue;
+        const QStringList provided = QFontDatabase::applicationFontFamilies(id);
+        if (provided.isEmpty())
+            continue;
+        QString family = provided.first();
+        for (const auto& substitute : kFontSubstitutes) {
+            if (family == QLatin1String(substitute.standIn))
+                family = QLatin1String(substitute.name);
+        }
+        if (!family.isEmpty() && !families.contains(family))
+            families.append(family);
+    }
+    return families;
+}
+
+} // namespace Startup

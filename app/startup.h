@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// The pieces of the start-up sequence that stand on their own.
+namespace Startup {
+
+// The QT_SCALE_FACTOR value for a primary screen of this height: height / 1080 with four
+// significant digits; empty at 1080 pixels and below (the variable is then left alone).
+QString scaleFactorFor(int screenHeight);
+
+// Reads the primary screen through a throw-away application object and sets QT_SCALE_FACTOR
+// by the rule above. Must run before the real application object exists.
+void applyScreenScaling(int& argc, char** argv);
+
+// Removes the "tmpdir*" folders that earlier runs left in the local data folder, except the one
+// of this run. Links are neither followed nor removed through.
+void removeStaleTempFolders(const QUrl& currentTmpDirUrl);
+
+// Adds every font under the resource folder to the font database and returns the family names
+// in file-name order, each once.
+QStringList loadApplicationFonts(const QString& folder = QStringLiteral("://files/fonts/"));
+
+} // namespace Startup

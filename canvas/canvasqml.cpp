@@ -1,0 +1,5 @@
+#include "canvasqml.h"
+
+#include <QtQml>
+
+void registerCanvasQmlTypes() {}

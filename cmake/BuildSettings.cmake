@@ -1,0 +1,20 @@
+# Build settings: values that differ per build or must never be written into the code as literals.
+# They reach the code only through the generated header buildsettings.h.
+
+set(PAGEMOOR_APP_VERSION "${PROJECT_VERSION}" CACHE STRING "Application version, major.minor.micro")
+set(PAGEMOOR_WEB_SEARCH_URL "https://search.invalid/search/?text=" CACHE STRING
+    "Web-search address for typed text; the words are appended")
+set(PAGEMOOR_KIOSK_BROWSER "" CACHE STRING
+    "Kiosk browser command; empty: the first of microsoft-edge, chromium found on PATH")
+set(PAGEMOOR_KEYBOARD_PROGRAM "onboard" CACHE STRING "On-screen keyboard program")
+# Update request encoding and scrambler, shared with the update service. The real values are kept
+# out of the repository: empty values leave the encoding and the scrambler unusable.
+set(PAGEMOOR_REQUEST_MODULUS "" CACHE STRING "Update request encoding: public modulus, a positive decimal integer below 2^63")
+set(PAGEMOOR_REQUEST_EXPONENT "3" CACHE STRING "Update request encoding: public exponent")
+set(PAGEMOOR_SCRAMBLE_MULTIPLIER "" CACHE STRING "Update scrambler: positive multiplier of the factor written last")
+set(PAGEMOOR_SCRAMBLE_DRAW_BOUND "" CACHE STRING "Update scrambler: highest value of each of the three whole-number draws")
+set(PAGEMOOR_SCRAMBLE_OFFSET "" CACHE STRING "Update scrambler: positive offset added to the draws")
+set(PAGEMOOR_SCRAMBLE_DIVISOR "" CACHE STRING "Update scrambler: positive divisor of draws plus offset")
+
+set(PAGEMOOR_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/buildsettings.h.in ${PAGEMOOR_GENERATED_DIR}/buildsettings.h @ONLY)

@@ -1,0 +1,36 @@
+#include "desktopcapture.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+
+namespace DesktopCapture {
+
+QImage grab(const QRect& area)
+{
+    if (area.width() <= 0 || area.height() <= 0)
+        return QImage(qMax(area.width(), 0), qMax(area.height(), 0), QImage::Format_ARGB32);
+
+    QImage result(area.size(), QImage::Format_ARGB32);
+    result.fill(Qt::black);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return result;
+
+    // The root window is grabbed in device pixels; the caller's rectangle is logical.
+    const qreal ratio = screen->devicePixelRatio();
+    const QPixmap pixmap = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (pixmap.isNull())
+        return result;
+    QImage captured = pixmap.toImage();
+    if (!qFuzzyCompare(ratio, 1.0))
+        captured = captured.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&result);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, captured.convertToFormat(QImage::Format_RGB32));
+    painter.end();
+    return result;
+}
+
+} // namespace DesktopCapture

@@ -1,0 +1,5 @@
+#include "projectqml.h"
+
+#include <QtQml>
+
+void registerProjectQmlTypes() {}
