@@ -48,7 +48,7 @@ QProcessEnvironment TestStartup::environment() const
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("QT_QPA_PLATFORM");
     env.remove("QT_QUICK_BACKEND");
-    env.insert("QT_DEBUG_PLUGINS", "1"); // makes the program itself log debug messages
+    env.insert("QT_LOGGING_RULES", "qt.qpa.*.debug=true"); // makes the program itself log debug messages
     return env;
 }
 
