@@ -1,0 +1,369 @@
+#include "shapedrawer.h"
+
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+const QColor base(40, 80, 200);
+
+// What a probed pixel must show.
+enum class Expect
+{
+    None,       // untouched (transparent)
+    Colour,     // the base colour, opaque
+    Lighter130, // the faces of the solids
+    Lighter120,
+    Lighter110,
+    Interior, // the outline style's white at alpha 1
+    Stroke,   // covered by a line of the base colour
+};
+
+QPolygonF polygon(std::initializer_list<QPointF> points)
+{
+    return QPolygonF(QVector<QPointF>(points));
+}
+
+QImage canvas()
+{
+    QImage picture(320, 320, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0);
+    return picture;
+}
+
+QImage drawn(const QString& kind, const QRectF& rect, bool filled, int lineWidth)
+{
+    QImage picture = canvas();
+    QPainter painter(&picture);
+    ShapeDrawer().draw(&painter, kind, rect, base, filled, lineWidth);
+    return picture;
+}
+
+QImage drawnPath(const QString& kind, const QPolygonF& points, bool filled, int lineWidth)
+{
+    QImage picture = canvas();
+    QPainter painter(&picture);
+    ShapeDrawer().drawPath(&painter, kind, points, base, filled, lineWidth);
+    return picture;
+}
+
+bool shows(QRgb pixel, Expect expect)
+{
+    switch (expect) {
+    case Expect::None:
+        return pixel == 0;
+    case Expect::Colour:
+        return pixel == base.rgba();
+    case Expect::Lighter130:
+        return pixel == base.lighter(130).rgba();
+    case Expect::Lighter120:
+        return pixel == base.lighter(120).rgba();
+    case Expect::Lighter110:
+        return pixel == base.lighter(110).rgba();
+    case Expect::Interior:
+        return qAlpha(pixel) == 1;
+    case Expect::Stroke:
+        return qAlpha(pixel) > 200 && qBlue(pixel) > qRed(pixel) + 100;
+    }
+    return false;
+}
+
+QString describe(QRgb pixel)
+{
+    return QStringLiteral("#%1").arg(pixel, 8, 16, QLatin1Char('0'));
+}
+
+// The runs of covered pixels along row y between x0 and x1.
+QVector<int> coveredRuns(const QImage& picture, int y, int x0, int x1)
+{
+    QVector<int> runs;
+    int run = 0;
+    for (int x = x0; x <= x1; ++x) {
+        if (qAlpha(picture.pixel(x, y)) > 128) {
+            ++run;
+        } else if (run) {
+            runs.append(run);
+            run = 0;
+        }
+    }
+    if (run)
+        runs.append(run);
+    return runs;
+}
+
+bool isBlank(const QImage& picture)
+{
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y))
+                return false;
+    return true;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Expect)
+
+class TestShapeDrawer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void probeKinds_data();
+    void probeKinds();
+    void probePaths_data();
+    void probePaths();
+    void linePatterns_data();
+    void linePatterns();
+    void hiddenEdgesOnlyForOutlines();
+    void nothingPainted_data();
+    void nothingPainted();
+};
+
+void TestShapeDrawer::probeKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<bool>("filled");
+    QTest::addColumn<int>("lineWidth");
+    QTest::addColumn<QPoint>("probe");
+    QTest::addColumn<Expect>("expect");
+
+    const QRectF square200(0, 0, 200, 200);
+    const QRectF box100(0, 0, 100, 100);
+    const auto add = [](const char* name, const QString& kind, const QRectF& rect, bool filled, int lineWidth,
+                        QPoint probe, Expect expect) {
+        QTest::newRow(name) << kind << rect << filled << lineWidth << probe << expect;
+    };
+
+    // Plain figures. A circle takes the square of the smaller side at the start corner.
+    add("circle 120x80, inside", "circle", QRectF(20, 20, 120, 80), true, 1, {60, 60}, Expect::Colour);
+    add("circle 120x80, right of the circle", "circle", QRectF(20, 20, 120, 80), true, 1, {110, 60}, Expect::None);
+    add("circle of negative width, left of start", "circle", QRectF(170, 20, -120, 80), true, 1, {130, 60},
+        Expect::Colour);
+    add("circle of negative width, right part", "circle", QRectF(170, 20, -120, 80), true, 1, {80, 60}, Expect::None);
+    add("squad 99.7x150 is 99 wide", "squad", QRectF(20, 20, 99.7, 150), true, 1, {117, 60}, Expect::Colour);
+    add("squad 99.7x150, past 99", "squad", QRectF(20, 20, 99.7, 150), true, 1, {120, 60}, Expect::None);
+    add("squad 99.7x150 is 99 high", "squad", QRectF(20, 20, 99.7, 150), true, 1, {60, 125}, Expect::None);
+    add("ellipse keeps the rectangle", "ellipse", QRectF(20, 20, 200, 80), true, 1, {200, 60}, Expect::Colour);
+    add("rect1 up and left", "rect1", QRectF(200, 200, -100, -50), true, 1, {150, 175}, Expect::Colour);
+    add("rect1 up and left, outside", "rect1", QRectF(200, 200, -100, -50), true, 1, {205, 175}, Expect::None);
+    add("triangle1 base", "triangle1", square200, true, 1, {100, 150}, Expect::Colour);
+    add("triangle1 beside the apex", "triangle1", square200, true, 1, {20, 20}, Expect::None);
+    add("triangle1 upside down", "triangle1", QRectF(0, 200, 200, -200), true, 1, {100, 50}, Expect::Colour);
+    add("triangle1 upside down, corner", "triangle1", QRectF(0, 200, 200, -200), true, 1, {20, 180}, Expect::None);
+    add("star centre", "star", square200, true, 1, {100, 100}, Expect::Colour);
+    add("star between its feet", "star", square200, true, 1, {100, 190}, Expect::None);
+    add("cross centre", "cross", square200, true, 1, {100, 100}, Expect::Colour);
+    add("cross corner", "cross", square200, true, 1, {20, 20}, Expect::None);
+    add("rect_round corner", "rect_round", QRectF(0, 0, 200, 100), true, 1, {1, 1}, Expect::None);
+    add("rect_round edge", "rect_round", QRectF(0, 0, 200, 100), true, 1, {100, 1}, Expect::Colour);
+    add("outline ellipse interior", "ellipse", QRectF(0, 0, 200, 100), false, 3, {100, 50}, Expect::Interior);
+    add("outline ellipse edge", "ellipse", QRectF(0, 0, 200, 100), false, 3, {100, 0}, Expect::Stroke);
+    add("strange_rect outline, inner line", "strange_rect", QRectF(0, 0, 200, 100), false, 2, {30, 50}, Expect::Stroke);
+    add("strange_rect outline, interior", "strange_rect", QRectF(0, 0, 200, 100), false, 2, {100, 50},
+        Expect::Interior);
+    add("strange_rect filled, no inner line", "strange_rect", QRectF(0, 0, 200, 100), true, 2, {30, 50},
+        Expect::Colour);
+
+    // Solids: faces lighter by 130, 120 and 110 and the base colour.
+    add("parallelepiped front", "parallelepiped", QRectF(0, 0, 300, 300), true, 2, {100, 200}, Expect::Lighter130);
+    add("parallelepiped top", "parallelepiped", QRectF(0, 0, 300, 300), true, 2, {200, 50}, Expect::Lighter120);
+    add("parallelepiped side", "parallelepiped", QRectF(0, 0, 300, 300), true, 2, {260, 200}, Expect::Colour);
+    add("parallelepiped edge in base colour", "parallelepiped", QRectF(0, 0, 300, 300), true, 4, {198, 200},
+        Expect::Colour);
+    add("parallelepiped above the top", "parallelepiped", QRectF(0, 0, 300, 300), true, 2, {20, 20}, Expect::None);
+    add("parallelepiped outline front", "parallelepiped", QRectF(0, 0, 300, 300), false, 2, {50, 250},
+        Expect::Interior);
+    add("squad_3d side within the square", "squad_3d", QRectF(0, 0, 300, 200), true, 2, {180, 130}, Expect::Colour);
+    add("squad_3d beyond the square", "squad_3d", QRectF(0, 0, 300, 200), true, 2, {250, 100}, Expect::None);
+    add("triangle_3d front", "triangle_3d", square200, true, 1, {30, 100}, Expect::Lighter130);
+    add("triangle_3d top", "triangle_3d", square200, true, 1, {100, 40}, Expect::Lighter110);
+    add("triangle_3d side", "triangle_3d", square200, true, 1, {150, 120}, Expect::Colour);
+    add("pyramid_3d left", "pyramid_3d", square200, true, 1, {70, 120}, Expect::Lighter130);
+    add("pyramid_3d right", "pyramid_3d", square200, true, 1, {150, 120}, Expect::Colour);
+    add("pyramid2_3d left", "pyramid2_3d", square200, true, 1, {60, 140}, Expect::Lighter130);
+    add("polygon5_3d front", "polygon5_3d", square200, true, 1, {90, 130}, Expect::Lighter130);
+    add("polygon5_3d top", "polygon5_3d", square200, true, 1, {100, 30}, Expect::Lighter120);
+    add("polygon5_3d left", "polygon5_3d", square200, true, 1, {20, 100}, Expect::Lighter110);
+    add("polygon5_3d right", "polygon5_3d", square200, true, 1, {170, 110}, Expect::Colour);
+    add("polygon6_3d front", "polygon6_3d", square200, true, 1, {70, 140}, Expect::Lighter130);
+    add("polygon6_3d top", "polygon6_3d", square200, true, 1, {100, 40}, Expect::Lighter120);
+    add("polygon6_3d left", "polygon6_3d", square200, true, 1, {10, 120}, Expect::Lighter110);
+    add("polygon6_3d right", "polygon6_3d", square200, true, 1, {160, 120}, Expect::Colour);
+    // A cone or cylinder upside down shows its whole cap at the wide end.
+    add("cone body over the base", "cone", QRectF(0, 0, 200, 300), true, 1, {100, 230}, Expect::Colour);
+    add("cone upside down, cap", "cone", QRectF(0, 300, 200, -300), true, 1, {100, 45}, Expect::Lighter120);
+    add("cone upside down, body", "cone", QRectF(0, 300, 200, -300), true, 1, {100, 200}, Expect::Colour);
+    add("cylinder body", "cylinder_3d", QRectF(0, 0, 200, 300), true, 1, {100, 150}, Expect::Lighter120);
+    add("cylinder top cap", "cylinder_3d", QRectF(0, 0, 200, 300), true, 1, {100, 30}, Expect::Colour);
+    add("cylinder upside down, cap", "cylinder_3d", QRectF(0, 300, 200, -300), true, 1, {100, 30}, Expect::Colour);
+    add("cylinder upside down, far end", "cylinder_3d", QRectF(0, 300, 200, -300), true, 1, {100, 270},
+        Expect::Lighter120);
+
+    // Figures for text.
+    add("text box", "figure_for_text1", box100, true, 1, {50, 40}, Expect::Colour);
+    add("text box pointer", "figure_for_text1", box100, true, 1, {80, 92}, Expect::Colour);
+    add("text box beside the pointer", "figure_for_text1", box100, true, 1, {20, 92}, Expect::None);
+    add("speech bubble", "figure_for_text2", box100, true, 1, {45, 45}, Expect::Colour);
+    add("speech bubble tail", "figure_for_text2", box100, true, 1, {74, 95}, Expect::Colour);
+    add("speech bubble beside", "figure_for_text2", box100, true, 1, {95, 20}, Expect::None);
+    add("banner", "figure_for_text3", box100, true, 1, {50, 50}, Expect::Colour);
+    add("banner above its wave", "figure_for_text3", box100, true, 1, {5, 5}, Expect::None);
+    add("banner below its wave", "figure_for_text3", box100, true, 1, {95, 95}, Expect::None);
+
+    // Lines and arrows given a rectangle run along its diagonal; an arrow's head is at the end corner.
+    add("line along the diagonal", "line", QRectF(10, 10, 100, 50), false, 3, {60, 35}, Expect::Stroke);
+    add("line off the diagonal", "line", QRectF(10, 10, 100, 50), false, 3, {60, 20}, Expect::None);
+    add("arrow head at bottom-right", "arrow1", QRectF(20, 20, 100, 100), true, 1, {112, 104}, Expect::Colour);
+    add("arrow without head at top-left", "arrow1", QRectF(20, 20, 100, 100), true, 1, {36, 28}, Expect::None);
+    add("arrow up and left: head at the end", "arrow1", QRectF(120, 120, -100, -100), true, 1, {28, 36},
+        Expect::Colour);
+    add("any kind naming an arrow", "my_arrow", QRectF(20, 20, 100, 100), true, 1, {112, 104}, Expect::Colour);
+}
+
+void TestShapeDrawer::probeKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(QRectF, rect);
+    QFETCH(bool, filled);
+    QFETCH(int, lineWidth);
+    QFETCH(QPoint, probe);
+    QFETCH(Expect, expect);
+
+    const QRgb pixel = drawn(kind, rect, filled, lineWidth).pixel(probe);
+    QVERIFY2(shows(pixel, expect), qPrintable(describe(pixel)));
+}
+
+void TestShapeDrawer::probePaths_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QPolygonF>("points");
+    QTest::addColumn<bool>("filled");
+    QTest::addColumn<int>("lineWidth");
+    QTest::addColumn<QPoint>("probe");
+    QTest::addColumn<Expect>("expect");
+
+    const QPolygonF across = polygon({{20, 100}, {180, 100}});
+    // Head length = line width + 20, half width = half of it in whole pixels.
+    QTest::newRow("arrow1 width 5: head 25 long, 12 wide")
+        << "arrow1" << across << false << 5 << QPoint(157, 91) << Expect::Colour;
+    QTest::newRow("arrow1 width 5: not wider") << "arrow1" << across << false << 5 << QPoint(157, 86) << Expect::None;
+    QTest::newRow("arrow1 width 0: head 20 long, 10 wide")
+        << "arrow1" << across << false << 0 << QPoint(161, 92) << Expect::Colour;
+    QTest::newRow("arrow1 width 0: not wider") << "arrow1" << across << false << 0 << QPoint(161, 89) << Expect::None;
+    QTest::newRow("arrow1 shaft") << "arrow1" << across << false << 5 << QPoint(100, 100) << Expect::Colour;
+    QTest::newRow("arrow1 no head at the start") << "arrow1" << across << false << 5 << QPoint(42, 91) << Expect::None;
+    QTest::newRow("arrow2 head at the start") << "arrow2" << across << false << 5 << QPoint(42, 91) << Expect::Colour;
+    QTest::newRow("arrow2 head at the end") << "arrow2" << across << false << 5 << QPoint(157, 91) << Expect::Colour;
+    // Every segment of a longer list is an arrow of its own.
+    QTest::newRow("arrow per segment") << "arrow1" << polygon({{20, 100}, {180, 100}, {180, 260}}) << false << 5
+                                       << QPoint(157, 91) << Expect::Colour;
+    QTest::newRow("arrow per segment, second head")
+        << "arrow1" << polygon({{20, 100}, {180, 100}, {180, 260}}) << false << 5 << QPoint(173, 240) << Expect::Colour;
+    QTest::newRow("line through all points")
+        << "line" << polygon({{20, 20}, {200, 20}, {200, 200}}) << true << 3 << QPoint(200, 100) << Expect::Stroke;
+    QTest::newRow("line ignores filled") << "line" << polygon({{20, 20}, {200, 20}, {200, 200}}) << true << 3
+                                         << QPoint(150, 100) << Expect::None;
+    const QPolygonF triangle = polygon({{20, 200}, {110, 20}, {200, 200}});
+    QTest::newRow("triangle filled") << "triangle" << triangle << true << 2 << QPoint(110, 150) << Expect::Colour;
+    QTest::newRow("triangle outline") << "triangle" << triangle << false << 2 << QPoint(110, 150) << Expect::Interior;
+    QTest::newRow("triangle outline edge")
+        << "triangle" << triangle << false << 2 << QPoint(110, 200) << Expect::Stroke;
+}
+
+void TestShapeDrawer::probePaths()
+{
+    QFETCH(QString, kind);
+    QFETCH(QPolygonF, points);
+    QFETCH(bool, filled);
+    QFETCH(int, lineWidth);
+    QFETCH(QPoint, probe);
+    QFETCH(Expect, expect);
+
+    const QRgb pixel = drawnPath(kind, points, filled, lineWidth).pixel(probe);
+    QVERIFY2(shows(pixel, expect), qPrintable(describe(pixel)));
+}
+
+void TestShapeDrawer::linePatterns_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("minRuns");
+    QTest::addColumn<int>("maxRuns");
+    QTest::addColumn<int>("longestRunAtLeast");
+    QTest::addColumn<int>("longestRunAtMost");
+
+    // Width 2 along row 50: a dash is 8 pixels and a dot 2, each lengthened by the square caps
+    // (one pixel at either end), with 4 between.
+    QTest::newRow("line is solid") << "line" << 1 << 1 << 200 << 201;
+    QTest::newRow("any kind naming a line") << "thick_line" << 1 << 1 << 200 << 201;
+    QTest::newRow("dot_line is dashed") << "dot_line" << 15 << 20 << 9 << 11;
+    QTest::newRow("dot2_line is dotted") << "dot2_line" << 30 << 40 << 3 << 5;
+    QTest::newRow("arrow3 has a dashed shaft") << "arrow3" << 15 << 20 << 9 << 11;
+    QTest::newRow("arrow1 has a solid shaft") << "arrow1" << 1 << 1 << 200 << 201;
+}
+
+void TestShapeDrawer::linePatterns()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, minRuns);
+    QFETCH(int, maxRuns);
+    QFETCH(int, longestRunAtLeast);
+    QFETCH(int, longestRunAtMost);
+
+    const QImage picture = drawnPath(kind, polygon({{20, 50}, {300, 50}}), false, 2);
+    const QVector<int> runs = coveredRuns(picture, 50, 30, 230);
+    const int longest = *std::max_element(runs.cbegin(), runs.cend());
+    QVERIFY2(runs.size() >= minRuns && runs.size() <= maxRuns, qPrintable(QString::number(runs.size())));
+    QVERIFY2(longest >= longestRunAtLeast && longest <= longestRunAtMost, qPrintable(QString::number(longest)));
+}
+
+void TestShapeDrawer::hiddenEdgesOnlyForOutlines()
+{
+    // The box's hidden edge from k = (0.33, 0.66) to r = (1, 0.66) crosses the side face along one
+    // pixel row: dashed for an outline box, absent (the face's own colour) for a filled one.
+    const QRectF rect(0.5, 0.5, 300, 300);
+    const int row = 198;
+
+    const QVector<int> dashes = coveredRuns(drawn("parallelepiped", rect, false, 3), row, 210, 290);
+    QVERIFY2(dashes.size() >= 10, qPrintable(QString::number(dashes.size())));
+    for (int run : dashes)
+        QVERIFY(run <= 5);
+
+    const QImage filled = drawn("parallelepiped", rect, true, 3);
+    for (int x = 210; x <= 290; ++x)
+        QCOMPARE(filled.pixel(x, row), base.rgba());
+}
+
+void TestShapeDrawer::nothingPainted_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("asPath");
+    QTest::addColumn<QPolygonF>("points");
+
+    const QPolygonF diagonal = polygon({{20, 20}, {200, 200}});
+    QTest::newRow("unknown kind") << "hexagon" << false << diagonal;
+    QTest::newRow("kinds are case-sensitive") << "Circle" << false << diagonal;
+    QTest::newRow("LINE is not a line") << "LINE" << false << diagonal;
+    QTest::newRow("triangle is a point-list kind only") << "triangle" << false << diagonal;
+    QTest::newRow("empty kind") << "" << false << diagonal;
+    QTest::newRow("rectangle kind along points") << "rect1" << true << diagonal;
+    QTest::newRow("line of one point") << "line" << true << polygon({{50, 50}});
+    QTest::newRow("arrow of one point") << "arrow1" << true << polygon({{50, 50}});
+    QTest::newRow("arrow of no length") << "arrow1" << true << polygon({{50, 50}, {50, 50}});
+    QTest::newRow("double arrow of no length") << "arrow2" << true << polygon({{50, 50}, {50, 50}});
+}
+
+void TestShapeDrawer::nothingPainted()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, asPath);
+    QFETCH(QPolygonF, points);
+
+    const QImage picture =
+        asPath ? drawnPath(kind, points, true, 5) : drawn(kind, QRectF(points.first(), points.last()), true, 5);
+    QVERIFY(isBlank(picture));
+}
+
+QTEST_MAIN(TestShapeDrawer)
+#include "tst_shapedrawer.moc"
