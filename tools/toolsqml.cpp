@@ -1,0 +1,12 @@
+#include "toolsqml.h"
+
+#include "ruler.h"
+#include "shapeai.h"
+
+#include <QtQml>
+
+void registerToolsQmlTypes()
+{
+    qmlRegisterType<ShapeAI>("ShapeAI", 1, 0, "ShapeAI");
+    qmlRegisterType<Ruler>("PageRuler", 1, 0, "PageRuler");
+}
