@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QUuid>
+
+class QPainter;
+class PlayButton;
+
+// One layer of a page spread, and the plain raster layer itself (drawing, picture, screenshot, QR
+// code): a picture drawn scaled into `rect` (canvas coordinates), turned by `rotation` degrees
+// clockwise about the rectangle's centre and optionally mirrored about its vertical centre line.
+//
+// A layer has no parent: whoever holds it (the canvas, a spread, the clipboard, the undo history)
+// deletes it. `uuid` names the layer's current content and geometry; the undo history shares
+// snapshots between states by it, so every change of content or geometry that is to be recorded
+// must renew it (the layer does so itself only in cropToContent() and toggleMirrored()).
+class ImageLayer : public QObject
+{
+    Q_OBJECT
+    // Stored without a signal: lockingChanged() is part of the interface but never emitted.
+    Q_PROPERTY(bool locking READ locking WRITE setLocking NOTIFY lockingChanged)
+
+public:
+    enum ImageLayerType
+    {
+        ImageLayerGeneral = 0,
+        ImageLayerGallery = 1,
+        ImageLayerShape = 2,
+        ImageLayerText = 3,
+        ImageLayerVideo = 4,
+        ImageLayerLink = 5,
+        ImageLayerAnimated = 6
+    };
+    Q_ENUM(ImageLayerType)
+
+    // Who a same-type copy is made for. Live copies (canvas, spreads, clipboard, project reading)
+    // register their media files; the undo history's copies do not (see MediaFileClaim).
+    enum class CopyPurpose
+    {
+        Live,
+        History
+    };
+
+    using GroupEntry = QList<QPointer<ImageLayer>>;
+
+    // A finished layer showing `picture` at its own size, at the origin.
+    ImageLayer(QImage picture, QObject* parent = nullptr);
+    // A finished layer showing `picture` scaled to `size`, at the origin.
+    ImageLayer(QImage picture, QSize size);
+    // An open (unfinished) drawing layer: a transparent picture of `size`, at the origin.
+    ImageLayer(QSize size, QObject* parent = nullptr);
+    ~ImageLayer() override;
+
+    // Draws the layer with its rotation and mirror. The painter's state is restored afterwards.
+    virtual void paint(QPainter* painter);
+    // Whether the layer may be recorded in the undo history or saved.
+    virtual bool isReady() const { return true; }
+
+    QRectF& rect() { return m_rect; }
+    const QRectF& rect() const { return m_rect; }
+    void setRect(const QRectF& rect) { m_rect = rect; }
+    QImage& image() { return m_image; }
+    const QImage& image() const { return m_image; }
+    QSize imageSize() const { return m_image.size(); }
+    double rotation() const { return m_rotation; }
+    void addRotation(double degrees) { m_rotation += degrees; }
+    int type() const { return m_type; }
+    QUuid uuid() const { return m_uuid; }
+    void renewUuid() { m_uuid = QUuid::createUuid(); }
+    // For the undo history, whose snapshots carry their source's identity.
+    void setUuid(const QUuid& uuid) { m_uuid = uuid; }
+    bool isFinished() const { return m_finished; }
+    bool isMirrored() const { return m_mirrored; }
+    void toggleMirrored();
+    bool locking() const { return m_locking; }
+
+    // The picture changes; the rectangle keeps its top-left corner and its on-screen scale.
+    void replaceImage(QImage picture);
+    // Closes an open drawing layer, cropping it to what was drawn when `crop` is set. A finished
+    // layer is left exactly as it is.
+    void finish(bool crop);
+    // The rectangle becomes the box of the picture's non-transparent pixels (picture pixels taken
+    // as canvas coordinates), grown to at least 100 on its smaller side; the picture is cut to it.
+    void cropToContent();
+    // Shape layers keep their shape description relative to `rect`; every path that copies a layer
+    // calls this on the copy after giving it its rectangle. Other kinds keep nothing.
+    virtual void saveRelativeGeometry() {}
+
+    // The group stack: one entry per grouping this layer took part in, each holding the members
+    // that grouping added; groupMembers() is their union sorted by pointer value.
+    QList<GroupEntry> groups() const { return m_groups; }
+    GroupEntry& groupMembers() { return m_groupMembers; }
+    void addGroup(QList<QPointer<ImageLayer>> members);
+    void removeLastGroup();
+
+    // Canvas-coordinate tests.
+    QRect rotatedBounds() const;
+    QPoint mapToImage(QPoint p) const;
+    QRgb pixelAt(QPoint p) const;
+    bool isOpaqueAt(QPoint p) const;
+    bool isInsideRect(QRectF selection) const;
+
+    // A new layer of the same kind carrying this layer's own description (gallery files, shape,
+    // html, media file name, link) and sized like this layer's picture, but none of its picture,
+    // geometry, identity, groups or flags. `blankSize` is the picture size of a plain layer's copy.
+    virtual ImageLayer* createSameType(CopyPurpose purpose, QSize blankSize) const;
+    // createSameType() plus a deep copy of the picture, the rectangle, the rotation and the saved
+    // relative geometry. Finishing, identity, locking and groups are left to the caller.
+    ImageLayer* makeCopy(CopyPurpose purpose, QSize blankSize) const;
+
+    // The play button of gallery, video and link layers; null for the other kinds.
+    virtual PlayButton* playButton() { return nullptr; }
+
+public slots:
+    // Stores the flag without emitting.
+    void setLocking(bool locking) { m_locking = locking; }
+
+signals:
+    void lockingChanged();
+
+protected:
+    // Draws the picture into the already transformed painter.
+    virtual void drawPicture(QPainter* painter, const QImage& picture);
+    // The base drawing with `picture` in place of the layer's own (an animated layer's frame).
+    void paintPicture(QPainter* painter, const QImage& picture);
+    void setType(ImageLayerType type) { m_type = type; }
+    void setFinished(bool finished) { m_finished = finished; }
+
+private:
+    QRectF m_rect;
+    QImage m_image;
+    double m_rotation = 0;
+    bool m_finished = true;
+    QList<GroupEntry> m_groups;
+    GroupEntry m_groupMembers;
+    int m_type = ImageLayerGeneral;
+    QUuid m_uuid = QUuid::createUuid();
+    bool m_mirrored = false;
+    bool m_locking = false;
+};
