@@ -1,0 +1,28 @@
+#include "videolayer.h"
+
+#include <QPainter>
+
+VideoLayer::VideoLayer(QString fileName, QImage thumbnail) : VideoLayer(fileName, defaultSize(), thumbnail, false) {}
+
+VideoLayer::VideoLayer(QString fileName, QSize size, QImage thumbnail, bool copy)
+    : ImageLayer(size, nullptr), m_media(fileName, copy)
+{
+    setType(ImageLayerVideo);
+    if (thumbnail.isNull())
+        image().fill(Qt::black);
+    else
+        image() = thumbnail.convertToFormat(QImage::Format_ARGB32_Premultiplied).copy();
+    setFinished(true);
+    emit loadedThumbnail();
+}
+
+void VideoLayer::paint(QPainter* painter)
+{
+    ImageLayer::paint(painter);
+    m_playButton.paint(painter, rect());
+}
+
+ImageLayer* VideoLayer::createSameType(CopyPurpose purpose, QSize) const
+{
+    return new VideoLayer(fileName(), imageSize(), image().copy(), purpose == CopyPurpose::History);
+}
