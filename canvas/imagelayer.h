@@ -97,6 +97,7 @@ public:
     // that grouping added; groupMembers() is their union sorted by pointer value.
     QList<GroupEntry> groups() const { return m_groups; }
     GroupEntry& groupMembers() { return m_groupMembers; }
+    const GroupEntry& groupMembers() const { return m_groupMembers; }
     void addGroup(QList<QPointer<ImageLayer>> members);
     void removeLastGroup();
 
