@@ -1,0 +1,491 @@
+#include "layerrecord.h"
+
+#include "animatedlayer.h"
+#include "gallerylayer.h"
+#include "imagelayer.h"
+#include "linklayer.h"
+#include "mediafileclaim.h"
+#include "shapelayer.h"
+#include "textlayer.h"
+#include "videolayer.h"
+
+#include <QColor>
+#include <QIODevice>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <cmath>
+#include <functional>
+
+namespace RecordStream {
+
+namespace {
+
+bool fail(QDataStream& stream, QDataStream::Status status = QDataStream::ReadCorruptData)
+{
+    stream.setStatus(status);
+    return false;
+}
+
+bool isOk(const QDataStream& stream)
+{
+    return stream.status() == QDataStream::Ok;
+}
+
+bool isPlausibleCoordinate(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= maxCoordinate;
+}
+
+bool isPlausibleExtent(qint64 width, qint64 height)
+{
+    width = qAbs(width);
+    height = qAbs(height);
+    return width <= maxPictureSide && height <= maxPictureSide && width * height <= maxPicturePixels;
+}
+
+// Qt's PNG reader makes up the final checksum of a file that lacks it, which is just what a record cut
+// off in its last four bytes looks like: the bytes read last must be the whole end chunk. A sequential
+// device cannot be looked back on; there the reader's own checks have to do.
+bool endsWithPngTrailer(QIODevice* device)
+{
+    static const QByteArray trailer("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    if (device->isSequential())
+        return true;
+    const qint64 end = device->pos();
+    if (end < trailer.size() || !device->seek(end - trailer.size()))
+        return false;
+    return device->read(trailer.size()) == trailer;
+}
+
+} // namespace
+
+bool isPlausiblePictureSize(const QSize& size)
+{
+    return size.width() >= 0 && size.height() >= 0 && isPlausibleExtent(size.width(), size.height());
+}
+
+bool readInt(QDataStream& stream, qint32& value)
+{
+    if (!isOk(stream))
+        return false;
+    stream >> value;
+    return isOk(stream);
+}
+
+bool readBool(QDataStream& stream, bool& value)
+{
+    if (!isOk(stream))
+        return false;
+    stream >> value;
+    return isOk(stream);
+}
+
+bool readFinite(QDataStream& stream, double& value)
+{
+    if (!isOk(stream))
+        return false;
+    stream >> value;
+    if (!isOk(stream))
+        return false;
+    return std::isfinite(value) || fail(stream);
+}
+
+bool readString(QDataStream& stream, QString& value)
+{
+    if (!isOk(stream))
+        return false;
+    // Qt reads strings in bounded blocks and stops where the data ends, so a huge length costs no
+    // more memory than the stream really holds.
+    stream >> value;
+    return isOk(stream);
+}
+
+bool readFileName(QDataStream& stream, QString& value)
+{
+    if (!readString(stream, value))
+        return false;
+    return MediaFileClaim::isPlainFileName(value) || fail(stream);
+}
+
+bool readCount(QDataStream& stream, quint32 max, quint32& count)
+{
+    if (!isOk(stream))
+        return false;
+    stream >> count;
+    if (!isOk(stream))
+        return false;
+    return count <= max || fail(stream);
+}
+
+bool readStringList(QDataStream& stream, QStringList& value)
+{
+    // Qt's own operator reserves the stored count before reading a single item.
+    quint32 count = 0;
+    if (!readCount(stream, maxListCount, count))
+        return false;
+    QStringList list;
+    for (quint32 i = 0; i < count; ++i) {
+        QString item;
+        if (!readString(stream, item))
+            return false;
+        list.append(item);
+    }
+    value = list;
+    return true;
+}
+
+bool readColor(QDataStream& stream, QColor& value)
+{
+    // Qt's own operator takes any spec byte as a QColor::Spec, which no colour function expects.
+    qint8 spec = 0;
+    quint16 components[5] = {};
+    if (!isOk(stream))
+        return false;
+    stream >> spec;
+    for (quint16& component : components)
+        stream >> component;
+    if (!isOk(stream))
+        return false;
+    if (spec < QColor::Invalid || spec > QColor::ExtendedRgb)
+        return fail(stream);
+    QByteArray bytes;
+    {
+        QDataStream checked(&bytes, QIODevice::WriteOnly);
+        checked << spec;
+        for (quint16 component : components)
+            checked << component;
+    }
+    QDataStream checked(bytes);
+    checked >> value;
+    return true;
+}
+
+bool readPictureSize(QDataStream& stream, QSize& value)
+{
+    qint32 width = 0;
+    qint32 height = 0;
+    if (!readInt(stream, width) || !readInt(stream, height))
+        return false;
+    const QSize size(width, height);
+    if (!isPlausiblePictureSize(size))
+        return fail(stream);
+    value = size;
+    return true;
+}
+
+bool readShapeRect(QDataStream& stream, QRect& value)
+{
+    qint32 left = 0;
+    qint32 top = 0;
+    qint32 right = 0;
+    qint32 bottom = 0;
+    if (!readInt(stream, left) || !readInt(stream, top) || !readInt(stream, right) || !readInt(stream, bottom))
+        return false;
+    for (qint32 coordinate : {left, top, right, bottom}) {
+        if (!isPlausibleCoordinate(coordinate))
+            return fail(stream);
+    }
+    // Checked in 64 bits before QRect computes its width in int.
+    if (!isPlausibleExtent(qint64(right) - left + 1, qint64(bottom) - top + 1))
+        return fail(stream);
+    value = QRect(QPoint(left, top), QPoint(right, bottom));
+    return true;
+}
+
+bool readRectF(QDataStream& stream, QRectF& value)
+{
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    if (!readFinite(stream, x) || !readFinite(stream, y) || !readFinite(stream, width) || !readFinite(stream, height))
+        return false;
+    for (double coordinate : {x, y, width, height}) {
+        if (!isPlausibleCoordinate(coordinate))
+            return fail(stream);
+    }
+    value = QRectF(x, y, width, height);
+    return true;
+}
+
+bool readPolygon(QDataStream& stream, QPolygonF& value)
+{
+    // Qt's own operator reserves the stored count before reading a single point.
+    quint32 count = 0;
+    if (!readCount(stream, maxPointCount, count))
+        return false;
+    QPolygonF polygon;
+    for (quint32 i = 0; i < count; ++i) {
+        double x = 0;
+        double y = 0;
+        if (!readFinite(stream, x) || !readFinite(stream, y))
+            return false;
+        if (!isPlausibleCoordinate(x) || !isPlausibleCoordinate(y))
+            return fail(stream);
+        polygon.append(QPointF(x, y));
+    }
+    value = polygon;
+    return true;
+}
+
+bool readPicture(QDataStream& stream, QImage& value)
+{
+    qint32 marker = 0;
+    if (!readInt(stream, marker))
+        return false;
+    if (marker == 0) {
+        value = QImage();
+        return true;
+    }
+    QIODevice* device = stream.device();
+    if (marker != 1 || !device)
+        return fail(stream);
+
+    // Only PNG, as written: no other decoder gets to see the data. The size comes from the header,
+    // before any pixel memory is allocated.
+    QImageReader reader(device, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return fail(stream, device->atEnd() ? QDataStream::ReadPastEnd : QDataStream::ReadCorruptData);
+    if (size.isEmpty() || !isPlausiblePictureSize(size))
+        return fail(stream);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return fail(stream, device->atEnd() ? QDataStream::ReadPastEnd : QDataStream::ReadCorruptData);
+    if (!endsWithPngTrailer(device))
+        return fail(stream, QDataStream::ReadPastEnd);
+    value = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return true;
+}
+
+void writePicture(QDataStream& stream, const QImage& picture)
+{
+    if (!isOk(stream))
+        return;
+    if (picture.isNull()) {
+        stream << qint32(0);
+        return;
+    }
+    stream << qint32(1);
+    QIODevice* device = stream.device();
+    if (!isOk(stream) || !device) {
+        stream.setStatus(QDataStream::WriteFailed);
+        return;
+    }
+    QImageWriter writer(device, "png");
+    if (!writer.write(picture))
+        stream.setStatus(QDataStream::WriteFailed);
+}
+
+} // namespace RecordStream
+
+namespace {
+
+using namespace RecordStream;
+
+// Makes the layer of a record once the whole record has been read.
+using LayerMaker = std::function<ImageLayer*(const LayerRecordContext&)>;
+
+// One entry per layer type: how the kind's data is written and read. The reader returns an empty
+// maker, with the stream's status set, when the data is malformed.
+struct RecordKind
+{
+    void (*write)(QDataStream& stream, const ImageLayer& layer);
+    LayerMaker (*read)(QDataStream& stream);
+};
+
+// The class a type code names; a mismatch is a failed write rather than a wrong cast.
+template <class Layer>
+const Layer* layerOf(QDataStream& stream, const ImageLayer& layer)
+{
+    const auto* typed = qobject_cast<const Layer*>(&layer);
+    if (!typed)
+        stream.setStatus(QDataStream::WriteFailed);
+    return typed;
+}
+
+const RecordKind recordKinds[] = {
+    // 0 ImageLayerGeneral: no data. The record's picture replaces the blank layer's at once, so the blank
+    // is made without a picture rather than at the canvas size.
+    {[](QDataStream&, const ImageLayer&) {},
+     [](QDataStream&) -> LayerMaker {
+         return [](const LayerRecordContext&) { return new ImageLayer(QSize(), nullptr); };
+     }},
+    // 1 ImageLayerGallery
+    {[](QDataStream& stream, const ImageLayer& layer) {
+         if (const auto* gallery = layerOf<GalleryLayer>(stream, layer))
+             stream << gallery->files() << gallery->targetSize();
+     },
+     [](QDataStream& stream) -> LayerMaker {
+         QStringList files;
+         QSize targetSize;
+         if (!readStringList(stream, files) || !readPictureSize(stream, targetSize))
+             return {};
+         return [files, targetSize](const LayerRecordContext& context) -> ImageLayer* {
+             QStringList paths;
+             for (const QString& file : files)
+                 paths.append(context.galleryCopies.value(file, file));
+             return new GalleryLayer(paths, targetSize);
+         };
+     }},
+    // 2 ImageLayerShape
+    {[](QDataStream& stream, const ImageLayer& layer) {
+         if (const auto* shape = layerOf<ShapeLayer>(stream, layer)) {
+             stream << shape->kind() << shape->color() << shape->isFilled() << shape->shapeRect().toRect()
+                    << shape->isFrozen() << shape->points() << qint32(shape->lineWidth());
+         }
+     },
+     [](QDataStream& stream) -> LayerMaker {
+         QString kind;
+         QColor color;
+         bool filled = false;
+         QRect shapeRect;
+         bool frozen = false;
+         QPolygonF points;
+         qint32 lineWidth = 1;
+         if (!readString(stream, kind) || !readColor(stream, color) || !readBool(stream, filled) ||
+             !readShapeRect(stream, shapeRect) || !readBool(stream, frozen) || !readPolygon(stream, points) ||
+             !readInt(stream, lineWidth))
+             return {};
+         if (lineWidth < 0 || lineWidth > maxLineWidth) {
+             stream.setStatus(QDataStream::ReadCorruptData);
+             return {};
+         }
+         return [=](const LayerRecordContext&) -> ImageLayer* {
+             auto* shape = new ShapeLayer(kind, color, filled, shapeRect, points, lineWidth);
+             if (frozen)
+                 shape->freeze();
+             return shape;
+         };
+     }},
+    // 3 ImageLayerText
+    {[](QDataStream& stream, const ImageLayer& layer) {
+         if (const auto* text = layerOf<TextLayer>(stream, layer))
+             stream << text->html() << text->imageSize() << text->contentY();
+     },
+     [](QDataStream& stream) -> LayerMaker {
+         QString html;
+         QSize size;
+         double contentY = 0;
+         if (!readString(stream, html) || !readPictureSize(stream, size) || !readFinite(stream, contentY))
+             return {};
+         return [=](const LayerRecordContext&) -> ImageLayer* {
+             auto* text = new TextLayer(html, size);
+             text->setContentY(contentY);
+             return text;
+         };
+     }},
+    // 4 ImageLayerVideo
+    {[](QDataStream& stream, const ImageLayer& layer) {
+         if (const auto* video = layerOf<VideoLayer>(stream, layer))
+             stream << video->fileName() << video->imageSize();
+     },
+     [](QDataStream& stream) -> LayerMaker {
+         QString fileName;
+         QSize size;
+         if (!readFileName(stream, fileName) || !readPictureSize(stream, size))
+             return {};
+         return
+             [=](const LayerRecordContext&) -> ImageLayer* { return new VideoLayer(fileName, size, QImage(), false); };
+     }},
+    // 5 ImageLayerLink
+    {[](QDataStream& stream, const ImageLayer& layer) {
+         if (const auto* link = layerOf<LinkLayer>(stream, layer))
+             stream << link->url() << link->imageSize();
+     },
+     [](QDataStream& stream) -> LayerMaker {
+         QString url;
+         QSize size;
+         if (!readString(stream, url) || !readPictureSize(stream, size))
+             return {};
+         return [=](const LayerRecordContext&) -> ImageLayer* { return new LinkLayer(url, size, LinkLayer::Loaded); };
+     }},
+    // 6 ImageLayerAnimated
+    {[](QDataStream& stream, const ImageLayer& layer) {
+         if (const auto* animated = layerOf<AnimatedLayer>(stream, layer))
+             stream << animated->fileName() << animated->imageSize() << animated->isLooped();
+     },
+     [](QDataStream& stream) -> LayerMaker {
+         QString fileName;
+         QSize size;
+         bool looped = true;
+         if (!readFileName(stream, fileName) || !readPictureSize(stream, size) || !readBool(stream, looped))
+             return {};
+         return
+             [=](const LayerRecordContext&) -> ImageLayer* { return new AnimatedLayer(fileName, size, false, looped); };
+     }},
+};
+
+constexpr int recordKindCount = int(sizeof(recordKinds) / sizeof(recordKinds[0]));
+
+struct CommonPart
+{
+    QRectF rect;
+    double rotation = 0;
+    QImage picture;
+};
+
+bool readCommonPart(QDataStream& stream, CommonPart& common)
+{
+    return readRectF(stream, common.rect) && readFinite(stream, common.rotation) && readPicture(stream, common.picture);
+}
+
+void applyCommonPart(ImageLayer& layer, const CommonPart& common)
+{
+    layer.setRect(common.rect);
+    layer.addRotation(common.rotation);
+    layer.image() = common.picture;
+}
+
+} // namespace
+
+QDataStream& writeLayerRecord(QDataStream& stream, ImageLayer* layer)
+{
+    if (!layer) {
+        stream.setStatus(QDataStream::WriteFailed);
+        return stream;
+    }
+    const int type = layer->type();
+    stream << qint32(type);
+    if (type >= 0 && type < recordKindCount)
+        recordKinds[type].write(stream, *layer);
+    stream << layer->rect() << layer->rotation();
+    RecordStream::writePicture(stream, layer->image());
+    return stream;
+}
+
+QDataStream& readLayerCommon(QDataStream& stream, ImageLayer* layer)
+{
+    CommonPart common;
+    if (!layer) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return stream;
+    }
+    if (readCommonPart(stream, common))
+        applyCommonPart(*layer, common);
+    return stream;
+}
+
+ImageLayer* readLayerRecord(QDataStream& stream, const LayerRecordContext& context)
+{
+    qint32 type = 0;
+    if (!readInt(stream, type))
+        return nullptr;
+    // The length of an unknown kind's data is written nowhere: the reader cannot go on past it.
+    if (type < 0 || type >= recordKindCount) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return nullptr;
+    }
+    const LayerMaker make = recordKinds[type].read(stream);
+    CommonPart common;
+    if (!make || !readCommonPart(stream, common))
+        return nullptr;
+
+    ImageLayer* layer = make(context);
+    applyCommonPart(*layer, common);
+    layer->saveRelativeGeometry();
+    layer->finish(false);
+    return layer;
+}
