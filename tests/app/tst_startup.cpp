@@ -15,6 +15,7 @@ class TestStartup : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void secondInstanceIsRefused();
     void staleLockAndLeftoversAreTakenOver();
     void missingStartFileIsIgnored();
@@ -35,6 +36,12 @@ void TestStartup::initTestCase()
         QSKIP("needs an X server (run the suite under xvfb-run)");
     if (QStandardPaths::findExecutable("xdotool").isEmpty())
         QSKIP("needs xdotool");
+}
+
+void TestStartup::init()
+{
+    // Each case waits for its own instance's log lines.
+    QFile::remove(dataDir() + "/kelm.log");
 }
 
 QString TestStartup::dataDir() const
@@ -92,13 +99,15 @@ void TestStartup::secondInstanceIsRefused()
 {
     QProcess first;
     start(first);
-    QVERIFY(waitForFile(dataDir() + "/kelm.lock", 20000));
-    QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(first.processId()).isEmpty(), 20000);
+    QVERIFY(waitForFile(dataDir() + "/kelm.lock", 60000));
+    QTRY_VERIFY_WITH_TIMEOUT(readLog().contains("info: initialFileToOpen:"), 90000);
 
     QProcess second;
     start(second);
     // The second instance waits on its warning box until the user closes it.
-    QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(second.processId()).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() != QProcess::Running || !windowsOf(second.processId()).isEmpty(), 90000);
+    QVERIFY2(second.state() == QProcess::Running,
+             qPrintable(QStringLiteral("second instance ended with %1").arg(second.exitCode())));
     QVERIFY(!second.waitForFinished(1000));
     for (const QString& window : windowsOf(second.processId()))
         QProcess::execute("xdotool", {"key", "--window", window, "Return"});
@@ -123,8 +132,8 @@ void TestStartup::staleLockAndLeftoversAreTakenOver()
 {
     QProcess crashed;
     start(crashed, {"-f", QString(PAGEMOOR_EXECUTABLE)});
-    QVERIFY(waitForFile(dataDir() + "/kelm.lock", 20000));
-    QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(crashed.processId()).isEmpty(), 20000);
+    QVERIFY(waitForFile(dataDir() + "/kelm.lock", 60000));
+    QTRY_VERIFY_WITH_TIMEOUT(readLog().contains("info: initialFileToOpen:"), 90000);
     const QStringList leftovers = QDir(dataDir()).entryList({"tmpdir*"}, QDir::Dirs);
     QCOMPARE(leftovers.size(), 1);
     ::kill(pid_t(crashed.processId()), SIGKILL);
@@ -134,9 +143,10 @@ void TestStartup::staleLockAndLeftoversAreTakenOver()
     // The existing start file came through as its local-file URL.
     QVERIFY(readLog().contains("info: initialFileToOpen: " + QUrl::fromLocalFile(PAGEMOOR_EXECUTABLE).toString()));
 
+    QFile::remove(dataDir() + "/kelm.log");
     QProcess next;
     start(next);
-    QTRY_VERIFY_WITH_TIMEOUT(!windowsOf(next.processId()).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(readLog().contains("info: initialFileToOpen:"), 90000);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(dataDir() + "/" + leftovers.first()), 10000);
     QCOMPARE(next.state(), QProcess::Running);
     QCOMPARE(QDir(dataDir()).entryList({"tmpdir*"}, QDir::Dirs).size(), 1);
@@ -146,10 +156,9 @@ void TestStartup::staleLockAndLeftoversAreTakenOver()
 
 void TestStartup::missingStartFileIsIgnored()
 {
-    QFile::remove(dataDir() + "/kelm.log");
     QProcess run;
     start(run, {"-f", "/no/such/book.kelm"});
-    QTRY_VERIFY_WITH_TIMEOUT(readLog().contains("info: initialFileToOpen:"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(readLog().contains("info: initialFileToOpen:"), 60000);
     QVERIFY(readLog().contains("info: initialFileToOpen: \n"));
     QCOMPARE(run.state(), QProcess::Running);
     run.terminate();

@@ -1,0 +1,242 @@
+// Construction, the spread hand-over with the book model, and the spread background.
+
+#include "paintcanvas.h"
+
+#include "localurl.h"
+#include "mphandler.h"
+#include "pathsingleton.h"
+#include "ruler.h"
+#include "touchstroke.h"
+
+#include <QPainter>
+
+PaintCanvas::PaintCanvas(QQuickItem* parent) : QQuickPaintedItem(parent), history(this)
+{
+    brushEngine = QSharedPointer<MPHandler>::create(QSize(100, 100));
+    setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
+    setAcceptTouchEvents(true);
+    connect(&history, &ActionHistory::historyChanged, this, &PaintCanvas::historyChanged);
+
+    memorizedBackground = QImage();
+    setNumberingDisplay(true);
+
+    repaintTimer.setInterval(50);
+    connect(&repaintTimer, &QTimer::timeout, this, [this] { update(); });
+    repaintTimer.start();
+}
+
+PaintCanvas::~PaintCanvas()
+{
+    setAnimationsActive(false);
+}
+
+void PaintCanvas::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    m_maxSelectionSize = QSizeF(1.5 * width(), 1.5 * height());
+    emit maxSelectionSizeChanged();
+
+    // The main window declares the one ruler as a child of the canvas under this name.
+    for (QObject* found : findChildren<QObject*>(QStringLiteral("pageruler"), Qt::FindChildrenRecursively)) {
+        if (auto* item = qobject_cast<Ruler*>(found)) {
+            ruler = item;
+            break;
+        }
+    }
+    if (!ruler) {
+        for (QQuickItem* item : childItems()) {
+            if (item->objectName() == QLatin1String("pageruler") && qobject_cast<Ruler*>(item)) {
+                ruler = static_cast<Ruler*>(item);
+                break;
+            }
+        }
+    }
+    brushEngine->setSurfaceSize(canvasSize());
+}
+
+QSize PaintCanvas::canvasSize() const
+{
+    return size().toSize();
+}
+
+bool PaintCanvas::isHistoryBack() const
+{
+    return history.canUndo();
+}
+
+bool PaintCanvas::isHistoryForward() const
+{
+    return history.canRedo();
+}
+
+void PaintCanvas::setGalleryDir(QUrl galleryDir)
+{
+    if (galleryDir == m_galleryDir)
+        return;
+    m_galleryDir = galleryDir;
+    emit galleryDirChanged(galleryDir);
+}
+
+void PaintCanvas::setGridEnabled(bool gridEnabled)
+{
+    if (gridEnabled == m_gridEnabled)
+        return;
+    m_gridEnabled = gridEnabled;
+    update();
+    emit gridEnabledChanged(gridEnabled);
+}
+
+void PaintCanvas::setReaderMode(bool isReaderMode)
+{
+    // The reader repaints the canvas itself when it switches.
+    m_isReaderMode = isReaderMode;
+}
+
+void PaintCanvas::setNumberingDisplay(bool numberingDisplay)
+{
+    m_numberingDisplay = numberingDisplay;
+    emit numberingDisplayChanged();
+}
+
+void PaintCanvas::setCurrentIndex(int index)
+{
+    // Page numbers follow at the next tick of the repaint timer.
+    m_currentIndex = index;
+}
+
+void PaintCanvas::loadSlide(QList<QPointer<ImageLayer>>& layers, QUrl backgroundUrl, int slideId, int backgroundId)
+{
+    m_slideId = slideId;
+    closeDrawingLayer();
+    history.clear();
+    updateCover(backgroundUrl, backgroundId);
+    selectedLayers.clear();
+    refreshSelection();
+    layerList = layers;
+    update();
+    setAnimationsActive(true);
+    history.record(layerList);
+}
+
+void PaintCanvas::clearSlide(bool addToHistory)
+{
+    if (selectionMode) {
+        selectedLayers.clear();
+        emit layersSelected(QRectF(0, 0, 0, 0), 0);
+    }
+    for (const QPointer<ImageLayer>& layer : qAsConst(layerList)) {
+        if (layer)
+            delete layer.data();
+    }
+    layerList.clear();
+    compassPaintEnd();
+    update();
+    if (addToHistory)
+        history.record(layerList);
+}
+
+void PaintCanvas::loadBuiltInBackground(int galleryCoverId)
+{
+    m_backgroundUrl = PathSingleton::instance()->getCoverUrl(galleryCoverId);
+    // "qrc:/files/..." becomes the resource path ":/files/...".
+    const QImage picture(m_backgroundUrl.toString().remove(QStringLiteral("qrc")));
+    m_backgroundImage =
+        picture.isNull() ? QImage() : picture.scaled(canvasSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage PaintCanvas::fittedToCanvas(const QImage& picture) const
+{
+    return picture.scaled(canvasSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void PaintCanvas::saveCustomBackground(const QImage& picture)
+{
+    // A canvas that never showed a background starts from a white page of its own size.
+    if (m_backgroundImage.isNull())
+        m_backgroundImage = QImage(canvasSize(), QImage::Format_ARGB32_Premultiplied);
+    m_backgroundImage.fill(Qt::white);
+    {
+        QPainter painter(&m_backgroundImage);
+        painter.drawImage(QPoint((m_backgroundImage.width() - picture.width()) / 2,
+                                 (m_backgroundImage.height() - picture.height()) / 2),
+                          picture);
+    }
+    m_backgroundUrl = QUrl(PathSingleton::instance()->getTmpCoverDirUrl().toString() + QStringLiteral("/background_") +
+                           QString::number(m_slideId) + QStringLiteral(".jpg"));
+    m_backgroundImage.save(m_backgroundUrl.toString());
+}
+
+void PaintCanvas::setBackground(QUrl path, int galleryCoverId)
+{
+    if (galleryCoverId == -1) {
+        const QImage picture(LocalUrl::toPath(path));
+        if (picture.isNull()) {
+            emit backgroundErrored(QStringLiteral("Не удалось открыть изображение"));
+            return;
+        }
+        const QImage previousImage = m_backgroundImage;
+        const QUrl previousUrl = m_backgroundUrl;
+        if (!m_backgroundImage.isNull() && m_backgroundImage.size() != canvasSize())
+            m_backgroundImage = fittedToCanvas(m_backgroundImage);
+        const QImage fitted = fittedToCanvas(picture);
+        saveCustomBackground(fitted);
+        // The spread keeps only what is on disk: a background that could not be written is not set.
+        if (!QImage(m_backgroundUrl.toString()).size().isValid()) {
+            m_backgroundImage = previousImage;
+            m_backgroundUrl = previousUrl;
+            emit backgroundErrored(QStringLiteral("Не удалось сохранить изображение фона"));
+            return;
+        }
+        if (m_slideId != 1) {
+            memorizedBackground = fitted;
+            emit isMemorizedCustomBackgroundChanged();
+        }
+    } else {
+        loadBuiltInBackground(galleryCoverId);
+    }
+    emit backgroundImageSet(m_backgroundUrl, galleryCoverId);
+    update();
+}
+
+void PaintCanvas::updateCover(QUrl path, int galleryCoverId)
+{
+    if (galleryCoverId == -1) {
+        m_backgroundUrl = path;
+        const QImage picture(LocalUrl::toPath(path));
+        if (!picture.isNull()) {
+            if (m_backgroundImage.isNull())
+                m_backgroundImage = QImage(canvasSize(), QImage::Format_ARGB32_Premultiplied);
+            else if (m_backgroundImage.size() != canvasSize())
+                m_backgroundImage = fittedToCanvas(m_backgroundImage);
+            const QImage fitted = fittedToCanvas(picture);
+            m_backgroundImage.fill(Qt::white);
+            QPainter painter(&m_backgroundImage);
+            painter.drawImage(QPoint((m_backgroundImage.width() - fitted.width()) / 2,
+                                     (m_backgroundImage.height() - fitted.height()) / 2),
+                              fitted);
+        }
+    } else {
+        loadBuiltInBackground(galleryCoverId);
+    }
+    update();
+}
+
+void PaintCanvas::installMemorizedCustomBackground()
+{
+    if (memorizedBackground.isNull())
+        return;
+    saveCustomBackground(memorizedBackground);
+    emit backgroundImageSet(m_backgroundUrl, -1);
+    update();
+}
+
+void PaintCanvas::resetMemorizedCustomBackground()
+{
+    memorizedBackground = QImage();
+    emit isMemorizedCustomBackgroundChanged();
+}
+
+void PaintCanvas::keyPressEvent(QKeyEvent*)
+{
+    // A key press that reaches the canvas goes no further.
+}

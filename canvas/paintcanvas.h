@@ -1,0 +1,208 @@
+#pragma once
+
+#include "actionhistory.h"
+#include "imagelayer.h"
+#include "shapedrawer.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QSharedPointer>
+#include <QTimer>
+#include <QUrl>
+
+class MPHandler;
+class Ruler;
+class TouchStroke;
+
+// The editable page: shows one spread of the book and carries every edit made on it. While a spread
+// is on the canvas, the canvas is the only writer of its layer list and owns its layers.
+//
+// The class is split over files by concern: paintcanvas.cpp (construction, spread hand-over,
+// backgrounds), paintcanvas_painting.cpp, paintcanvas_strokes.cpp (tools, mouse, touch, brush
+// commit), paintcanvas_eraser.cpp.
+class PaintCanvas : public QQuickPaintedItem
+{
+    Q_OBJECT
+
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    Q_PROPERTY(double brushSize READ brushSize WRITE setBrushSize NOTIFY brushSizeChanged)
+    Q_PROPERTY(QSizeF maxSelectionSize READ maxSelectionSize NOTIFY maxSelectionSizeChanged)
+    Q_PROPERTY(bool isHistoryBack READ isHistoryBack NOTIFY historyChanged)
+    Q_PROPERTY(bool isHistoryForward READ isHistoryForward NOTIFY historyChanged)
+    Q_PROPERTY(QUrl galleryDir READ galleryDir WRITE setGalleryDir NOTIFY galleryDirChanged)
+    Q_PROPERTY(int touchNum READ touchNum NOTIFY touchNumChanged)
+    Q_PROPERTY(bool gridEnabled READ gridEnabled WRITE setGridEnabled NOTIFY gridEnabledChanged)
+    Q_PROPERTY(bool isReaderMode READ isReaderMode WRITE setReaderMode)
+    Q_PROPERTY(
+        bool isMemorizedCustomBackground READ isMemorizedCustomBackground NOTIFY isMemorizedCustomBackgroundChanged)
+    Q_PROPERTY(bool numberingDisplay READ numberingDisplay WRITE setNumberingDisplay NOTIFY numberingDisplayChanged)
+
+public:
+    explicit PaintCanvas(QQuickItem* parent = nullptr);
+    ~PaintCanvas() override;
+
+    // Property accessors.
+    QColor color() const { return m_color; }
+    double brushSize() const { return m_brushSize; }
+    QSizeF maxSelectionSize() const { return m_maxSelectionSize; }
+    bool isHistoryBack() const;
+    bool isHistoryForward() const;
+    QUrl galleryDir() const { return m_galleryDir; }
+    int touchNum() const { return touchStrokes.size(); }
+    bool gridEnabled() const { return m_gridEnabled; }
+    bool isReaderMode() const { return m_isReaderMode; }
+    bool isMemorizedCustomBackground() const { return !memorizedBackground.isNull(); }
+    bool numberingDisplay() const { return m_numberingDisplay; }
+
+    // Towards the book model.
+    QList<QPointer<ImageLayer>>& layers() { return layerList; }
+    void loadSlide(QList<QPointer<ImageLayer>>& layers, QUrl backgroundUrl, int slideId, int backgroundId);
+    QUrl backgroundUrl() const { return m_backgroundUrl; }
+    // Starts (loads and plays) or stops every animated layer of the list.
+    void setAnimationsActive(bool active);
+
+    // Read by the book model and the tests.
+    const QImage& backgroundImage() const { return m_backgroundImage; }
+    int slideId() const { return m_slideId; }
+    int currentIndex() const { return m_currentIndex; }
+    const ActionHistory& actionHistory() const { return history; }
+    const QString& activeTool() const { return m_activeTool; }
+    bool isEraserActive() const { return eraserActive; }
+    const QImage& eraserStampImage() const { return eraserStamp; }
+    // The engine of the mouse strokes.
+    MPHandler* mouseBrushEngine() const { return brushEngine.data(); }
+
+    Q_INVOKABLE int touchIdFromIndex(int index) const;
+
+    void paint(QPainter* painter) override;
+    void componentComplete() override;
+
+public slots:
+    void setColor(QColor color);
+    void setBrushSize(double brushSize);
+    void setGalleryDir(QUrl galleryDir);
+    void setGridEnabled(bool gridEnabled);
+    void setReaderMode(bool isReaderMode);
+    void setNumberingDisplay(bool numberingDisplay);
+    void setCurrentIndex(int index);
+    void setBackground(QUrl path, int galleryCoverId);
+    void updateCover(QUrl path, int galleryCoverId);
+    void installMemorizedCustomBackground();
+    void resetMemorizedCustomBackground();
+    void clearSlide(bool addToHistory);
+    void clearSlide() { clearSlide(true); }
+    void setActiveTool(QString id);
+    void setBrushFromFile(QString path, double minSize, double maxSize);
+
+signals:
+    void backgroundImageSet(QUrl path, int galleryCoverId);
+    // A custom background picture that could not be read or saved; the background is unchanged.
+    void backgroundErrored(QString error);
+    void historyChanged();
+    void galleryDirChanged(QUrl galleryDir);
+    void gridEnabledChanged(bool gridEnabled);
+    void numberingDisplayChanged();
+    void maxSelectionSizeChanged();
+    void isMemorizedCustomBackgroundChanged();
+    void startPrintSlides();
+    void startPrintPdf(QUrl outPath, bool printOnlyCurrentPage);
+    void startPrintPdfAsBook(QUrl outPath);
+    void startSaveAsImage(QUrl outPath, bool printOnlyCurrentPage);
+    void layersSelected(QRectF bbox, double angle);
+    void layerGroupStateChanged();
+    void selectedLayersSizeChanged();
+    void minSelectionSizeChanged();
+    void selectionModeChanged(bool mode);
+    void selectedLayerChanged();
+    void colorChanged(QColor newColor);
+    void brushSizeChanged(double brushSize);
+    void touchHold(QPointF pos);
+    void touchNumChanged(int touchNum);
+    void touchPosChanged(int touchId, QPointF newPos);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void touchEvent(QTouchEvent* event) override;
+
+private:
+    friend class TouchStroke;
+
+    // Spread hand-over and backgrounds (paintcanvas.cpp).
+    QSize canvasSize() const;
+    void loadBuiltInBackground(int galleryCoverId);
+    void saveCustomBackground(const QImage& picture);
+    QImage fittedToCanvas(const QImage& picture) const;
+
+    // Selection hooks used by the hand-over; the selection code fills them in.
+    void refreshSelection();
+
+    // Strokes (paintcanvas_strokes.cpp).
+    void newDrawingLayer();
+    void closeDrawingLayer();
+    void commitStroke(QImage& picture, QPointer<ImageLayer> target);
+    void setBrushRadiusFor(double size);
+    QPoint snapped(QPoint p, bool strokeIsSnapped) const;
+    bool rulerEnabled() const;
+    void leaveSelectionMode();
+    void touchPressed(const QTouchEvent::TouchPoint& point, QSize size);
+    void touchMoved(const QTouchEvent::TouchPoint& point);
+    void touchReleased(const QTouchEvent::TouchPoint& point);
+    void compassPaintEnd();
+
+    // Eraser (paintcanvas_eraser.cpp).
+    void rebuildEraserStamp(double size);
+    void eraserDab(QPoint q, QImage& picture, QRect& dirty, QPoint& last);
+    void eraserSegment(QPoint p, QImage& picture, QRect& dirty, QPoint& last);
+    void commitEraser(QImage& picture);
+    void eraseInLayer(QImage& picture, ImageLayer* layer);
+
+    bool strokeActive = false;
+    bool compassActive = false;
+    QList<QPointer<ImageLayer>> layerList;
+    QList<QPointer<ImageLayer>> selectedLayers;
+    QList<QPointer<ImageLayer>> copiedLayers;
+    QImage strokeImage;
+    QRect strokeDirtyRect;
+    QImage compassImage;
+    QMap<int, QSharedPointer<TouchStroke>> touchStrokes;
+    QImage eraserStamp;
+    QPoint lastPoint;
+    double m_brushSize = 50;
+    double minBrushRadius = 0;
+    double maxBrushRadius = 0;
+    QColor m_color = Qt::black;
+    QImage m_backgroundImage;
+    QUrl m_backgroundUrl;
+    bool eraserActive = false;
+    bool selectionMode = false;
+    bool filledShape = false;
+    QRectF selectionRect;
+    QString m_activeTool;
+    QString selectedShape;
+    QSizeF minSelectionSize = QSizeF(100, 100);
+    QSizeF m_maxSelectionSize = QSizeF(100, 100);
+    ShapeDrawer shapePreview;
+    QPointer<Ruler> ruler;
+    ActionHistory history;
+    QUrl m_galleryDir;
+    bool transformPending = false;
+    QPointer<ImageLayer> compassLayer;
+    int lineWidth = 1;
+    QSharedPointer<MPHandler> brushEngine;
+    QByteArray brushFileData;
+    int m_slideId = 0;
+    int m_currentIndex = 0;
+    bool strokeSnapped = false;
+    bool m_gridEnabled = false;
+    bool m_isReaderMode = false;
+    bool m_numberingDisplay = true;
+    QImage memorizedBackground;
+    QTimer repaintTimer;
+};

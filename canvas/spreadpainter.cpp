@@ -1,0 +1,80 @@
+#include "spreadpainter.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+
+namespace SpreadPainter {
+
+void paintLayers(QPainter* painter, const QList<QPointer<ImageLayer>>& layers)
+{
+    const QList<QPointer<ImageLayer>> copy = layers;
+    for (const QPointer<ImageLayer>& layer : copy) {
+        if (layer)
+            layer->paint(painter);
+    }
+}
+
+static QSvgRenderer& coverMarkRenderer()
+{
+    static QSvgRenderer renderer(QStringLiteral(":/files/watermark.svg"));
+    return renderer;
+}
+
+void paintCoverMark(QPainter* painter, QSizeF size, double markLift)
+{
+    QSvgRenderer& renderer = coverMarkRenderer();
+    const QSize mark = renderer.defaultSize();
+    painter->save();
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const int left = int(0.25 * size.width() - mark.width() / 2);
+    const int top = int(size.height() - markLift * mark.height());
+    renderer.render(painter, QRectF(left, top, mark.width(), mark.height()));
+    painter->restore();
+}
+
+void paintPageNumbers(QPainter* painter, QSizeF size, int index)
+{
+    if (index <= 0)
+        return;
+    QFont font(QStringLiteral("Calibri"), -1, -1, false);
+    font.setPixelSize(24);
+    font.setWeight(QFont::Bold);
+    const int quarter = int(0.25 * size.width());
+    const int baseline = int(size.height() - 12);
+    QPainterPath path;
+    path.addText(QPointF(quarter, baseline), font, QString::number(2 * index));
+    path.addText(QPointF(int(0.5 * size.width() + quarter), baseline), font, QString::number(2 * index + 1));
+    painter->save();
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter->setPen(QPen(QColor(QStringLiteral("white")), 1));
+    painter->setBrush(QColor(QStringLiteral("#737373")));
+    painter->drawPath(path);
+    painter->restore();
+}
+
+void paintBackground(QPainter* painter, QSizeF size, const QImage& background)
+{
+    if (background.isNull())
+        return;
+    const QSize whole = size.toSize();
+    painter->setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    painter->drawImage(QPoint(whole.width() / 2 - background.width() / 2, whole.height() / 2 - background.height() / 2),
+                       background);
+}
+
+void paintSpread(QPainter* painter, QSizeF size, const QList<QPointer<ImageLayer>>& layers, const QImage& background,
+                 const Options& options)
+{
+    painter->save();
+    paintLayers(painter, layers);
+    if (options.index == 0)
+        paintCoverMark(painter, size, options.markLift);
+    else if (options.pageNumbers)
+        paintPageNumbers(painter, size, options.index);
+    paintBackground(painter, size, background);
+    painter->restore();
+}
+
+} // namespace SpreadPainter
