@@ -1,5 +1,10 @@
 #include "canvasqml.h"
 
+#include "paintcanvas.h"
+
 #include <QtQml>
 
-void registerCanvasQmlTypes() {}
+void registerCanvasQmlTypes()
+{
+    qmlRegisterType<PaintCanvas>("PaintCanvas", 1, 0, "PaintCanvas");
+}

@@ -78,6 +78,16 @@ public:
 
     Q_INVOKABLE int touchIdFromIndex(int index) const;
 
+    // --- Selection and grouping (paintcanvas_selection.cpp) ---
+
+    // --- Transforms and arrangement (paintcanvas_transforms.cpp) ---
+
+    // --- Duplicate, copy, paste, delete (paintcanvas_clipboard.cpp) ---
+
+    // --- Undo and redo (paintcanvas_history.cpp) ---
+
+    // --- Layer buttons and animations (paintcanvas_animations.cpp) ---
+
     void paint(QPainter* painter) override;
     void componentComplete() override;
 
