@@ -122,7 +122,7 @@ void PaintCanvas::clearSlide(bool addToHistory)
 {
     if (selectionMode) {
         selectedLayers.clear();
-        emit layersSelected(QRectF(0, 0, 0, 0), 0);
+        refreshSelection();
     }
     for (const QPointer<ImageLayer>& layer : qAsConst(layerList)) {
         if (layer)

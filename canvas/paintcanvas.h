@@ -30,12 +30,22 @@ class PaintCanvas : public QQuickPaintedItem
 
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
     Q_PROPERTY(double brushSize READ brushSize WRITE setBrushSize NOTIFY brushSizeChanged)
+    // The field `selectionMode` is read by the input code too; QML reads it directly and writes it
+    // through setSelectionMode().
+    Q_PROPERTY(bool selectionMode MEMBER selectionMode WRITE setSelectionMode NOTIFY selectionModeChanged)
+    Q_PROPERTY(int layerGroupState READ layerGroupState WRITE setLayerGroupState NOTIFY layerGroupStateChanged)
+    Q_PROPERTY(int selectedLayersSize READ selectedLayersSize NOTIFY selectedLayersSizeChanged)
+    Q_PROPERTY(QSizeF minSelectionSize READ minSelectionSize NOTIFY minSelectionSizeChanged)
     Q_PROPERTY(QSizeF maxSelectionSize READ maxSelectionSize NOTIFY maxSelectionSizeChanged)
     Q_PROPERTY(bool isHistoryBack READ isHistoryBack NOTIFY historyChanged)
     Q_PROPERTY(bool isHistoryForward READ isHistoryForward NOTIFY historyChanged)
     Q_PROPERTY(QUrl galleryDir READ galleryDir WRITE setGalleryDir NOTIFY galleryDirChanged)
     Q_PROPERTY(int touchNum READ touchNum NOTIFY touchNumChanged)
     Q_PROPERTY(bool gridEnabled READ gridEnabled WRITE setGridEnabled NOTIFY gridEnabledChanged)
+    Q_PROPERTY(bool isSelectedTextLayer READ isSelectedTextLayer NOTIFY selectedLayerChanged)
+    Q_PROPERTY(bool isSelectedAnimatedLayer READ isSelectedAnimatedLayer NOTIFY selectedLayerChanged)
+    Q_PROPERTY(bool isSelectedAnimatedLayerLooped READ isSelectedAnimatedLayerLooped NOTIFY selectedLayerLoopedChanged)
+    Q_PROPERTY(bool isReaderMode READ isReaderMode WRITE setReaderMode)
     Q_PROPERTY(bool isReaderMode READ isReaderMode WRITE setReaderMode)
     Q_PROPERTY(
         bool isMemorizedCustomBackground READ isMemorizedCustomBackground NOTIFY isMemorizedCustomBackgroundChanged)
@@ -80,8 +90,59 @@ public:
 
     // --- Selection and grouping (paintcanvas_selection.cpp) ---
 
+    enum LayerGroupState
+    {
+        LayerGroupDisabled = 0,
+        LayerGroupUngrouped = 1,
+        LayerGroupGrouped = 2
+    };
+    Q_ENUM(LayerGroupState)
+
+    // Off: the selection is emptied. On: the open drawing layer is closed.
+    Q_INVOKABLE void setSelectionMode(bool selectionMode);
+    // Rubber band (a non-empty rectangle) or click at the rectangle's top-left corner; a click with
+    // `isMulti` or Control held adds to the selection. Groups are always selected whole.
+    Q_INVOKABLE void selectLayersByRect(QRectF rect, bool isMulti);
+    int layerGroupState() const;
+    // LayerGroupGrouped groups the selection, LayerGroupUngrouped undoes each selected layer's last
+    // grouping.
+    Q_INVOKABLE void setLayerGroupState(int state);
+    Q_INVOKABLE void lockingSelectedLayers(bool locking);
+    Q_INVOKABLE bool selectedLayersIsLock() const;
+    int selectedLayersSize() const { return selectedLayers.size(); }
+    QSizeF minSelectionSize() const { return m_minSelectionSize; }
+    bool isSelectedTextLayer() const;
+    bool isSelectedAnimatedLayer() const;
+    bool isSelectedAnimatedLayerLooped() const;
+    Q_INVOKABLE bool isSelectedGalleryLayer() const;
+    Q_INVOKABLE bool isSelectedSquareShape() const;
+    // Whether an unselected layer is opaque at the point above every selected layer.
+    Q_INVOKABLE bool hasLayersAboveSelection(QPointF point) const;
+    // The selection (bottom first when several) and the frame rectangle, for the tests.
+    const QList<QPointer<ImageLayer>>& selection() const { return selectedLayers; }
+    QRectF selectionFrame() const { return selectionRect; }
+
     // --- Transforms and arrangement (paintcanvas_transforms.cpp) ---
 
+    // One move or resize step of the selection to the frame rectangle `newRect`.
+    Q_INVOKABLE void updateSelectedLayersRect(QRectF newRect);
+    // One rotation step by `angle` degrees (a difference) about `center`.
+    Q_INVOKABLE void rotateSelectedLayersRect(double angle, QPointF center);
+    // Records the transform made since the last call as one undo state.
+    Q_INVOKABLE void endTransform();
+    Q_INVOKABLE void selectedLayersChangeZ(bool toFront);
+    Q_INVOKABLE void mirrorSelectedLayers();
+    // The first selected layer's picture; null when nothing is selected.
+    Q_INVOKABLE QImage selectedLayer() const;
+    // Puts an edited picture back into the first selected layer, keeping its scale.
+    Q_INVOKABLE void replaceSelectedLayer(QImage image);
+    bool isTransformPending() const { return transformPending; }
+
+private:
+    // The union of the selected layers' rotated boxes; empty when nothing is selected.
+    QRect selectedLayersBounds() const;
+
+public:
     // --- Duplicate, copy, paste, delete (paintcanvas_clipboard.cpp) ---
 
     // --- Undo and redo (paintcanvas_history.cpp) ---
@@ -128,6 +189,7 @@ signals:
     void minSelectionSizeChanged();
     void selectionModeChanged(bool mode);
     void selectedLayerChanged();
+    void selectedLayerLoopedChanged();
     void colorChanged(QColor newColor);
     void brushSizeChanged(double brushSize);
     void touchHold(QPointF pos);
@@ -196,7 +258,7 @@ private:
     QRectF selectionRect;
     QString m_activeTool;
     QString selectedShape;
-    QSizeF minSelectionSize = QSizeF(100, 100);
+    QSizeF m_minSelectionSize = QSizeF(100, 100);
     QSizeF m_maxSelectionSize = QSizeF(100, 100);
     ShapeDrawer shapePreview;
     QPointer<Ruler> ruler;

@@ -55,7 +55,7 @@ void PaintCanvas::leaveSelectionMode()
         return;
     selectionMode = false;
     selectedLayers.clear();
-    emit layersSelected(QRectF(0, 0, 0, 0), 0);
+    refreshSelection();
     emit selectionModeChanged(false);
 }
 

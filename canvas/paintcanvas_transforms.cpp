@@ -1,0 +1,131 @@
+// Transforms and arrangement of the selected layers: move, resize, rotate, mirror, order, and the
+// picture coming back from the image editor. A transform made of many steps is one undo state,
+// recorded by endTransform().
+
+#include "paintcanvas.h"
+
+#include <QTransform>
+
+void PaintCanvas::updateSelectedLayersRect(QRectF newRect)
+{
+    const QRect before = selectedLayersBounds();
+
+    const QRectF old = selectionRect;
+    // A frame without width or height gives no scale; the layers then only move.
+    const double sx = old.width() > 0 ? newRect.width() / old.width() : 1.0;
+    const double sy = old.height() > 0 ? newRect.height() / old.height() : 1.0;
+    const QPointF oldCentre = old.center();
+    const QPointF newCentre = newRect.center();
+    selectionRect = newRect;
+
+    if (selectedLayers.size() == 1) {
+        if (selectedLayers.first())
+            selectedLayers.first()->setRect(QRectF(newRect.toRect()));
+    } else {
+        for (const QPointer<ImageLayer>& layer : qAsConst(selectedLayers)) {
+            if (!layer)
+                continue;
+            const QPointF c = layer->rect().center();
+            const QPointF centre = newCentre + QPointF(sx * (c.x() - oldCentre.x()), sy * (c.y() - oldCentre.y()));
+            QRectF rect = layer->rect();
+            // Text keeps its size inside a multiple selection: only its place follows the frame.
+            if (layer->type() != ImageLayer::ImageLayerText)
+                rect.setSize(QSizeF(rect.width() * sx, rect.height() * sy));
+            rect.moveCenter(centre);
+            layer->setRect(rect);
+        }
+    }
+
+    update((before | newRect.toRect()).adjusted(-1, -1, 1, 1));
+    // With nothing selected nothing moved, and nothing is to be recorded.
+    if (!selectedLayers.isEmpty())
+        transformPending = true;
+}
+
+void PaintCanvas::rotateSelectedLayersRect(double angle, QPointF center)
+{
+    QTransform turn;
+    turn.translate(center.x(), center.y());
+    turn.rotate(angle);
+    turn.translate(-center.x(), -center.y());
+
+    QRect area;
+    for (const QPointer<ImageLayer>& layer : qAsConst(selectedLayers)) {
+        if (!layer)
+            continue;
+        area |= layer->rotatedBounds().adjusted(-1, -1, 1, 1);
+        QRectF rect = layer->rect();
+        rect.moveCenter(turn.map(rect.center()));
+        layer->setRect(rect);
+        layer->addRotation(angle);
+        area |= layer->rotatedBounds().adjusted(-1, -1, 1, 1);
+    }
+    update(area.adjusted(-1, -1, 1, 1));
+    if (!selectedLayers.isEmpty())
+        transformPending = true;
+}
+
+void PaintCanvas::endTransform()
+{
+    if (!transformPending)
+        return;
+    for (const QPointer<ImageLayer>& layer : qAsConst(selectedLayers)) {
+        if (layer)
+            layer->renewUuid();
+    }
+    transformPending = false;
+    history.record(layerList);
+}
+
+void PaintCanvas::selectedLayersChangeZ(bool toFront)
+{
+    const QList<QPointer<ImageLayer>> before = layerList;
+    QRect area;
+    for (const QPointer<ImageLayer>& layer : qAsConst(selectedLayers)) {
+        const int index = layer ? layerList.indexOf(layer) : -1;
+        if (index < 0)
+            continue;
+        area |= layer->rotatedBounds();
+        layerList.move(index, toFront ? layerList.size() - 1 : 0);
+    }
+    update(area);
+    // Only the order changes, so the ids stay; an order that did not change is no undo step.
+    if (layerList != before)
+        history.record(layerList);
+}
+
+void PaintCanvas::mirrorSelectedLayers()
+{
+    QRect area;
+    bool mirrored = false;
+    for (const QPointer<ImageLayer>& layer : qAsConst(selectedLayers)) {
+        if (!layer)
+            continue;
+        area |= layer->rotatedBounds();
+        layer->toggleMirrored();
+        mirrored = true;
+    }
+    update(area);
+    if (mirrored)
+        history.record(layerList);
+}
+
+QImage PaintCanvas::selectedLayer() const
+{
+    if (selectedLayers.isEmpty() || !selectedLayers.first())
+        return QImage();
+    return selectedLayers.first()->image().copy();
+}
+
+void PaintCanvas::replaceSelectedLayer(QImage image)
+{
+    // A null picture would shrink the layer to nothing and lose its picture.
+    if (selectedLayers.isEmpty() || !selectedLayers.first() || image.isNull())
+        return;
+    ImageLayer* layer = selectedLayers.first();
+    layer->replaceImage(image);
+    layer->renewUuid();
+    refreshSelection();
+    update();
+    history.record(layerList);
+}
