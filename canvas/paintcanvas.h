@@ -46,7 +46,6 @@ class PaintCanvas : public QQuickPaintedItem
     Q_PROPERTY(bool isSelectedAnimatedLayer READ isSelectedAnimatedLayer NOTIFY selectedLayerChanged)
     Q_PROPERTY(bool isSelectedAnimatedLayerLooped READ isSelectedAnimatedLayerLooped NOTIFY selectedLayerLoopedChanged)
     Q_PROPERTY(bool isReaderMode READ isReaderMode WRITE setReaderMode)
-    Q_PROPERTY(bool isReaderMode READ isReaderMode WRITE setReaderMode)
     Q_PROPERTY(
         bool isMemorizedCustomBackground READ isMemorizedCustomBackground NOTIFY isMemorizedCustomBackgroundChanged)
     Q_PROPERTY(bool numberingDisplay READ numberingDisplay WRITE setNumberingDisplay NOTIFY numberingDisplayChanged)
