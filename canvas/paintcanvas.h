@@ -46,6 +46,7 @@ class PaintCanvas : public QQuickPaintedItem
     Q_PROPERTY(bool isSelectedAnimatedLayer READ isSelectedAnimatedLayer NOTIFY selectedLayerChanged)
     Q_PROPERTY(bool isSelectedAnimatedLayerLooped READ isSelectedAnimatedLayerLooped NOTIFY selectedLayerLoopedChanged)
     Q_PROPERTY(bool isReaderMode READ isReaderMode WRITE setReaderMode)
+    Q_PROPERTY(int layersCopied READ layersCopied NOTIFY layersCopiedChanged)
     Q_PROPERTY(
         bool isMemorizedCustomBackground READ isMemorizedCustomBackground NOTIFY isMemorizedCustomBackgroundChanged)
     Q_PROPERTY(bool numberingDisplay READ numberingDisplay WRITE setNumberingDisplay NOTIFY numberingDisplayChanged)
@@ -144,10 +145,64 @@ private:
 public:
     // --- Duplicate, copy, paste, delete (paintcanvas_clipboard.cpp) ---
 
+    // 1 while the clipboard holds a layer, else 0.
+    int layersCopied() const { return copiedLayers.isEmpty() ? 0 : 1; }
+    // Independent clones of the layers, in order, grouped among themselves; they look and play like
+    // their sources but are not locked.
+    QList<QPointer<ImageLayer>> layersCopy(QList<QPointer<ImageLayer>>& layersList);
+    // Fills `newLayers` (emptied first, its layers not deleted) with clones of every layer of the
+    // spread, locking included: the book model's copy of a spread.
+    void makeLayersCopy(QList<QPointer<ImageLayer>>& newLayers);
+    // The clipboard becomes clones of the selection (empty when nothing is selected).
+    Q_INVOKABLE void copyLayers();
+    // Puts clones of the clipboard on top, where the copied layers lay; the clipboard keeps its own.
+    Q_INVOKABLE void pasteLayers();
+    Q_INVOKABLE void clearCopiedLayers();
+    // Clones of the selection, each directly above its source, shifted by a quarter of the
+    // selection's box toward the middle of the page; they become the selection.
+    Q_INVOKABLE void duplicateSelectedLayers();
+    Q_INVOKABLE void deleteSelectedLayers();
+    // Saves the selection as a PNG in the picture library's "Сохраненное" folder under a name of
+    // its own (the local time, numbered when that name is taken). False when nothing was saved.
+    Q_INVOKABLE bool saveSelectedLayersAsImage();
+
+signals:
+    void layersCopiedChanged();
+
+public:
     // --- Undo and redo (paintcanvas_history.cpp) ---
+
+    // One undo (`back`) or redo step: the layers are rebuilt from the state the history arrives at.
+    Q_INVOKABLE void historyAction(bool back);
 
     // --- Layer buttons and animations (paintcanvas_animations.cpp) ---
 
+    // Layer ids are indexes into the layer list; an id outside it finds nothing and changes nothing.
+    // The layer whose play button lies under the point, unless an opaque layer above covers it; -1.
+    Q_INVOKABLE int getPressedPlayButtonId(int x, int y) const;
+    // The animated layer whose rectangle holds the point, unless an opaque layer above covers it; -1.
+    Q_INVOKABLE int getPressedAnimationId(int x, int y) const;
+    // The play button of a gallery, video or link layer, the whole rectangle of an animated layer,
+    // an empty rectangle otherwise.
+    Q_INVOKABLE QRectF getPlayButtonRect(int id) const;
+    Q_INVOKABLE void pressPlayButton(int id, bool state);
+    // Opens what the layer's button stands for (video player, browser, gallery viewer).
+    Q_INVOKABLE void pressLayerButton(int id);
+    Q_INVOKABLE QList<QString> getGalleryFiles(int id) const;
+    // A touch on an animated layer: held, it plays while pressed; `afterClick` plays it once.
+    Q_INVOKABLE void pressAnimation(int id, bool state, bool afterClick);
+    Q_INVOKABLE void pressSelectedAnimation(bool state, bool afterClick);
+    // Toggles looping of the one selected animated layer.
+    Q_INVOKABLE void turnAnimationLooped();
+    Q_INVOKABLE void updateGalleryImage();
+
+signals:
+    void openVideoPlayer(int videoLayerId);
+    void sendVideoLink(QString url);
+    void openBrowserAndSendLink(QString url);
+    void openGallery(QList<QString> list);
+
+public:
     void paint(QPainter* painter) override;
     void componentComplete() override;
 

@@ -1,0 +1,108 @@
+#pragma once
+
+// A canvas item without a window, of a fixed size, driven the way the layer frame and the layer menu
+// drive it: layers are picked by clicks at points where they are the topmost opaque layer.
+
+#include "imagelayer.h"
+#include "paintcanvas.h"
+#include "pathsingleton.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QtTest>
+
+namespace CanvasDriver {
+
+const QSize kCanvasSize(1148, 811);
+
+// The GIF fixtures: four 16 x 12 frames, red, lime, blue, yellow, 50 ms each; one loops endlessly,
+// the other plays once. Animated layers read them from the temporary video folder.
+inline bool installGifs()
+{
+    const QString folder = PathSingleton::instance()->getTmpVideoDirUrl().toString();
+    for (const char* name : {"anim_endless.gif", "anim_once.gif"}) {
+        const QString target = folder + QLatin1Char('/') + QLatin1String(name);
+        if (!QFile::exists(target) &&
+            !QFile::copy(QStringLiteral(PAGEMOOR_TEST_DATA_DIR "/canvas/") + QLatin1String(name), target))
+            return false;
+    }
+    return true;
+}
+
+inline QImage solid(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+// A plain picture layer filled with one colour, placed at `rect`.
+inline ImageLayer* pictureLayer(QRectF rect, QColor colour)
+{
+    auto* layer = new ImageLayer(solid(rect.size().toSize(), colour));
+    layer->setRect(rect);
+    return layer;
+}
+
+class Canvas : public PaintCanvas
+{
+public:
+    Canvas()
+    {
+        setSize(kCanvasSize);
+        componentComplete();
+    }
+
+    void load(QList<QPointer<ImageLayer>> layers, int slideId = 2) { loadSlide(layers, QUrl(), slideId, 4); }
+
+    // A point where `layer` is the topmost layer that is opaque, or (-1, -1).
+    QPoint pointOf(const ImageLayer* layer) const
+    {
+        const QList<QPointer<ImageLayer>>& list = const_cast<Canvas*>(this)->layers();
+        const QRect area = layer->rotatedBounds().intersected(QRect(QPoint(0, 0), kCanvasSize));
+        for (int y = area.top() + 2; y <= area.bottom(); y += 3) {
+            for (int x = area.left() + 2; x <= area.right(); x += 3) {
+                const QPoint p(x, y);
+                for (int i = list.size() - 1; i >= 0; --i) {
+                    if (list.at(i) && list.at(i)->isOpaqueAt(p)) {
+                        if (list.at(i) == layer)
+                            return p;
+                        break;
+                    }
+                }
+            }
+        }
+        return QPoint(-1, -1);
+    }
+
+    // Clicks the layers in order, the first one alone and the others added to the selection.
+    void select(const QList<ImageLayer*>& picked)
+    {
+        for (int i = 0; i < picked.size(); ++i) {
+            const QPoint p = pointOf(picked.at(i));
+            QVERIFY2(p.x() >= 0, "no point shows the layer to be selected");
+            selectLayersByRect(QRectF(p, QSizeF(0, 0)), i > 0);
+        }
+        for (ImageLayer* layer : picked)
+            QVERIFY(selection().contains(layer));
+    }
+
+    void selectAt(const QList<int>& indexes)
+    {
+        QList<ImageLayer*> picked;
+        for (int index : indexes)
+            picked << layers().at(index).data();
+        select(picked);
+    }
+
+    QImage render()
+    {
+        QImage out(kCanvasSize, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        QPainter painter(&out);
+        paint(&painter);
+        return out;
+    }
+};
+
+} // namespace CanvasDriver
