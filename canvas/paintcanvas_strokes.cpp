@@ -22,6 +22,19 @@ bool isTool(const QString& tool, const char* id)
     return tool == QLatin1String(id);
 }
 
+bool hasPaint(const QImage& picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void PaintCanvas::setBrushRadiusFor(double size)
@@ -133,6 +146,12 @@ void PaintCanvas::commitStroke(QImage& picture, QPointer<ImageLayer> target)
 {
     if (eraserActive) {
         commitEraser(picture);
+        return;
+    }
+    // A stroke that painted nothing (a tap some brushes leave no dot for) changes no layer and so
+    // records no undo state.
+    if (!hasPaint(picture)) {
+        update();
         return;
     }
     if (layerList.isEmpty() || !layerList.last() || layerList.last()->isFinished())

@@ -409,11 +409,13 @@ void TestPaintCanvas::touchStrokesPaintAtOnce()
         counts << args.at(0).toInt();
     QCOMPARE(counts, QList<int>({1, 2, 1, 0}));
 
-    // A tap is committed like a stroke (whether it leaves a dot depends on the brush).
+    // A tap is committed like a stroke when it leaves a dot, which depends on the brush; a tap that
+    // leaves none changes nothing and records nothing.
     QSignalSpy history(&canvas, &PaintCanvas::historyChanged);
     sendTouch(canvas, QEvent::TouchBegin, {touchPoint(1, {900, 400}, Qt::TouchPointPressed)});
     sendTouch(canvas, QEvent::TouchEnd, {touchPoint(1, {900, 400}, Qt::TouchPointReleased)});
-    QCOMPARE(history.count(), 1);
+    const bool dot = opaquePixels(layer->image(), QRect(880, 380, 40, 40)) > 0;
+    QCOMPARE(history.count(), dot ? 1 : 0);
     QCOMPARE(canvas.touchNum(), 0);
 }
 
