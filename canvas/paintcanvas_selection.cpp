@@ -209,6 +209,9 @@ void PaintCanvas::lockingSelectedLayers(bool locking)
         if (layer)
             layer->setLocking(locking);
     }
+    // Locking records no state of its own: the history notes it now, so an undo of an edit made
+    // after the lock brings the layer back locked.
+    history.keepUnrecordedValues(selectedLayers);
 }
 
 bool PaintCanvas::selectedLayersIsLock() const

@@ -78,6 +78,7 @@ private slots:
     void stepEmptiesTheSelection();
     void mixedEditsUndoneAndRedoneFieldByField();
     void strokeThatPaintedNothingRecordsNothing();
+    void lockSetBeforeAnEditSurvivesItsUndo();
 
 private:
     // What the history last saw of each layer identity: noted whenever the canvas records a state,
@@ -326,6 +327,24 @@ void TestCanvasHistory::strokeThatPaintedNothingRecordsNothing()
     QCOMPARE(history.count(), 1);
     QCOMPARE(canvas.layers().size(), 1);
     QVERIFY(qAlpha(canvas.layers().first()->image().pixel(450, 310)) > 0);
+}
+
+// Locking records no state; a lock set before a move must still be there when the move is undone.
+void TestCanvasHistory::lockSetBeforeAnEditSurvivesItsUndo()
+{
+    Canvas canvas;
+    canvas.load({pictureLayer(QRectF(100, 100, 100, 100), Qt::red)});
+    canvas.setSelectionMode(true);
+    canvas.selectAt({0});
+    canvas.lockingSelectedLayers(true);
+    canvas.updateSelectedLayersRect(canvas.layers().at(0)->rect().translated(50, 0));
+    canvas.endTransform();
+    canvas.historyAction(true);
+    QCOMPARE(canvas.layers().at(0)->rect(), QRectF(100, 100, 100, 100));
+    QVERIFY(canvas.layers().at(0)->locking());
+    canvas.historyAction(false);
+    QCOMPARE(canvas.layers().at(0)->rect(), QRectF(150, 100, 100, 100));
+    QVERIFY(canvas.layers().at(0)->locking());
 }
 
 int main(int argc, char** argv)
