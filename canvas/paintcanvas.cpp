@@ -149,21 +149,34 @@ QImage PaintCanvas::fittedToCanvas(const QImage& picture) const
     return picture.scaled(canvasSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-void PaintCanvas::saveCustomBackground(const QImage& picture)
+void PaintCanvas::composeCustomBackground(const QImage& fitted)
 {
     // A canvas that never showed a background starts from a white page of its own size.
     if (m_backgroundImage.isNull())
         m_backgroundImage = QImage(canvasSize(), QImage::Format_ARGB32_Premultiplied);
+    else if (m_backgroundImage.size() != canvasSize())
+        m_backgroundImage = fittedToCanvas(m_backgroundImage);
     m_backgroundImage.fill(Qt::white);
-    {
-        QPainter painter(&m_backgroundImage);
-        painter.drawImage(QPoint((m_backgroundImage.width() - picture.width()) / 2,
-                                 (m_backgroundImage.height() - picture.height()) / 2),
-                          picture);
-    }
+    QPainter painter(&m_backgroundImage);
+    painter.drawImage(
+        QPoint((m_backgroundImage.width() - fitted.width()) / 2, (m_backgroundImage.height() - fitted.height()) / 2),
+        fitted);
+}
+
+bool PaintCanvas::saveCustomBackground(const QImage& fitted)
+{
+    const QImage previousImage = m_backgroundImage;
+    const QUrl previousUrl = m_backgroundUrl;
+    composeCustomBackground(fitted);
     m_backgroundUrl = QUrl(PathSingleton::instance()->getTmpCoverDirUrl().toString() + QStringLiteral("/background_") +
                            QString::number(m_slideId) + QStringLiteral(".jpg"));
-    m_backgroundImage.save(m_backgroundUrl.toString());
+    // The book keeps only what is on disk: a background that could not be written is not set.
+    if (m_backgroundImage.save(m_backgroundUrl.toString()))
+        return true;
+    m_backgroundImage = previousImage;
+    m_backgroundUrl = previousUrl;
+    emit backgroundErrored(QStringLiteral("Не удалось сохранить изображение фона"));
+    return false;
 }
 
 void PaintCanvas::setBackground(QUrl path, int galleryCoverId)
@@ -174,19 +187,9 @@ void PaintCanvas::setBackground(QUrl path, int galleryCoverId)
             emit backgroundErrored(QStringLiteral("Не удалось открыть изображение"));
             return;
         }
-        const QImage previousImage = m_backgroundImage;
-        const QUrl previousUrl = m_backgroundUrl;
-        if (!m_backgroundImage.isNull() && m_backgroundImage.size() != canvasSize())
-            m_backgroundImage = fittedToCanvas(m_backgroundImage);
         const QImage fitted = fittedToCanvas(picture);
-        saveCustomBackground(fitted);
-        // The spread keeps only what is on disk: a background that could not be written is not set.
-        if (!QImage(m_backgroundUrl.toString()).size().isValid()) {
-            m_backgroundImage = previousImage;
-            m_backgroundUrl = previousUrl;
-            emit backgroundErrored(QStringLiteral("Не удалось сохранить изображение фона"));
+        if (!saveCustomBackground(fitted))
             return;
-        }
         if (m_slideId != 1) {
             memorizedBackground = fitted;
             emit isMemorizedCustomBackgroundChanged();
@@ -203,18 +206,8 @@ void PaintCanvas::updateCover(QUrl path, int galleryCoverId)
     if (galleryCoverId == -1) {
         m_backgroundUrl = path;
         const QImage picture(LocalUrl::toPath(path));
-        if (!picture.isNull()) {
-            if (m_backgroundImage.isNull())
-                m_backgroundImage = QImage(canvasSize(), QImage::Format_ARGB32_Premultiplied);
-            else if (m_backgroundImage.size() != canvasSize())
-                m_backgroundImage = fittedToCanvas(m_backgroundImage);
-            const QImage fitted = fittedToCanvas(picture);
-            m_backgroundImage.fill(Qt::white);
-            QPainter painter(&m_backgroundImage);
-            painter.drawImage(QPoint((m_backgroundImage.width() - fitted.width()) / 2,
-                                     (m_backgroundImage.height() - fitted.height()) / 2),
-                              fitted);
-        }
+        if (!picture.isNull())
+            composeCustomBackground(fittedToCanvas(picture));
     } else {
         loadBuiltInBackground(galleryCoverId);
     }
@@ -223,9 +216,8 @@ void PaintCanvas::updateCover(QUrl path, int galleryCoverId)
 
 void PaintCanvas::installMemorizedCustomBackground()
 {
-    if (memorizedBackground.isNull())
+    if (memorizedBackground.isNull() || !saveCustomBackground(memorizedBackground))
         return;
-    saveCustomBackground(memorizedBackground);
     emit backgroundImageSet(m_backgroundUrl, -1);
     update();
 }

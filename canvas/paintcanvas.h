@@ -263,7 +263,8 @@ private:
     // Spread hand-over and backgrounds (paintcanvas.cpp).
     QSize canvasSize() const;
     void loadBuiltInBackground(int galleryCoverId);
-    void saveCustomBackground(const QImage& picture);
+    void composeCustomBackground(const QImage& fitted);
+    bool saveCustomBackground(const QImage& fitted);
     QImage fittedToCanvas(const QImage& picture) const;
 
     // Selection hooks used by the hand-over; the selection code fills them in.

@@ -206,6 +206,23 @@ void TestPaintCanvas::unreadableBackgroundChangesNothing()
     QCOMPARE(canvas.backgroundUrl(), beforeUrl);
     QVERIFY(!QFileInfo::exists(PathSingleton::instance()->getTmpCoverDirUrl().toString() + "/background_7.jpg"));
     QVERIFY(!canvas.isMemorizedCustomBackground());
+
+    // A picture that can be read but not saved (the covers folder is gone, a file stands in its place).
+    const QString covers = PathSingleton::instance()->getTmpCoverDirUrl().toString();
+    QVERIFY(QDir(covers).removeRecursively());
+    QFile blocker(covers);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString good = dir.filePath("good.png");
+    QVERIFY(solid(QSize(20, 20), Qt::green).save(good));
+    canvas.setBackground(QUrl::fromLocalFile(good), -1);
+    QFile::remove(covers);
+    QVERIFY(QDir().mkpath(covers));
+    QCOMPARE(announced.count(), 0);
+    QCOMPARE(errored.count(), 3);
+    QCOMPARE(canvas.backgroundImage(), before);
+    QCOMPARE(canvas.backgroundUrl(), beforeUrl);
+    QVERIFY(!canvas.isMemorizedCustomBackground());
 }
 
 void TestPaintCanvas::builtInBackgroundIsAnnounced()
