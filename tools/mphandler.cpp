@@ -1,0 +1,92 @@
+#include "mphandler.h"
+
+#include "mpbrush.h"
+#include "mpstroketime.h"
+#include "mpsurface.h"
+
+MPHandler::MPHandler(QSize size)
+    : QObject(nullptr), m_brush(std::make_unique<MPBrush>()), m_surface(MPSurface::create(size))
+{
+}
+
+MPHandler::~MPHandler()
+{
+    mypaint_surface_unref(m_surface->engineSurface());
+}
+
+void MPHandler::loadBrush(const QByteArray& content)
+{
+    m_brush->load(content);
+}
+
+void MPHandler::setBrushColor(const QColor& color)
+{
+    m_brush->setColor(color);
+}
+
+void MPHandler::setBrushValue(int setting, float value)
+{
+    m_brush->setValue(setting, value);
+}
+
+float MPHandler::getBrushValue(int setting) const
+{
+    return m_brush->getValue(setting);
+}
+
+void MPHandler::setSurfaceSize(QSize size)
+{
+    m_surface->setSize(size);
+}
+
+void MPHandler::clearSurface()
+{
+    m_surface->clear();
+}
+
+void MPHandler::startStroke()
+{
+    mypaint_brush_reset(m_brush->engineBrush());
+    mypaint_brush_new_stroke(m_brush->engineBrush());
+    m_firstPoint = true;
+}
+
+QRect MPHandler::strokeTo(float x, float y)
+{
+    double timeStep;
+    if (!m_strokeTimer.isValid()) {
+        // Never started: treat as the first point rather than hand the engine an undefined span.
+        m_strokeTimer.start();
+        timeStep = firstStrokeTimeStep;
+    } else {
+        timeStep = strokeTimeStep(m_strokeTimer.restart());
+    }
+    if (m_firstPoint) {
+        timeStep = firstStrokeTimeStep;
+        m_firstPoint = false;
+    }
+
+    MyPaintSurface* engineSurface = m_surface->engineSurface();
+    if (engineSurface->begin_atomic)
+        engineSurface->begin_atomic(engineSurface);
+    mypaint_brush_stroke_to_2_linearsRGB(m_brush->engineBrush(), m_surface->engineSurface2(), x, y, 1.0f, 0.0f, 0.0f,
+                                         timeStep, 1.0f, 0.0f, 0.0f);
+
+    // The engine lowers the count to the rectangles it filled (0 when nothing was painted), so the
+    // capacity is given afresh on every call.
+    MyPaintRectangle rectangles[4] = {};
+    MyPaintRectangles changed{4, rectangles};
+    mypaint_surface2_end_atomic(m_surface->engineSurface2(), &changed);
+
+    QRect result;
+    for (int i = 0; i < qMin(changed.num_rectangles, 4); ++i) {
+        const MyPaintRectangle& r = rectangles[i];
+        result |= QRect(r.x, r.y, r.width, r.height);
+    }
+    return result;
+}
+
+QImage MPHandler::renderImage() const
+{
+    return m_surface->render();
+}
