@@ -29,7 +29,7 @@ inline bool installGifs()
     return true;
 }
 
-inline QImage solid(QSize size, QColor colour)
+inline QImage solid(QSize size, QColor colour = Qt::black)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(colour);

@@ -2,6 +2,7 @@
 
 // A canvas without a window, filled with named layers, for the selection and transform tests.
 
+#include "canvasdriver.h"
 #include "imagelayer.h"
 #include "paintcanvas.h"
 
@@ -12,24 +13,9 @@
 
 namespace fixture {
 
-const QSize kCanvasSize(1148, 811);
-
-class Canvas : public PaintCanvas
-{
-public:
-    Canvas()
-    {
-        setSize(kCanvasSize);
-        componentComplete();
-    }
-};
-
-inline QImage solid(QSize size, QColor colour = Qt::black)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(colour);
-    return image;
-}
+using CanvasDriver::Canvas;
+using CanvasDriver::kCanvasSize;
+using CanvasDriver::solid;
 
 // Gives a layer its name, a finished picture and its rectangle.
 template <typename Layer>

@@ -1,6 +1,7 @@
 // The canvas item without a window: spread hand-over, backgrounds, painting with its decoration,
 // brush strokes with mouse and touch, and the eraser. The canvas is painted into a QImage.
 
+#include "canvasdriver.h"
 #include "imagelayer.h"
 #include "mphandler.h"
 #include "paintcanvas.h"
@@ -16,17 +17,13 @@
 
 namespace {
 
-const QSize kCanvas(1148, 811);
+const QSize kCanvas = CanvasDriver::kCanvasSize;
+using CanvasDriver::solid;
 
 // Opens the input handlers to the test.
-class Canvas : public PaintCanvas
+class Canvas : public CanvasDriver::Canvas
 {
 public:
-    Canvas()
-    {
-        setSize(kCanvas);
-        componentComplete();
-    }
     using PaintCanvas::mouseMoveEvent;
     using PaintCanvas::mousePressEvent;
     using PaintCanvas::mouseReleaseEvent;
@@ -53,15 +50,6 @@ public:
         for (int i = 1; i <= steps; ++i)
             move(from + (to - from) * i / steps);
         release(to);
-    }
-
-    QImage render()
-    {
-        QImage out(kCanvas, QImage::Format_ARGB32_Premultiplied);
-        out.fill(Qt::transparent);
-        QPainter painter(&out);
-        paint(&painter);
-        return out;
     }
 };
 
@@ -98,13 +86,6 @@ int opaquePixels(const QImage& image, const QRect& area)
             if (qAlpha(image.pixel(x, y)) > 0)
                 ++count;
     return count;
-}
-
-QImage solid(QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(colour);
-    return image;
 }
 
 } // namespace
