@@ -23,7 +23,9 @@ class TouchStroke;
 //
 // The class is split over files by concern: paintcanvas.cpp (construction, spread hand-over,
 // backgrounds), paintcanvas_painting.cpp, paintcanvas_strokes.cpp (tools, mouse, touch, brush
-// commit), paintcanvas_eraser.cpp.
+// commit), paintcanvas_eraser.cpp, paintcanvas_selection.cpp (selection and grouping),
+// paintcanvas_transforms.cpp, paintcanvas_clipboard.cpp (duplicate, copy, paste, delete),
+// paintcanvas_history.cpp (undo and redo) and paintcanvas_animations.cpp (layer buttons, animations).
 class PaintCanvas : public QQuickPaintedItem
 {
     Q_OBJECT
