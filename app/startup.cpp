@@ -37,7 +37,7 @@ void removeStaleTempFolders(const QUrl& currentTmpDirUrl)
         dataDir.entryInfoList({QStringLiteral("tmpdir*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QFileInfo& entry : entries) {
         // Compared the way the folder service builds its URL: parsed from the plain path.
-        if (QUrl(entry.filePath()) == currentTmpDirUrl || QUrl(entry.absoluteFilePath()) == currentTmpDirUrl)
+        if (QUrl(entry.absoluteFilePath()) == currentTmpDirUrl)
             continue;
         QDir(entry.absoluteFilePath()).removeRecursively();
     }

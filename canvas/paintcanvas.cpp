@@ -36,22 +36,22 @@ void PaintCanvas::componentComplete()
     m_maxSelectionSize = QSizeF(1.5 * width(), 1.5 * height());
     emit maxSelectionSizeChanged();
 
-    // The main window declares the one ruler as a child of the canvas under this name.
-    for (QObject* found : findChildren<QObject*>(QStringLiteral("pageruler"), Qt::FindChildrenRecursively)) {
-        if (auto* item = qobject_cast<Ruler*>(found)) {
-            ruler = item;
-            break;
-        }
-    }
-    if (!ruler) {
-        for (QQuickItem* item : childItems()) {
-            if (item->objectName() == QLatin1String("pageruler") && qobject_cast<Ruler*>(item)) {
-                ruler = static_cast<Ruler*>(item);
-                break;
-            }
-        }
-    }
+    // The main window declares the one ruler as a descendant of the canvas under this name.
+    ruler = findRuler(this);
     brushEngine->setSurfaceSize(canvasSize());
+}
+
+Ruler* PaintCanvas::findRuler(QQuickItem* item)
+{
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == QLatin1String("pageruler")) {
+            if (auto* found = qobject_cast<Ruler*>(child))
+                return found;
+        }
+        if (Ruler* found = findRuler(child))
+            return found;
+    }
+    return nullptr;
 }
 
 QSize PaintCanvas::canvasSize() const

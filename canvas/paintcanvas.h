@@ -264,6 +264,7 @@ private:
 
     // Spread hand-over and backgrounds (paintcanvas.cpp).
     QSize canvasSize() const;
+    static Ruler* findRuler(QQuickItem* item);
     void loadBuiltInBackground(int galleryCoverId);
     void composeCustomBackground(const QImage& fitted);
     bool saveCustomBackground(const QImage& fitted);

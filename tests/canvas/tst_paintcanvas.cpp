@@ -6,6 +6,7 @@
 #include "mphandler.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
+#include "ruler.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -106,6 +107,7 @@ private slots:
 
     void mouseStrokesCollectInOneDrawingLayer();
     void touchStrokesPaintAtOnce();
+    void strokesFollowTheRuler();
     void pencilLoadsOnceAndRadiusFollowsSize();
     void rightClickAsksForTheColourSelector();
 
@@ -415,6 +417,34 @@ void TestPaintCanvas::touchStrokesPaintAtOnce()
     const bool dot = opaquePixels(layer->image(), QRect(880, 380, 40, 40)) > 0;
     QCOMPARE(history.count(), dot ? 1 : 0);
     QCOMPARE(canvas.touchNum(), 0);
+}
+
+// The ruler is found among the canvas's descendants by its object name; a stroke that starts near
+// its edge follows the edge, one that starts away from it does not.
+void TestPaintCanvas::strokesFollowTheRuler()
+{
+    Canvas canvas;
+    QQuickItem holder(&canvas);
+    Ruler ruler(&holder);
+    ruler.setObjectName(QStringLiteral("pageruler"));
+    ruler.setRulerStart(QPointF(100, 400));
+    ruler.setRulerEnd(QPointF(1000, 400));
+    ruler.setRulerEnabled(true);
+    canvas.componentComplete();
+    QList<QPointer<ImageLayer>> none;
+    canvas.loadSlide(none, QUrl(), 2, 4);
+    loadBrush(canvas);
+    canvas.setBrushSize(1);
+
+    canvas.drag(QPoint(200, 403), QPoint(800, 430));
+    const QImage& snapped = canvas.layers().last()->image();
+    QVERIFY(opaquePixels(snapped, QRect(700, 390, 40, 20)) > 0);
+    QCOMPARE(opaquePixels(snapped, QRect(700, 424, 120, 30)), 0);
+
+    canvas.setColor(QColor(Qt::blue)); // a new drawing layer for the next stroke
+    canvas.drag(QPoint(200, 600), QPoint(800, 640));
+    const QImage& free = canvas.layers().last()->image();
+    QVERIFY(opaquePixels(free, QRect(760, 620, 60, 40)) > 0);
 }
 
 void TestPaintCanvas::pencilLoadsOnceAndRadiusFollowsSize()
