@@ -15,6 +15,15 @@ set(PAGEMOOR_SCRAMBLE_MULTIPLIER "" CACHE STRING "Update scrambler: positive mul
 set(PAGEMOOR_SCRAMBLE_DRAW_BOUND "" CACHE STRING "Update scrambler: highest value of each of the three whole-number draws")
 set(PAGEMOOR_SCRAMBLE_OFFSET "" CACHE STRING "Update scrambler: positive offset added to the draws")
 set(PAGEMOOR_SCRAMBLE_DIVISOR "" CACHE STRING "Update scrambler: positive divisor of draws plus offset")
+# Update service and its FTP server. Empty by default: the real values are kept out of the repository,
+# and an empty address means no update check at all.
+set(PAGEMOOR_UPDATE_URL "" CACHE STRING "Update service address, ending in /client/index")
+set(PAGEMOOR_UPDATE_FTP_USER "" CACHE STRING "User name on the update FTP server")
+set(PAGEMOOR_UPDATE_FTP_PASSWORD "" CACHE STRING "Password on the update FTP server")
+set(PAGEMOOR_UPDATE_HOSTS "" CACHE STRING
+    "Hosts besides the update service's own that its reply may name as FTP server, separated by semicolons")
+set(PAGEMOOR_UPDATE_KEYRING "" CACHE STRING
+    "OpenPGP keyring file whose keys sign the installers; empty: no downloaded installer is ever started")
 
 set(PAGEMOOR_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/buildsettings.h.in ${PAGEMOOR_GENERATED_DIR}/buildsettings.h @ONLY)

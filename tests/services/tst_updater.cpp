@@ -1,0 +1,521 @@
+// The updater against the loopback rig: the real service protocol over HTTP, the real FTP server,
+// the real log file, and installers signed with a key made by gpg.
+
+#include "ftpclient.h"
+#include "loghandler.h"
+#include "updater.h"
+#include "updaterig.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace UpdateRig;
+
+namespace {
+
+const QString rigHost = QStringLiteral("ftp://127.0.0.1");
+
+QString updateDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/update");
+}
+
+QStringList logLines()
+{
+    return Rig::readLines(LogHandler::logFilePath());
+}
+
+int countLines(const QStringList& lines, const QString& line)
+{
+    return int(std::count(lines.begin(), lines.end(), line));
+}
+
+bool runGpg(const QString& home, const QStringList& arguments)
+{
+    QProcess gpg;
+    gpg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    gpg.start(QStringLiteral("gpg"), QStringList{"--homedir", home, "--batch", "--yes", "--quiet"} + arguments);
+    return gpg.waitForFinished(60000) && gpg.exitStatus() == QProcess::NormalExit && gpg.exitCode() == 0;
+}
+
+// A pseudo-random installer body of `size` bytes, different for every seed.
+QByteArray installerBody(int size, int seed)
+{
+    QByteArray body(size, Qt::Uninitialized);
+    quint32 state = 2463534242u + quint32(seed);
+    for (char& c : body) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        c = char(state);
+    }
+    return body;
+}
+
+} // namespace
+
+class TestUpdater : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void versionCheck_data();
+    void versionCheck();
+    void replyEntries_data();
+    void replyEntries();
+    void download_data();
+    void download();
+    void cancelAndDownloadAgain();
+    void droppedConnectionIsReopened();
+    void failures_data();
+    void failures();
+    void installer_data();
+    void installer();
+    void fixedTexts();
+
+private:
+    // Runs a check against the current reply and waits until the offer arrives.
+    bool reachOffer(Updater& updater);
+    void offerInstaller(const QByteArray& content, const QString& crc, const QString& serverPath = "a/setup64.exe");
+
+    Rig rig;
+    QTemporaryDir gpgHome;
+    QString keyring;
+};
+
+void TestUpdater::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pagemoor"));
+    // The product version of a release build; the updater compares its first three numbers.
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.6.0.0"));
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    LogHandler::install();
+    QVERIFY(rig.dir.isValid());
+    QVERIFY(rig.startHttp());
+    QVERIFY(rig.startFtp());
+
+    QVERIFY(gpgHome.isValid());
+    QFile::setPermissions(gpgHome.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(runGpg(gpgHome.path(), {"--passphrase", "", "--quick-gen-key", "Rig Signer <rig@invalid>", "ed25519",
+                                     "sign", "never"}));
+    keyring = gpgHome.filePath("trusted.gpg");
+    QVERIFY(runGpg(gpgHome.path(), {"--output", keyring, "--export"}));
+}
+
+void TestUpdater::init()
+{
+    QFile::remove(LogHandler::logFilePath());
+    QDir(updateDir()).removeRecursively();
+    QDir(rig.ftpRoot()).removeRecursively();
+    rig.clearLogs();
+    rig.putFile("a/version.xml", versionFile("1.7"));
+}
+
+void TestUpdater::cleanupTestCase()
+{
+    const QByteArray log = [] {
+        QFile file(LogHandler::logFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(!log.contains(ftpPassword.toUtf8()));
+    QProcess::execute(QStringLiteral("gpgconf"), {"--homedir", gpgHome.path(), "--kill", "gpg-agent"});
+}
+
+bool TestUpdater::reachOffer(Updater& updater)
+{
+    QSignalSpy offered(&updater, &Updater::notifyNewVersion);
+    updater.checkForUpdates();
+    return offered.wait(20000) && offered.count() == 1;
+}
+
+void TestUpdater::offerInstaller(const QByteArray& content, const QString& crc, const QString& serverPath)
+{
+    rig.putFile("a/setup64.exe", content);
+    rig.setReply(reply(rigHost, {{"a/version.xml", "0"}, {serverPath, crc}}));
+}
+
+void TestUpdater::versionCheck_data()
+{
+    QTest::addColumn<QString>("serverVersion");
+    QTest::addColumn<bool>("offered");
+
+    QTest::newRow("same version") << "1.6.0" << false;
+    QTest::newRow("same version with a fourth number") << "1.6.0.0" << false;
+    QTest::newRow("newer minor") << "1.7" << true;
+    QTest::newRow("newer fourth number") << "1.6.0.1" << true;
+    QTest::newRow("older") << "1.5.9" << false;
+    QTest::newRow("not a version") << "latest" << false;
+}
+
+// An older or equal version removes the update folder of an earlier run; a newer one is offered.
+void TestUpdater::versionCheck()
+{
+    QFETCH(QString, serverVersion);
+    QFETCH(bool, offered);
+    rig.putFile("a/version.xml", versionFile(serverVersion));
+    rig.setReply(reply(rigHost, {{"a/version.xml", "0"}, {"a/setup64.exe", "1"}}));
+    QVERIFY(QDir().mkpath(updateDir()));
+    Rig::writeFile(updateDir() + "/setup.exe", "old installer");
+
+    Updater updater(rig.settings());
+    QSignalSpy notify(&updater, &Updater::notifyNewVersion);
+    updater.checkForUpdates();
+    if (offered) {
+        QVERIFY(notify.wait(20000));
+        QVERIFY(logLines().contains("info: has new version"));
+        QVERIFY(QFileInfo::exists(updateDir() + "/setup.exe"));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(logLines().contains("info: remove update dir: true"), 20000);
+        QVERIFY(!QFileInfo::exists(updateDir()));
+        QCOMPARE(notify.count(), 0);
+    }
+    QCOMPARE(updater.progress(), 0.0);
+
+    // The service read the request text back from the scrambled, encoded and percent-encoded body.
+    QCOMPARE(rig.httpLog(), QStringList{"POST /client/index type=application/x-www-form-urlencoded "
+                                        "request=[\"getupdate\",\"kelm\"] "});
+    const QStringList ftp = rig.ftpLog();
+    QCOMPARE(countLines(ftp, "USER rigreader"), 1);
+    QCOMPARE(countLines(ftp, "RETR version.xml"), 1);
+    QVERIFY(ftp.contains("CWD a"));
+}
+
+void TestUpdater::replyEntries_data()
+{
+    QTest::addColumn<QByteArray>("replyXml");
+    QTest::addColumn<QStringList>("updateHosts");
+    QTest::addColumn<QStringList>("expectedFtpLines");
+    QTest::addColumn<bool>("offered");
+
+    const QString b = QStringLiteral("b/version.xml");
+    QTest::newRow("first version file in path order") << reply(rigHost, {{b, "0"}, {"a/version.xml", "0"}})
+                                                     << QStringList() << QStringList{"CWD a", "RETR version.xml"}
+                                                     << true;
+    QTest::newRow("entry without serverPath ignored")
+        << QByteArray("<R><SERVER host=\"ftp://127.0.0.1\"/><CURRENT_FILES><file crc=\"5\"/>"
+                      "<file serverPath=\"\" crc=\"6\"/><file serverPath=\"a/version.xml\"/></CURRENT_FILES></R>")
+        << QStringList() << QStringList{"CWD a", "RETR version.xml"} << true;
+    QTest::newRow("SERVER at any depth, later host wins")
+        << QByteArray("<R><X><SERVER host=\"ftp://192.0.2.1\"/></X><SERVER host=\"ftp://127.0.0.1/\"/>"
+                      "<CURRENT_FILES><file serverPath=\"a/version.xml\"/></CURRENT_FILES></R>")
+        << QStringList() << QStringList{"RETR version.xml"} << true;
+    QTest::newRow("file list read up to an XML error")
+        << QByteArray("<R><SERVER host=\"ftp://127.0.0.1\"/><CURRENT_FILES><file serverPath=\"a/version.xml\"/>"
+                      "<file serverPath=\"c/version.xml\"><broken")
+        << QStringList() << QStringList{"RETR version.xml"} << true;
+    // localhost reaches the same server, so a login there would show in its log.
+    QTest::newRow("host of another name gets no login") << reply("ftp://localhost", {{"a/version.xml", "0"}})
+                                                        << QStringList() << QStringList() << false;
+    QTest::newRow("host on the build's list") << reply("ftp://localhost", {{"a/version.xml", "0"}})
+                                              << QStringList{"localhost"} << QStringList{"USER rigreader"} << true;
+    QTest::newRow("no host") << QByteArray("<R><CURRENT_FILES><file serverPath=\"a/version.xml\"/></CURRENT_FILES></R>")
+                             << QStringList() << QStringList() << false;
+    QTest::newRow("not XML") << QByteArray("garbage") << QStringList() << QStringList() << false;
+}
+
+void TestUpdater::replyEntries()
+{
+    QFETCH(QByteArray, replyXml);
+    QFETCH(QStringList, updateHosts);
+    QFETCH(QStringList, expectedFtpLines);
+    QFETCH(bool, offered);
+    rig.putFile("b/version.xml", versionFile("1.0"));
+    rig.setReply(replyXml);
+    UpdaterSettings settings = rig.settings();
+    settings.updateHosts = updateHosts;
+
+    Updater updater(settings);
+    QSignalSpy notify(&updater, &Updater::notifyNewVersion);
+    updater.checkForUpdates();
+    if (offered) {
+        QVERIFY(notify.wait(20000));
+    } else {
+        // The reply was read once the service logged it and the event loop turned over.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.httpLog().size(), 1, 20000);
+        QTest::qWait(500);
+        QCOMPARE(notify.count(), 0);
+    }
+    const QStringList ftp = rig.ftpLog();
+    for (const QString& line : expectedFtpLines)
+        QVERIFY2(ftp.contains(line), qPrintable(ftp.join(" | ")));
+    QVERIFY(!ftp.contains("CWD b"));
+    if (expectedFtpLines.isEmpty())
+        QVERIFY2(!ftp.join('\n').contains("USER"), qPrintable(ftp.join(" | ")));
+}
+
+void TestUpdater::download_data()
+{
+    QTest::addColumn<QString>("serverPath");
+    QTest::addColumn<QByteArray>("serverContent");
+    QTest::addColumn<QString>("announcedCrc");
+    QTest::addColumn<QByteArray>("localContent");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<int>("installerFetches");
+    QTest::addColumn<QStringList>("logged");
+
+    const QByteArray body = installerBody(3 * 1024 * 1024, 1);
+    const QString right = "right";
+    const QStringList fetched{"info: download installer \"a/setup64.exe\"", "info: installer downloaded"};
+    QTest::newRow("announced checksum") << "a/setup64.exe" << body << right << QByteArray() << true << 1 << fetched;
+    QTest::newRow("absolute path") << "/a/setup64.exe" << body << right << QByteArray() << true << 1
+                                   << QStringList{"info: download installer \"/a/setup64.exe\""};
+    QTest::newRow("present and right") << "a/setup64.exe" << body << right << body << true << 0
+                                       << QStringList{"info: installer is here"};
+    QTest::newRow("present and wrong") << "a/setup64.exe" << body << right << installerBody(1000, 2) << true << 1
+                                       << fetched;
+    QTest::newRow("never right: three tries")
+        << "a/setup64.exe" << body << "12345" << QByteArray() << false << 3
+        << QStringList{"info: installer bad crc", "info: installer bad crc", "info: installer bad crc"};
+    QTest::newRow("empty installer, no crc announced")
+        << "a/setup64.exe" << QByteArray() << "" << QByteArray() << false << 3 << QStringList{"info: installer bad crc"};
+    QTest::newRow("present but empty, no crc announced")
+        << "a/setup64.exe" << QByteArray() << "" << QByteArray("") << false << 3 << QStringList();
+    QTest::newRow("missing on the server") << "a/setup64-missing.exe" << body << right << QByteArray() << false << 0
+                                           << QStringList{"info: get file failed"};
+    QTest::newRow("no installer entry") << "a/readme.txt" << body << right << QByteArray() << false << 0
+                                        << QStringList();
+    QTest::newRow("control characters in the path")
+        << "a/setup64.exe&#13;&#10;DELE version.xml" << body << right << QByteArray() << false << 0 << QStringList();
+}
+
+void TestUpdater::download()
+{
+    QFETCH(QString, serverPath);
+    QFETCH(QByteArray, serverContent);
+    QFETCH(QString, announcedCrc);
+    QFETCH(QByteArray, localContent);
+    QFETCH(bool, complete);
+    QFETCH(int, installerFetches);
+    QFETCH(QStringList, logged);
+
+    const quint32 crc = rig.putFile("a/setup64.exe", serverContent);
+    rig.putFile("a/setup64.exe.sig", "signature");
+    offerInstaller(serverContent, announcedCrc == "right" ? QString::number(crc) : announcedCrc, serverPath);
+    if (!localContent.isNull()) {
+        QVERIFY(QDir().mkpath(updateDir()));
+        Rig::writeFile(updateDir() + "/setup.exe", localContent);
+        Rig::writeFile(updateDir() + "/setup.exe.sig", "signature");
+    }
+
+    Updater updater(rig.settings());
+    QVERIFY(reachOffer(updater));
+    QSignalSpy progress(&updater, &Updater::progressChanged);
+    QSignalSpy completed(&updater, &Updater::downloadComplete);
+    QSignalSpy failed(&updater, &Updater::downloadFailed);
+    updater.downloadInstaller();
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count() + failed.count(), 1, 30000);
+    QCOMPARE(completed.count(), complete ? 1 : 0);
+
+    const QString installer = updateDir() + "/setup.exe";
+    if (complete) {
+        QFile file(installer);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == serverContent);
+        QFile signature(installer + ".sig");
+        QVERIFY(signature.open(QIODevice::ReadOnly));
+        QCOMPARE(signature.readAll(), QByteArray("signature"));
+    } else {
+        QVERIFY(!QFileInfo::exists(installer));
+        QVERIFY(!QFileInfo::exists(installer + ".sig"));
+        QCOMPARE(updater.progress(), 0.0);
+        QCOMPARE(progress.last().at(0).toDouble(), 0.0);
+    }
+    if (complete && installerFetches > 0) {
+        // Progress only rises during the transfer and ends at the whole file.
+        double previous = 0;
+        for (const QList<QVariant>& values : progress) {
+            const double value = values.at(0).toDouble();
+            QVERIFY(value >= previous || value == 0.0);
+            previous = value;
+        }
+        QVERIFY(progress.size() >= 2);
+        QCOMPARE(updater.progress(), 1.0);
+    }
+    const QStringList ftp = rig.ftpLog();
+    QCOMPARE(countLines(ftp, "RETR setup64.exe"), installerFetches);
+    const QStringList log = logLines();
+    for (const QString& line : logged)
+        QVERIFY2(countLines(log, line) >= countLines(logged, line), qPrintable(line));
+}
+
+void TestUpdater::cancelAndDownloadAgain()
+{
+    rig.ftp.stop();
+    QVERIFY(rig.startFtp(512 * 1024));
+    const QByteArray body = installerBody(2 * 1024 * 1024, 3);
+    const quint32 crc = rig.putFile("a/setup64.exe", body);
+    rig.putFile("a/setup64.exe.sig", "signature");
+    offerInstaller(body, QString::number(crc));
+
+    Updater updater(rig.settings());
+    QVERIFY(reachOffer(updater));
+    QSignalSpy completed(&updater, &Updater::downloadComplete);
+    QSignalSpy failed(&updater, &Updater::downloadFailed);
+    updater.downloadInstaller();
+    QTRY_VERIFY_WITH_TIMEOUT(updater.progress() > 0.05, 20000);
+    QVERIFY(updater.progress() < 0.9);
+    updater.cancelDownload();
+    QCOMPARE(updater.progress(), 0.0);
+    QVERIFY(!QFileInfo::exists(updateDir() + "/setup.exe"));
+    QVERIFY(logLines().contains("info: get file failed"));
+
+    // Downloading again starts from the first byte.
+    QSignalSpy progress(&updater, &Updater::progressChanged);
+    updater.downloadInstaller();
+    QVERIFY(completed.wait(30000));
+    QVERIFY(progress.first().at(0).toDouble() < 0.5);
+    QCOMPARE(failed.count(), 0);
+    QFile file(updateDir() + "/setup.exe");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == body);
+    QCOMPARE(countLines(rig.ftpLog(), "RETR setup64.exe"), 2);
+
+    rig.ftp.stop();
+    QVERIFY(rig.startFtp());
+}
+
+// The server went away while the offer waited: the download logs in anew.
+void TestUpdater::droppedConnectionIsReopened()
+{
+    const QByteArray body = installerBody(100000, 4);
+    const quint32 crc = rig.putFile("a/setup64.exe", body);
+    rig.putFile("a/setup64.exe.sig", "signature");
+    offerInstaller(body, QString::number(crc));
+
+    Updater updater(rig.settings());
+    QVERIFY(reachOffer(updater));
+    rig.ftp.stop();
+    rig.clearLogs();
+    QVERIFY(rig.startFtp());
+
+    QSignalSpy completed(&updater, &Updater::downloadComplete);
+    updater.downloadInstaller();
+    QVERIFY(completed.wait(30000));
+    const QStringList ftp = rig.ftpLog();
+    QCOMPARE(countLines(ftp, "USER rigreader"), 1);
+    QCOMPARE(countLines(ftp, "RETR setup64.exe"), 1);
+}
+
+void TestUpdater::failures_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<QString>("notLogged");
+
+    QTest::newRow("wrong password") << "password" << QStringList{"info: bad ftp login/pass"} << "info: get file failed";
+    QTest::newRow("no server") << "server" << QStringList{"info: error connect to ftp"} << "info: bad ftp login/pass";
+    QTest::newRow("service error")
+        << "status"
+        << QStringList{"info: error QNetworkReply::InternalServerError",
+                       "info: Error transferring %1 - server replied: Internal Server Error"}
+        << "info: error connect to ftp";
+}
+
+void TestUpdater::failures()
+{
+    QFETCH(QString, failure);
+    QFETCH(QStringList, logged);
+    QFETCH(QString, notLogged);
+    rig.setReply(reply(rigHost, {{"a/version.xml", "0"}}));
+    UpdaterSettings settings = rig.settings();
+    if (failure == "password")
+        settings.ftpPassword = "wrongpass1";
+    else if (failure == "server")
+        rig.ftp.stop();
+    else
+        rig.setStatus(500);
+
+    Updater updater(settings);
+    QSignalSpy notify(&updater, &Updater::notifyNewVersion);
+    updater.checkForUpdates();
+    const QString last = logged.last().arg(settings.serviceUrl.toString());
+    QTRY_VERIFY_WITH_TIMEOUT(logLines().contains(last), 40000);
+    const QStringList log = logLines();
+    for (const QString& line : logged)
+        QVERIFY2(log.contains(line.arg(settings.serviceUrl.toString())), qPrintable(log.join(" | ")));
+    QVERIFY(!log.contains(notLogged));
+    QCOMPARE(notify.count(), 0);
+    if (failure == "server") {
+        QVERIFY(rig.startFtp());
+    }
+    // A failed connection queues no login: the server restarted on the same port saw nothing.
+    QVERIFY(!rig.ftpLog().join('\n').contains("PASS") || failure == "password");
+}
+
+void TestUpdater::installer_data()
+{
+    QTest::addColumn<bool>("tampered");
+    QTest::addColumn<bool>("withKeyring");
+    QTest::addColumn<bool>("started");
+
+    QTest::newRow("signed") << false << true << true;
+    QTest::newRow("tampered after signing") << true << true << false;
+    QTest::newRow("no keyring configured") << false << false << false;
+}
+
+// The installer starts with the two arguments, only when its signature checks out.
+void TestUpdater::installer()
+{
+    QFETCH(bool, tampered);
+    QFETCH(bool, withKeyring);
+    QFETCH(bool, started);
+
+    const QString record = rig.dir.filePath("installer-arguments.txt");
+    QFile::remove(record);
+    const QByteArray script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n";
+    const QString signedCopy = rig.dir.filePath("signed-installer");
+    Rig::writeFile(signedCopy, script);
+    QVERIFY(runGpg(gpgHome.path(), {"--output", signedCopy + ".sig", "--detach-sign", signedCopy}));
+    QFile signature(signedCopy + ".sig");
+    QVERIFY(signature.open(QIODevice::ReadOnly));
+    rig.putFile("a/setup64.exe.sig", signature.readAll());
+    const QByteArray served = tampered ? script + "echo tampered\n" : script;
+    const quint32 crc = rig.putFile("a/setup64.exe", served);
+    offerInstaller(served, QString::number(crc));
+
+    Updater updater(rig.settings(withKeyring ? keyring : QString()));
+    QVERIFY(reachOffer(updater));
+    QSignalSpy completed(&updater, &Updater::downloadComplete);
+    updater.downloadInstaller();
+    QVERIFY(completed.wait(30000));
+
+    QCOMPARE(updater.runInstaller(), started);
+    if (started) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, 20000);
+        QCOMPARE(Rig::readLines(record),
+                 (QStringList{"/Skip", "/pid=" + QString::number(QCoreApplication::applicationPid())}));
+        QVERIFY(!logLines().contains("info: run updater setup failed"));
+    } else {
+        QVERIFY(logLines().contains("info: run updater setup failed"));
+        QVERIFY(!QFileInfo(updateDir() + "/setup.exe").isExecutable());
+        QTest::qWait(300);
+        QVERIFY(!QFileInfo::exists(record));
+    }
+}
+
+void TestUpdater::fixedTexts()
+{
+    QCOMPARE(Updater::installerParameters(4321), QString(" /Skip /pid=4321"));
+    QCOMPARE(Updater::appVersion(), QString("1.6.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.1"));
+    QCOMPARE(Updater::appVersion(), QString("2.1.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.6.0.0"));
+
+    // A runInstaller without a download starts nothing.
+    Updater updater(rig.settings(keyring));
+    QVERIFY(!updater.runInstaller());
+
+    QCOMPARE(FtpClient::fileUrl("127.0.0.1", 21, "/pub/setup 64.exe"),
+             QByteArray("ftp://127.0.0.1:21/%2Fpub/setup%2064.exe"));
+    QCOMPARE(FtpClient::fileUrl("::1", 2121, "a/b?.xml"), QByteArray("ftp://[::1]:2121/a/b%3F.xml"));
+}
+
+QTEST_GUILESS_MAIN(TestUpdater)
+#include "tst_updater.moc"
