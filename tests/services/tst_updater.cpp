@@ -27,19 +27,6 @@ QStringList logLines()
     return Rig::readLines(LogHandler::logFilePath());
 }
 
-int countLines(const QStringList& lines, const QString& line)
-{
-    return int(std::count(lines.begin(), lines.end(), line));
-}
-
-bool runGpg(const QString& home, const QStringList& arguments)
-{
-    QProcess gpg;
-    gpg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    gpg.start(QStringLiteral("gpg"), QStringList{"--homedir", home, "--batch", "--yes", "--quiet"} + arguments);
-    return gpg.waitForFinished(60000) && gpg.exitStatus() == QProcess::NormalExit && gpg.exitCode() == 0;
-}
-
 // A pseudo-random installer body of `size` bytes, different for every seed.
 QByteArray installerBody(int size, int seed)
 {
@@ -85,8 +72,7 @@ private:
     void offerInstaller(const QByteArray& content, const QString& crc, const QString& serverPath = "a/setup64.exe");
 
     Rig rig;
-    QTemporaryDir gpgHome;
-    QString keyring;
+    SigningKey key;
 };
 
 void TestUpdater::initTestCase()
@@ -100,13 +86,7 @@ void TestUpdater::initTestCase()
     QVERIFY(rig.dir.isValid());
     QVERIFY(rig.startHttp());
     QVERIFY(rig.startFtp());
-
-    QVERIFY(gpgHome.isValid());
-    QFile::setPermissions(gpgHome.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QVERIFY(runGpg(gpgHome.path(), {"--passphrase", "", "--quick-gen-key", "Rig Signer <rig@invalid>", "ed25519",
-                                     "sign", "never"}));
-    keyring = gpgHome.filePath("trusted.gpg");
-    QVERIFY(runGpg(gpgHome.path(), {"--output", keyring, "--export"}));
+    QVERIFY(key.create());
 }
 
 void TestUpdater::init()
@@ -125,7 +105,6 @@ void TestUpdater::cleanupTestCase()
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     QVERIFY(!log.contains(ftpPassword.toUtf8()));
-    QProcess::execute(QStringLiteral("gpgconf"), {"--homedir", gpgHome.path(), "--kill", "gpg-agent"});
 }
 
 bool TestUpdater::reachOffer(Updater& updater)
@@ -470,17 +449,14 @@ void TestUpdater::installer()
     const QString record = rig.dir.filePath("installer-arguments.txt");
     QFile::remove(record);
     const QByteArray script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n";
-    const QString signedCopy = rig.dir.filePath("signed-installer");
-    Rig::writeFile(signedCopy, script);
-    QVERIFY(runGpg(gpgHome.path(), {"--output", signedCopy + ".sig", "--detach-sign", signedCopy}));
-    QFile signature(signedCopy + ".sig");
-    QVERIFY(signature.open(QIODevice::ReadOnly));
-    rig.putFile("a/setup64.exe.sig", signature.readAll());
+    const QByteArray signature = key.sign(script);
+    QVERIFY(!signature.isEmpty());
+    rig.putFile("a/setup64.exe.sig", signature);
     const QByteArray served = tampered ? script + "echo tampered\n" : script;
     const quint32 crc = rig.putFile("a/setup64.exe", served);
     offerInstaller(served, QString::number(crc));
 
-    Updater updater(rig.settings(withKeyring ? keyring : QString()));
+    Updater updater(rig.settings(withKeyring ? key.keyring : QString()));
     QVERIFY(reachOffer(updater));
     QSignalSpy completed(&updater, &Updater::downloadComplete);
     updater.downloadInstaller();
@@ -509,7 +485,7 @@ void TestUpdater::fixedTexts()
     QCoreApplication::setApplicationVersion(QStringLiteral("1.6.0.0"));
 
     // A runInstaller without a download starts nothing.
-    Updater updater(rig.settings(keyring));
+    Updater updater(rig.settings(key.keyring));
     QVERIFY(!updater.runInstaller());
 
     QCOMPARE(FtpClient::fileUrl("127.0.0.1", 21, "/pub/setup 64.exe"),

@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
+#include <algorithm>
 #include <zlib.h>
 
 namespace UpdateRig {
@@ -175,6 +175,51 @@ inline QByteArray reply(const QString& hostUrl, const QList<QPair<QString, QStri
         xml += "<file serverPath=\"" + file.first.toUtf8() + "\" crc=\"" + file.second.toUtf8() + "\"/>";
     return xml + "</CURRENT_FILES></RESPONSE>\n";
 }
+
+inline int countLines(const QStringList& lines, const QString& line)
+{
+    return int(std::count(lines.begin(), lines.end(), line));
+}
+
+// Runs gpg quietly in its own home folder; true when it succeeded.
+inline bool runGpg(const QString& home, const QStringList& arguments)
+{
+    QProcess gpg;
+    gpg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    gpg.start(QStringLiteral("gpg"), QStringList{"--homedir", home, "--batch", "--yes", "--quiet"} + arguments);
+    return gpg.waitForFinished(60000) && gpg.exitStatus() == QProcess::NormalExit && gpg.exitCode() == 0;
+}
+
+// A home folder for gpg holding a fresh signing key, and that key exported as a keyring for gpgv.
+struct SigningKey
+{
+    bool create()
+    {
+        if (!home.isValid())
+            return false;
+        QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        keyring = home.filePath("trusted.gpg");
+        return runGpg(home.path(), {"--passphrase", "", "--quick-gen-key", "Rig Signer <rig@invalid>", "ed25519",
+                                    "sign", "never"}) &&
+               runGpg(home.path(), {"--output", keyring, "--export"});
+    }
+
+    // The detached signature of `content`.
+    QByteArray sign(const QByteArray& content)
+    {
+        const QString file = home.filePath("to-sign");
+        Rig::writeFile(file, content);
+        if (!runGpg(home.path(), {"--output", file + ".sig", "--detach-sign", file}))
+            return QByteArray();
+        QFile signature(file + ".sig");
+        return signature.open(QIODevice::ReadOnly) ? signature.readAll() : QByteArray();
+    }
+
+    ~SigningKey() { QProcess::execute(QStringLiteral("gpgconf"), {"--homedir", home.path(), "--kill", "gpg-agent"}); }
+
+    QTemporaryDir home;
+    QString keyring;
+};
 
 inline QByteArray versionFile(const QString& version)
 {
