@@ -26,9 +26,9 @@ bool signatureIsValid(const QString& file, const QString& signature, const QStri
     process.setStandardInputFile(QProcess::nullDevice());
     // Absolute paths, so gpgv neither looks the keyring up in its home folder nor reads an option
     // from a file name; "--" ends the options.
-    process.start(gpgv, {QStringLiteral("--quiet"), QStringLiteral("--keyring"), QFileInfo(keyring).absoluteFilePath(),
-                         QStringLiteral("--"), QFileInfo(signature).absoluteFilePath(),
-                         QFileInfo(file).absoluteFilePath()});
+    process.start(gpgv,
+                  {QStringLiteral("--quiet"), QStringLiteral("--keyring"), QFileInfo(keyring).absoluteFilePath(),
+                   QStringLiteral("--"), QFileInfo(signature).absoluteFilePath(), QFileInfo(file).absoluteFilePath()});
     if (!process.waitForStarted(gpgvTimeoutMs))
         return false;
     if (!process.waitForFinished(gpgvTimeoutMs)) {

@@ -8,9 +8,7 @@
 #include <QUrl>
 
 #include <curl/curl.h>
-
 #include <mutex>
-
 #include <sys/select.h>
 
 namespace {
@@ -20,7 +18,7 @@ constexpr long curlConnectTimeoutS = 30;
 constexpr long serverResponseTimeoutS = 60;
 // A transfer that moves less than one byte a second for a minute has stalled.
 constexpr long stallTimeS = 60;
-constexpr long receiveBufferBytes = 256 * 1024;
+constexpr long receiveBufferBytes = 64 * 1024;
 constexpr int greetingLimitBytes = 64 * 1024;
 constexpr long idlePollMs = 100;
 

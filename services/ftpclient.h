@@ -26,9 +26,19 @@ class FtpClient : public QObject
     Q_OBJECT
 
 public:
-    enum Command { None, ConnectToHost, Login, Get };
+    enum Command
+    {
+        None,
+        ConnectToHost,
+        Login,
+        Get
+    };
     Q_ENUM(Command)
-    enum TransferType { Binary, Ascii };
+    enum TransferType
+    {
+        Binary,
+        Ascii
+    };
 
     explicit FtpClient(QObject* parent = nullptr);
     ~FtpClient() override;

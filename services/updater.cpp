@@ -8,12 +8,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QXmlStreamReader>
+#include <QtConcurrent>
 
 namespace {
 
@@ -249,15 +251,7 @@ void Updater::ftpCommandFinished(int, bool error)
             qInfo() << "installer downloaded";
             installerRequested = false;
             installerFile.close();
-            if (installerMatches(installerFile.fileName(), expectedCrc)) {
-                startSignatureDownload();
-                return;
-            }
-            qInfo() << "installer bad crc";
-            if (installerTries < installerTryLimit)
-                startInstallerDownload();
-            else
-                failDownload();
+            checkDownloadedInstaller();
         } else if (signatureRequested) {
             signatureRequested = false;
             signatureFile.close();
@@ -267,6 +261,29 @@ void Updater::ftpCommandFinished(int, bool error)
     case FtpClient::None:
         return;
     }
+}
+
+// Reading a large installer back takes a while: the checksum is computed on the thread pool, and a
+// result that a cancel or a new download has overtaken is dropped.
+void Updater::checkDownloadedInstaller()
+{
+    const int check = ++installerCheck;
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, check] {
+        watcher->deleteLater();
+        if (check != installerCheck)
+            return;
+        if (watcher->result()) {
+            startSignatureDownload();
+            return;
+        }
+        qInfo() << "installer bad crc";
+        if (installerTries < installerTryLimit)
+            startInstallerDownload();
+        else
+            failDownload();
+    });
+    watcher->setFuture(QtConcurrent::run(installerMatches, installerFile.fileName(), expectedCrc));
 }
 
 void Updater::updateDataTransferProgress(qlonglong readBytes, qlonglong totalBytes)
@@ -303,6 +320,7 @@ void Updater::checkVersion()
 
 void Updater::downloadInstaller()
 {
+    ++installerCheck;
     installerTries = 0;
     updateDir = updateDirPath();
     if (!QDir().mkpath(updateDir)) {
@@ -371,6 +389,7 @@ void Updater::failDownload()
 
 void Updater::cancelDownload()
 {
+    ++installerCheck;
     cancelling = true;
     ftp->abort();
     cancelling = false;
@@ -385,10 +404,10 @@ void Updater::cancelDownload()
 
 bool Updater::runInstaller()
 {
-    const QStringList arguments = installerParameters(QCoreApplication::applicationPid())
-                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const bool started = !updateDir.isEmpty() &&
-                         InstallerLauncher::startVerified(installerPath(), signaturePath(), settings.keyring, arguments);
+    const QStringList arguments =
+        installerParameters(QCoreApplication::applicationPid()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const bool started = !updateDir.isEmpty() && InstallerLauncher::startVerified(installerPath(), signaturePath(),
+                                                                                  settings.keyring, arguments);
     if (!started)
         qInfo() << "run updater setup failed";
     return started;

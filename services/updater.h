@@ -82,6 +82,7 @@ private:
     bool isAllowedFtpHost(const QString& ftpHost) const;
     void checkVersion();
     void startInstallerDownload();
+    void checkDownloadedInstaller();
     void startSignatureDownload();
     void finishInstallerDownload();
     void failDownload();
@@ -107,4 +108,6 @@ private:
     QString installerServerPath;
     int installerTries = 0;
     bool cancelling = false;
+    // Counts checksum checks; a check's result counts only while it is the latest.
+    int installerCheck = 0;
 };

@@ -58,6 +58,7 @@ private slots:
     void replyEntries();
     void download_data();
     void download();
+    void unwritableUpdateFolder();
     void cancelAndDownloadAgain();
     void droppedConnectionIsReopened();
     void failures_data();
@@ -174,9 +175,9 @@ void TestUpdater::replyEntries_data()
     QTest::addColumn<bool>("offered");
 
     const QString b = QStringLiteral("b/version.xml");
-    QTest::newRow("first version file in path order") << reply(rigHost, {{b, "0"}, {"a/version.xml", "0"}})
-                                                     << QStringList() << QStringList{"CWD a", "RETR version.xml"}
-                                                     << true;
+    QTest::newRow("first version file in path order")
+        << reply(rigHost, {{b, "0"}, {"a/version.xml", "0"}}) << QStringList()
+        << QStringList{"CWD a", "RETR version.xml"} << true;
     QTest::newRow("entry without serverPath ignored")
         << QByteArray("<R><SERVER host=\"ftp://127.0.0.1\"/><CURRENT_FILES><file crc=\"5\"/>"
                       "<file serverPath=\"\" crc=\"6\"/><file serverPath=\"a/version.xml\"/></CURRENT_FILES></R>")
@@ -190,8 +191,8 @@ void TestUpdater::replyEntries_data()
                       "<file serverPath=\"c/version.xml\"><broken")
         << QStringList() << QStringList{"RETR version.xml"} << true;
     // localhost reaches the same server, so a login there would show in its log.
-    QTest::newRow("host of another name gets no login") << reply("ftp://localhost", {{"a/version.xml", "0"}})
-                                                        << QStringList() << QStringList() << false;
+    QTest::newRow("host of another name gets no login")
+        << reply("ftp://localhost", {{"a/version.xml", "0"}}) << QStringList() << QStringList() << false;
     QTest::newRow("host on the build's list") << reply("ftp://localhost", {{"a/version.xml", "0"}})
                                               << QStringList{"localhost"} << QStringList{"USER rigreader"} << true;
     QTest::newRow("no host") << QByteArray("<R><CURRENT_FILES><file serverPath=\"a/version.xml\"/></CURRENT_FILES></R>")
@@ -252,8 +253,8 @@ void TestUpdater::download_data()
     QTest::newRow("never right: three tries")
         << "a/setup64.exe" << body << "12345" << QByteArray() << false << 3
         << QStringList{"info: installer bad crc", "info: installer bad crc", "info: installer bad crc"};
-    QTest::newRow("empty installer, no crc announced")
-        << "a/setup64.exe" << QByteArray() << "" << QByteArray() << false << 3 << QStringList{"info: installer bad crc"};
+    QTest::newRow("empty installer, no crc announced") << "a/setup64.exe" << QByteArray() << "" << QByteArray() << false
+                                                       << 3 << QStringList{"info: installer bad crc"};
     QTest::newRow("present but empty, no crc announced")
         << "a/setup64.exe" << QByteArray() << "" << QByteArray("") << false << 3 << QStringList();
     QTest::newRow("missing on the server") << "a/setup64-missing.exe" << body << right << QByteArray() << false << 0
@@ -324,6 +325,23 @@ void TestUpdater::download()
         QVERIFY2(countLines(log, line) >= countLines(logged, line), qPrintable(line));
 }
 
+// A file where the update folder belongs: nothing can be written, and the banner hears of it.
+void TestUpdater::unwritableUpdateFolder()
+{
+    const QByteArray body = installerBody(1000, 5);
+    offerInstaller(body, QString::number(rig.putFile("a/setup64.exe", body)));
+    Updater updater(rig.settings());
+    QVERIFY(reachOffer(updater));
+    Rig::writeFile(updateDir(), "not a folder");
+    QSignalSpy failed(&updater, &Updater::downloadFailed);
+    updater.downloadInstaller();
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(updater.progress(), 0.0);
+    QTest::qWait(200);
+    QCOMPARE(countLines(rig.ftpLog(), "RETR setup64.exe"), 0);
+    QFile::remove(updateDir());
+}
+
 void TestUpdater::cancelAndDownloadAgain()
 {
     rig.ftp.stop();
@@ -390,11 +408,10 @@ void TestUpdater::failures_data()
 
     QTest::newRow("wrong password") << "password" << QStringList{"info: bad ftp login/pass"} << "info: get file failed";
     QTest::newRow("no server") << "server" << QStringList{"info: error connect to ftp"} << "info: bad ftp login/pass";
-    QTest::newRow("service error")
-        << "status"
-        << QStringList{"info: error QNetworkReply::InternalServerError",
-                       "info: Error transferring %1 - server replied: Internal Server Error"}
-        << "info: error connect to ftp";
+    QTest::newRow("service error") << "status"
+                                   << QStringList{"info: error QNetworkReply::InternalServerError",
+                                                  "info: Error transferring %1 - server replied: Internal Server Error"}
+                                   << "info: error connect to ftp";
 }
 
 void TestUpdater::failures()

@@ -23,8 +23,8 @@ namespace {
 const QString offerText = QStringLiteral("Доступна новая версия программы. Загрузить ее прямо сейчас?");
 const QString installText = QStringLiteral(
     "Загрузка завершена. Для установки новой версии потребуется закрытие программы.\n Запустить установку?");
-const QString saveQuestion = QStringLiteral(
-    "Для установки обновления\n программа будет перезапущена.\nСохранить изменения\n перед выходом?");
+const QString saveQuestion =
+    QStringLiteral("Для установки обновления\n программа будет перезапущена.\nСохранить изменения\n перед выходом?");
 
 QString updateDir()
 {
@@ -75,10 +75,8 @@ public:
     {
         const QString folder = qEnvironmentVariable("PAGEMOOR_BIN_DIR", QDir::tempPath()) + "/screenshots";
         QDir().mkpath(folder);
-        QVERIFY(view.grabWindow().save(folder + QStringLiteral("/update_%1_%2x%3.png")
-                                                    .arg(name)
-                                                    .arg(view.width())
-                                                    .arg(view.height())));
+        QVERIFY(view.grabWindow().save(
+            folder + QStringLiteral("/update_%1_%2x%3.png").arg(name).arg(view.width()).arg(view.height())));
     }
 
     Updater updater;
@@ -264,7 +262,8 @@ void TestUpdateWindow::offerDownloadCancelInstall()
     scene.click("dialogNo");
     QTRY_COMPARE(quit.count(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, 20000);
-    QCOMPARE(Rig::readLines(record), (QStringList{"/Skip", "/pid=" + QString::number(QCoreApplication::applicationPid())}));
+    QCOMPARE(Rig::readLines(record),
+             (QStringList{"/Skip", "/pid=" + QString::number(QCoreApplication::applicationPid())}));
     QCOMPARE(scene.object("leftMenu")->property("saveCalls").toInt(), 0);
 }
 

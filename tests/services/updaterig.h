@@ -96,8 +96,8 @@ public:
     bool startFtp(int throttleBytesPerSecond = 0, int idleTimeoutSeconds = 0)
     {
         QDir().mkpath(ftpRoot());
-        QStringList arguments{"ftp", "--log", ftpLogPath(), "--root", ftpRoot(), "--user", ftpUser, "--password",
-                              ftpPassword, "--port", "21"};
+        QStringList arguments{"ftp",   "--log",      ftpLogPath(), "--root", ftpRoot(), "--user",
+                              ftpUser, "--password", ftpPassword,  "--port", "21"};
         if (throttleBytesPerSecond > 0)
             arguments += {"--throttle", QString::number(throttleBytesPerSecond)};
         if (idleTimeoutSeconds > 0)
