@@ -87,14 +87,7 @@ int main(int argc, char** argv)
     Rig rig;
     if (!rig.dir.isValid() || !rig.startHttp() || !rig.startFtp())
         qFatal("the loopback service or FTP server did not start");
-    QByteArray body(installerBytes, Qt::Uninitialized);
-    quint32 state = 2463534242u;
-    for (char& c : body) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        c = char(state);
-    }
+    QByteArray body = installerBody(installerBytes, 0);
     rig.putFile("a/version.xml", versionFile("1.7"));
     const quint32 crc = rig.putFile("a/setup64.exe", body);
     rig.putFile("a/setup64.exe.sig", "signature");

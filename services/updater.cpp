@@ -347,29 +347,32 @@ void Updater::downloadInstaller()
 
 void Updater::startInstallerDownload()
 {
-    installerFile.close();
-    installerFile.setFileName(installerPath());
-    if (!installerFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        failDownload();
+    if (!queueDownload(installerFile, installerPath(), installerServerPath))
         return;
-    }
     ++installerTries;
     installerRequested = true;
     qInfo() << "download installer" << installerServerPath;
-    ftp->get(installerServerPath, &installerFile, FtpClient::Binary);
 }
 
 // The detached signature lies beside the installer on the server; it is checked when the installer starts.
 void Updater::startSignatureDownload()
 {
-    signatureFile.close();
-    signatureFile.setFileName(signaturePath());
-    if (!signatureFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (queueDownload(signatureFile, signaturePath(), installerServerPath + signatureSuffix))
+        signatureRequested = true;
+}
+
+// Truncates `file` at `localPath` and queues the server file into it; a file that cannot be written
+// fails the download.
+bool Updater::queueDownload(QFile& file, const QString& localPath, const QString& serverPath)
+{
+    file.close();
+    file.setFileName(localPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         failDownload();
-        return;
+        return false;
     }
-    signatureRequested = true;
-    ftp->get(installerServerPath + signatureSuffix, &signatureFile, FtpClient::Binary);
+    ftp->get(serverPath, &file, FtpClient::Binary);
+    return true;
 }
 
 // Leaves no partial file behind and the bar at its start, and tells the banner.

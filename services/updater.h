@@ -84,6 +84,7 @@ private:
     void startInstallerDownload();
     void checkDownloadedInstaller();
     void startSignatureDownload();
+    bool queueDownload(QFile& file, const QString& localPath, const QString& serverPath);
     void finishInstallerDownload();
     void failDownload();
     void setProgress(double value);

@@ -17,28 +17,9 @@ namespace {
 
 const QString rigHost = QStringLiteral("ftp://127.0.0.1");
 
-QString updateDir()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/update");
-}
-
 QStringList logLines()
 {
     return Rig::readLines(LogHandler::logFilePath());
-}
-
-// A pseudo-random installer body of `size` bytes, different for every seed.
-QByteArray installerBody(int size, int seed)
-{
-    QByteArray body(size, Qt::Uninitialized);
-    quint32 state = 2463534242u + quint32(seed);
-    for (char& c : body) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        c = char(state);
-    }
-    return body;
 }
 
 } // namespace

@@ -26,11 +26,6 @@ const QString installText = QStringLiteral(
 const QString saveQuestion =
     QStringLiteral("Для установки обновления\n программа будет перезапущена.\nСохранить изменения\n перед выходом?");
 
-QString updateDir()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/update");
-}
-
 QByteArray readAll(const QString& path)
 {
     QFile file(path);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -174,6 +175,26 @@ inline QByteArray reply(const QString& hostUrl, const QList<QPair<QString, QStri
     for (const auto& file : files)
         xml += "<file serverPath=\"" + file.first.toUtf8() + "\" crc=\"" + file.second.toUtf8() + "\"/>";
     return xml + "</CURRENT_FILES></RESPONSE>\n";
+}
+
+// The updater's download folder in the test's own local data folder.
+inline QString updateDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/update");
+}
+
+// A pseudo-random installer body of `size` bytes, different for every seed.
+inline QByteArray installerBody(int size, int seed)
+{
+    QByteArray body(size, Qt::Uninitialized);
+    quint32 state = 2463534242u + quint32(seed);
+    for (char& c : body) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        c = char(state);
+    }
+    return body;
 }
 
 inline int countLines(const QStringList& lines, const QString& line)
