@@ -323,14 +323,15 @@ void TestUpdateWindow::installChoices()
 
 void TestUpdateWindow::failedDownloadReturnsToOffer()
 {
-    rig.setReply(reply("ftp://127.0.0.1", {{"a/version.xml", "0"}, {"a/setup64.exe", "1"}}));
+    // The announced installer is not on the server: the transfer fails at once.
+    rig.setReply(reply("ftp://127.0.0.1", {{"a/version.xml", "0"}, {"a/setup64-gone.exe", "1"}}));
     Scene scene(rig.settings(key.keyring), QSize(1366, 768));
     QVERIFY(QTest::qWaitForWindowExposed(&scene.view));
     QSignalSpy failed(&scene.updater, &Updater::downloadFailed);
     QVERIFY(waitForOffer(scene));
     scene.screenshot("offer");
     scene.click("updateYesButton");
-    QVERIFY(failed.wait(60000));
+    QVERIFY(failed.wait(30000));
     QObject* toast = scene.object("notification");
     QTRY_COMPARE(toast->property("lastText").toString(), QString("Не удалось загрузить обновление"));
     QTRY_VERIFY(scene.isShown("updateYesButton"));
