@@ -92,7 +92,9 @@ void MPSurface::tileRequestStart(MyPaintTiledSurface2* engineSurface, MyPaintTil
     }
     MPTile* tile = surface->tile(request->tx, request->ty);
     if (!tile) {
-        request->buffer = nullptr;
+        // Beyond the tile limit: without a buffer libmypaint would keep (and leak) the dabs it
+        // queued for the tile, so it paints into the null tile, which is never shown.
+        request->buffer = surface->nullTile;
         return;
     }
     // A read (colour pick-up for smudging) leaves the tile's picture as it is.

@@ -17,7 +17,7 @@ class MPTile;
 struct MPSurface
 {
     // Tiles are made only in the first maxTiles columns and rows; beyond them the engine paints
-    // nothing.
+    // into the null tile, and nothing of it shows.
     static constexpr int maxTiles = 100;
 
     MyPaintTiledSurface2 engine;
