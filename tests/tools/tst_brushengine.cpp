@@ -544,8 +544,8 @@ void TestBrushEngine::unusablePointsAreDropped()
 {
     QFETCH(float, x);
     QFETCH(float, y);
+    // The default brush: its radius does not grow with pressure, as the brush files' do.
     MPHandler handler(QSize(400, 200));
-    handler.loadBrush(readResource(":/brushes/classic/brush.myb"));
     handler.setBrushValue(radiusSetting, std::log(3.0f));
     handler.startStroke();
     const QVector<QPointF> before = wave(200, 300, 150, 20);
@@ -573,7 +573,6 @@ void TestBrushEngine::unusablePointsAreDropped()
 void TestBrushEngine::firstStrokeWithoutStartStartsWhereItIsTold()
 {
     MPHandler handler(QSize(320, 240));
-    handler.loadBrush(readResource(":/brushes/classic/brush.myb"));
     handler.setBrushValue(radiusSetting, std::log(3.0f));
     for (const QPointF& p : wave(150, 300, 180, 60))
         handler.strokeTo(float(p.x()), float(p.y()));
