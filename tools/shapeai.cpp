@@ -69,18 +69,13 @@ void ShapeAI::mouseReleaseEvent(QMouseEvent*)
     update();
 }
 
-void ShapeAI::touchUngrabEvent()
-{
-    touchPoints.clear();
-    update();
-}
-
 void ShapeAI::touchEvent(QTouchEvent* event)
 {
     event->accept();
     // A cancelled touch sequence never delivers its releases: its strokes would stay on screen.
     if (event->type() == QEvent::TouchCancel) {
-        touchUngrabEvent();
+        touchPoints.clear();
+        update();
         return;
     }
     for (const QTouchEvent::TouchPoint& point : event->touchPoints()) {

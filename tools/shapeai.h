@@ -29,9 +29,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void touchEvent(QTouchEvent* event) override;
-    // The window takes the touch points away from the item when the system cancels the touch
-    // sequence; their releases never come, so their strokes go.
-    void touchUngrabEvent() override;
     void componentComplete() override;
 
 private:
