@@ -13,14 +13,14 @@
 #include "utils.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QFileInfo>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QStandardPaths>
 #include <QtWebEngine>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
@@ -36,15 +36,13 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationDomain(QStringLiteral("Kelm"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PAGEMOOR_APP_VERSION));
 
-    QCommandLineParser parser;
-    const QCommandLineOption fileOption(QStringLiteral("f"),
-                                        QCoreApplication::translate("main", "Opens file from <location>."),
-                                        QCoreApplication::translate("main", "location"));
-    parser.addOption(fileOption);
-    parser.process(app);
-    QUrl initialFileToOpen;
-    if (parser.isSet(fileOption) && QFileInfo::exists(parser.value(fileOption)))
-        initialFileToOpen = LocalUrl::fromPath(parser.value(fileOption));
+    const Startup::CommandLine commandLine = Startup::readCommandLine(QCoreApplication::arguments());
+    if (!commandLine.valid) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(commandLine.error));
+        return 1;
+    }
+    const QUrl initialFileToOpen = commandLine.initialFileToOpen;
 
     PathSingleton* paths = PathSingleton::instance();
     if (!paths->isTmpDirValid()) {

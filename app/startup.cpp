@@ -1,6 +1,9 @@
 #include "startup.h"
 
+#include "localurl.h"
+
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -9,6 +12,26 @@
 #include <QStandardPaths>
 
 namespace Startup {
+
+CommandLine readCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption fileOption(QStringLiteral("f"),
+                                        QCoreApplication::translate("main", "Opens file from <location>."),
+                                        QCoreApplication::translate("main", "location"));
+    parser.addOption(fileOption);
+
+    CommandLine result;
+    if (!parser.parse(arguments)) {
+        result.valid = false;
+        result.error = parser.errorText();
+        return result;
+    }
+    const QString location = parser.value(fileOption);
+    if (parser.isSet(fileOption) && !location.isEmpty() && QFileInfo::exists(location))
+        result.initialFileToOpen = LocalUrl::fromPath(QFileInfo(location).absoluteFilePath());
+    return result;
+}
 
 QString scaleFactorFor(int screenHeight)
 {

@@ -7,6 +7,21 @@
 // The pieces of the start-up sequence that stand on their own.
 namespace Startup {
 
+// What the command line asks for: its one option, -f <location>.
+struct CommandLine
+{
+    // False when the line holds an option that is not accepted or an option without its value;
+    // `error` then says which, and the process ends with code 1.
+    bool valid = true;
+    QString error;
+    // The local-file URL of the absolute path given with -f when a file or folder exists there;
+    // empty otherwise. Other arguments are ignored.
+    QUrl initialFileToOpen;
+};
+
+// Reads the arguments (the program's name first, as QCoreApplication::arguments() gives them).
+CommandLine readCommandLine(const QStringList& arguments);
+
 // The QT_SCALE_FACTOR value for a primary screen of this height: height / 1080 with four
 // significant digits; empty at 1080 pixels and below (the variable is then left alone).
 QString scaleFactorFor(int screenHeight);

@@ -1,11 +1,14 @@
-// The brush adapter's own cost: one 1,000-point stroke of the classic brush at radius 20, painted
-// through MPHandler and through libmypaint directly on a plain tiled surface of the same size.
+// What a user's strokes cost through the brush adapter against libmypaint on its own: every brush
+// of the palette's list at its smallest, middle and largest size (palette sizes 1, 50 and 100,
+// mapped to the brush's radius range as the canvas maps them), one stroke of a few hundred points
+// each, painted through MPHandler and through libmypaint directly on a plain tiled surface of the
+// same size.
 //
-// The handler takes each point's engine time from the clock, and the classic brush lays dabs by
-// time as well as by distance, so how much it paints depends on how fast it runs. The reference
-// therefore replays the very engine calls the handler made in the same round: both paint the same
-// dabs, and the difference is the adapter. Prints medians in milliseconds and ends with
-// "ratio: X", the median over rounds of MPHandler's time / libmypaint's time.
+// The handler takes each point's engine time from the clock, and brushes lay dabs by time as well as
+// by distance, so how much it paints depends on how fast it runs. The reference therefore replays
+// the very engine calls the handler made in the same round: both paint the same stroke, and the
+// difference is the adapter. Prints per brush the medians in milliseconds of both at each size, the
+// totals of those medians, and ends with "ratio: X", the adapter's total / libmypaint's total.
 
 #include "mphandler.h"
 #include "mpsurface.h"
@@ -53,12 +56,52 @@ int mypaint_brush_stroke_to_2_linearsRGB(MyPaintBrush* self, MyPaintSurface2* su
 namespace {
 
 const QSize surfaceSize(1920, 1080);
-constexpr int pointCount = 1000;
-constexpr int runs = 5;
+constexpr int pointCount = 200;
+constexpr int runs = 3;
 constexpr int tileSize = 64;
 constexpr int tileValues = tileSize * tileSize * 4;
-const float logRadius = std::log(20.0f);
 const QColor colour(40, 90, 200);
+
+// The palette's brushes with their radius ranges.
+struct PaletteBrush
+{
+    const char* type;
+    const char* file;
+    float minRadius;
+    float maxRadius;
+};
+const PaletteBrush paletteBrushes[] = {
+    {"pen", ":/brushes/classic/brush.myb", 0.15f, 1},
+    {"brush_spray", ":/brushes/quorvel/spray.myb", 2, 12},
+    {"brush_coarse_bulk", ":/brushes/classic/coarse_bulk_3.myb", 1, 12},
+    {"marker", ":/brushes/classic/calligraphy.myb", 3, 26},
+    {"brush_watercolor_glazing", ":/brushes/quorvel/watercolor_glazing.myb", 2, 16},
+    {"brush_flat", ":/brushes/Tembrik/Flat2#1.myb", 0.3f, 2},
+    {"brush", ":/brushes/experimental/subtle_pencil.myb", 0.2f, 2},
+    {"brush_particules", ":/brushes/experimental/particules_3.myb", 1, 6},
+    {"brush_leaves", ":/brushes/experimental/leaves.myb", 2, 10},
+    {"brush_fountain", ":/brushes/Tembrik/Fountain_SF#1.myb", 2, 12},
+    {"brush_sketch", ":/brushes/morvish/Sketch_1.myb", 1, 12},
+    {"brush_oil", ":/brushes/skellan/oil-01-paint.myb", 2, 16},
+    {"brush_texture", ":/brushes/skellan/texture-03.myb", 3, 6},
+    {"brush_glow", ":/brushes/experimental/glow.myb", 1, 14},
+    {"brush_feathers", ":/brushes/Tembrik/Tail_Feathers.myb", 2, 8},
+    {"brush_charcoal", ":/brushes/classic/charcoal.myb", 2, 8},
+};
+
+// The palette's size runs from 1 to 100; the canvas maps it linearly onto the brush's radius range.
+struct PaletteSize
+{
+    const char* name;
+    int size;
+};
+const PaletteSize paletteSizes[] = {{"min", 1}, {"mid", 50}, {"max", 100}};
+
+float radiusFor(const PaletteBrush& brush, int size)
+{
+    const float r = (brush.maxRadius - brush.minRadius) * (float(size - 1) / 99.0f) + brush.minRadius;
+    return qBound(qMin(brush.minRadius, brush.maxRadius), r, qMax(brush.minRadius, brush.maxRadius));
+}
 
 // The smallest surface libmypaint needs: zeroed tiles made on demand, nothing else.
 struct ReferenceSurface
@@ -85,23 +128,24 @@ void referenceRequestStart(MyPaintTiledSurface2* engine, MyPaintTileRequest* req
 
 void referenceRequestEnd(MyPaintTiledSurface2*, MyPaintTileRequest*) {}
 
+// A hand's stroke across the page: about five pixels an event, waving up and down.
 QVector<QPointF> strokePoints()
 {
     QVector<QPointF> points;
     for (int i = 0; i < pointCount; ++i) {
         const double t = double(i) / (pointCount - 1);
-        points.append(QPointF(100 + 1700 * t, 540 + 300 * std::sin(t * 12)));
+        points.append(QPointF(200 + 1500 * t, 540 + 200 * std::sin(t * 9)));
     }
     return points;
 }
 
-double paintThroughHandler(const QByteArray& brushFile, const QVector<QPointF>& points, double* renderMs,
+double paintThroughHandler(const QByteArray& brushFile, float radius, const QVector<QPointF>& points,
                            int* tilesPainted)
 {
     MPHandler handler(surfaceSize);
     handler.loadBrush(brushFile);
     handler.setBrushColor(colour);
-    handler.setBrushValue(MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, logRadius);
+    handler.setBrushValue(MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, std::log(radius));
 
     recordedSteps.clear();
     recording = true;
@@ -112,11 +156,7 @@ double paintThroughHandler(const QByteArray& brushFile, const QVector<QPointF>& 
         handler.strokeTo(float(p.x()), float(p.y()));
     const double strokeMs = timer.nsecsElapsed() / 1e6;
     recording = false;
-
-    timer.restart();
-    const QImage picture = handler.renderImage();
-    *renderMs = timer.nsecsElapsed() / 1e6;
-    *tilesPainted = picture.isNull() ? 0 : handler.surface().tiles.size();
+    *tilesPainted = handler.surface().tiles.size();
     return strokeMs;
 }
 
@@ -143,46 +183,50 @@ int paintedTiles(const ReferenceSurface& surface)
 }
 
 void stroke(MyPaintBrush* brush, ReferenceSurface& surface, const QVector<QPointF>& points,
-            const std::vector<double>& steps, int count)
+            const std::vector<double>& steps)
 {
     MyPaintSurface* plain = &surface.engine.parent.parent;
     const StrokeFunction engine = engineStroke();
-    MyPaintRectangle rectangle;
+    MyPaintRectangle rectangles[4];
     mypaint_brush_reset(brush);
     mypaint_brush_new_stroke(brush);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < points.size(); ++i) {
         plain->begin_atomic(plain);
         engine(brush, &surface.engine.parent, float(points[i].x()), float(points[i].y()), 1.0f, 0.0f, 0.0f,
                steps[size_t(i)], 1.0f, 0.0f, 0.0f);
-        MyPaintRectangles changed{1, &rectangle};
+        MyPaintRectangles changed{4, rectangles};
         mypaint_surface2_end_atomic(&surface.engine.parent, &changed);
     }
 }
 
-double paintDirectly(const QByteArray& brushFile, const QVector<QPointF>& points, const std::vector<double>& steps,
-                     int* tilesPainted)
+double paintDirectly(const QByteArray& brushFile, float radius, const QVector<QPointF>& points,
+                     const std::vector<double>& steps, int* tilesPainted)
 {
+    // Made as the handler makes its brush, settling stroke included, so that both draw the same
+    // random numbers and lay the same dabs.
     MyPaintBrush* brush = mypaint_brush_new();
+    for (int state = 0; state < MYPAINT_BRUSH_STATES_COUNT; ++state)
+        mypaint_brush_set_state(brush, static_cast<MyPaintBrushState>(state), 0.0f);
     mypaint_brush_from_defaults(brush);
-    // A new libmypaint brush may paint nothing in its first stroke (its state starts uninitialised);
-    // the handler strokes once out of sight first, and so does the reference, untimed.
     {
         ReferenceSurface scratch{};
         initSurface(scratch);
-        stroke(brush, scratch, points, steps, 3);
+        stroke(brush, scratch, {{8, 8}, {12, 10}, {16, 12}}, {1.0, 0.1, 0.1});
         freeSurface(scratch);
     }
-    mypaint_brush_from_string(brush, brushFile.constData());
+    mypaint_brush_from_defaults(brush);
+    const QByteArray terminated(brushFile.constData(), brushFile.size());
+    mypaint_brush_from_string(brush, terminated.constData());
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_H, colour.hsvHue() / 360.0f);
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_S, colour.hsvSaturation() / 255.0f);
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_V, colour.value() / 255.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, logRadius);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, std::log(radius));
 
     ReferenceSurface surface{};
     initSurface(surface);
     QElapsedTimer timer;
     timer.start();
-    stroke(brush, surface, points, steps, int(points.size()));
+    stroke(brush, surface, points, steps);
     const double strokeMs = timer.nsecsElapsed() / 1e6;
 
     *tilesPainted = paintedTiles(surface);
@@ -202,42 +246,62 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QFile file(QStringLiteral(":/brushes/classic/brush.myb"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "brush file missing from the resources\n");
-        return 1;
-    }
-    const QByteArray brushFile = file.readAll();
     const QVector<QPointF> points = strokePoints();
 
-    std::vector<double> ours, reference, render, ratios;
-    for (int run = 0; run < runs; ++run) {
-        double renderMs = 0;
-        int ourTiles = 0;
-        int referenceTiles = 0;
-        ours.push_back(paintThroughHandler(brushFile, points, &renderMs, &ourTiles));
-        render.push_back(renderMs);
-        if (recordedSteps.size() != size_t(points.size())) {
-            std::fprintf(stderr, "the handler made %zu engine calls for %d points\n", recordedSteps.size(),
-                         int(points.size()));
-            return 1;
-        }
-        reference.push_back(paintDirectly(brushFile, points, recordedSteps, &referenceTiles));
-        if (ourTiles != referenceTiles || ourTiles == 0) {
-            std::fprintf(stderr, "the two strokes differ: %d tiles against %d\n", ourTiles, referenceTiles);
-            return 1;
-        }
-        ratios.push_back(ours.back() / reference.back());
-    }
-
-    const double oursMs = median(ours);
-    const double referenceMs = median(reference);
+    double oursTotal = 0;
+    double referenceTotal = 0;
     std::printf("points: %d\n", pointCount);
     std::printf("surface: %dx%d\n", surfaceSize.width(), surfaceSize.height());
-    std::printf("mphandler_stroke_ms: %.2f\n", oursMs);
-    std::printf("libmypaint_stroke_ms: %.2f\n", referenceMs);
-    std::printf("mphandler_us_per_point: %.1f\n", oursMs * 1000 / pointCount);
-    std::printf("render_image_ms: %.2f\n", median(render));
-    std::printf("ratio: %.3f\n", median(ratios));
+    // One brush type may be named on the command line to measure it alone.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    for (const PaletteBrush& brush : paletteBrushes) {
+        if (!only.isEmpty() && only != QLatin1String(brush.type))
+            continue;
+        QFile file(QString::fromLatin1(brush.file));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "%s is missing from the resources\n", brush.file);
+            return 1;
+        }
+        const QByteArray brushFile = file.readAll();
+        for (const PaletteSize& size : paletteSizes) {
+            const float radius = radiusFor(brush, size.size);
+            std::vector<double> ours, reference;
+            // Each brush's first round warms caches and the heap and is not counted.
+            const int first = &size == paletteSizes ? -1 : 0;
+            for (int run = first; run < runs; ++run) {
+                int ourTiles = 0;
+                int referenceTiles = 0;
+                ours.push_back(paintThroughHandler(brushFile, radius, points, &ourTiles));
+                if (recordedSteps.size() != size_t(points.size())) {
+                    std::fprintf(stderr, "%s: the handler made %zu engine calls for %d points\n", brush.type,
+                                 recordedSteps.size(), int(points.size()));
+                    return 1;
+                }
+                reference.push_back(paintDirectly(brushFile, radius, points, recordedSteps, &referenceTiles));
+                // Brushes with random dabs may not lay quite the same ones: libmypaint leaves part of
+                // a new brush uninitialised. The strokes must still cover much the same ground.
+                if (ourTiles == 0 || std::abs(ourTiles - referenceTiles) * 4 > ourTiles) {
+                    std::fprintf(stderr, "%s %s: the two strokes differ: %d tiles against %d\n", brush.type,
+                                 size.name, ourTiles, referenceTiles);
+                    return 1;
+                }
+                if (run < 0) {
+                    ours.clear();
+                    reference.clear();
+                }
+            }
+            const double oursMs = median(ours);
+            const double referenceMs = median(reference);
+            oursTotal += oursMs;
+            referenceTotal += referenceMs;
+            std::printf("%s_%s_radius: %.2f\n", brush.type, size.name, double(radius));
+            std::printf("%s_%s_mphandler_ms: %.2f\n", brush.type, size.name, oursMs);
+            std::printf("%s_%s_libmypaint_ms: %.2f\n", brush.type, size.name, referenceMs);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("mphandler_total_ms: %.2f\n", oursTotal);
+    std::printf("libmypaint_total_ms: %.2f\n", referenceTotal);
+    std::printf("ratio: %.3f\n", oursTotal / referenceTotal);
     return 0;
 }

@@ -51,11 +51,10 @@ void ActionHistory::record(const QList<QPointer<ImageLayer>>& layers)
     State state;
     state.snapshots.reserve(ready.size());
     state.links.reserve(ready.size());
+    keepUnrecordedValues(layers);
     for (const QPointer<ImageLayer>& layer : qAsConst(ready)) {
         Snapshot snapshot = current.value(layer->uuid());
-        if (snapshot)
-            UnrecordedValues::of(*layer).applyTo(*snapshot);
-        else
+        if (!snapshot)
             snapshot = makeSnapshot(*layer);
         state.snapshots.append(snapshot);
         // Positions among the ready layers are positions in the new state.
@@ -102,11 +101,15 @@ bool ActionHistory::stepAndRebuild(bool back, const QList<QPointer<ImageLayer>>&
 
     QList<QPointer<ImageLayer>> layers;
     layers.reserve(snapshots.size());
-    // A layer still on the canvas has its snapshot in the state left and, under the same uuid, in the
-    // state arrived at: neighbouring states share the snapshots of unchanged layers. So the values noted
-    // above are the current ones, and a layer brought back gets those it had when last seen.
-    for (const QPointer<ImageLayer>& snapshot : qAsConst(snapshots))
-        layers.append(LayerCloner::clone(*snapshot, options));
+    // By layer id, not uuid: the edits the step goes over renewed the uuid of every layer they
+    // touched, and a setting made before or after them is the user's either way.
+    for (const QPointer<ImageLayer>& snapshot : qAsConst(snapshots)) {
+        ImageLayer* layer = LayerCloner::clone(*snapshot, options);
+        const auto kept = m_keptValues.constFind(layer->layerId());
+        if (kept != m_keptValues.constEnd())
+            kept->applyTo(*layer);
+        layers.append(layer);
+    }
     LayerCloner::applyGroupLinks(layers, m_states.at(m_index).links);
     rebuilt.append(layers);
     return true;
@@ -114,20 +117,16 @@ bool ActionHistory::stepAndRebuild(bool back, const QList<QPointer<ImageLayer>>&
 
 void ActionHistory::keepUnrecordedValues(const QList<QPointer<ImageLayer>>& layers)
 {
-    if (!isValidIndex(m_index))
-        return;
-    const QHash<QUuid, Snapshot> current = snapshotsByUuid(m_states.at(m_index).snapshots);
     for (const QPointer<ImageLayer>& layer : layers) {
-        if (!layer)
-            continue;
-        if (const Snapshot snapshot = current.value(layer->uuid()))
-            UnrecordedValues::of(*layer).applyTo(*snapshot);
+        if (layer)
+            m_keptValues.insert(layer->layerId(), UnrecordedValues::of(*layer));
     }
 }
 
 void ActionHistory::clear()
 {
     m_states.clear();
+    m_keptValues.clear();
     m_index = 0;
     emit historyChanged();
 }

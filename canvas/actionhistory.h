@@ -3,6 +3,7 @@
 #include "imagelayer.h"
 #include "layercloner.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -14,11 +15,12 @@
 // the current state shares that snapshot instead of being copied again, so a state costs memory only
 // for what changed. At most maxStates() states are kept.
 //
-// Snapshots carry their layer's uuid and mirroring (a mirror is an edit with a uuid of its own) and
-// the last seen values of what records no state of its own (UnrecordedValues). An undo or redo step
-// made with stepAndRebuild() therefore never loses what the user set: a layer still on the canvas
-// (same uuid) keeps its current locking, looping and content offset, and a layer the step brings back
-// gets them as they were when the history last saw it.
+// Snapshots carry their layer's uuid, layer id and mirroring (a mirror is an edit with a uuid of its
+// own). What records no state of its own (UnrecordedValues) is kept apart, by layer id, as the
+// history last saw it. An undo or redo step made with stepAndRebuild() therefore never loses what the
+// user set, whether it was set before or after the edits the step goes over: a layer still on the
+// canvas keeps its current locking, looping and content offset, and a layer the step brings back gets
+// them as they were when the history last saw it.
 class ActionHistory : public QObject
 {
     Q_OBJECT
@@ -44,15 +46,15 @@ public:
     // The canvas's undo or redo step: notes the unrecorded values of `current` (the canvas's layers
     // before the step), steps, and appends to `rebuilt` new live layers made from the snapshots of
     // the state arrived at, grouped as that state says. The new layers belong to the caller; each
-    // keeps its snapshot's uuid (so the next record shares the snapshots again) and mirroring, and
-    // has the unrecorded values of the layer of `current` with that uuid, when there is one, else
-    // those its layer had when the history last saw it. An open drawing layer's snapshot is rebuilt
-    // cropped and finished. False when there is no state in that direction; nothing is built then.
+    // keeps its snapshot's uuid (so the next record shares the snapshots again), layer id and
+    // mirroring, and has the unrecorded values last noted for its layer id. An open drawing layer's
+    // snapshot is rebuilt cropped and finished. False when there is no state in that direction;
+    // nothing is built then.
     bool stepAndRebuild(bool back, const QList<QPointer<ImageLayer>>& current, QList<QPointer<ImageLayer>>& rebuilt);
 
-    // Notes the unrecorded values of the given live layers in the current state's snapshots of the
-    // same uuid. record() and stepAndRebuild() do it themselves; a caller that is about to delete
-    // layers calls it first, so an undo brings them back as they were.
+    // Notes the unrecorded values of the given live layers by their layer ids. record() and
+    // stepAndRebuild() do it themselves; a caller that changes such a value or is about to delete
+    // layers calls it too, so an undo brings them back as they were.
     void keepUnrecordedValues(const QList<QPointer<ImageLayer>>& layers);
 
     // Removes every state; the next record() starts anew.
@@ -91,4 +93,6 @@ private:
 
     QList<State> m_states;
     int m_index = 0;
+    // The unrecorded values last noted, by layer id.
+    QHash<quint64, UnrecordedValues> m_keptValues;
 };

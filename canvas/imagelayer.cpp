@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -20,6 +21,13 @@ void sortByPointer(ImageLayer::GroupEntry& members)
 }
 
 } // namespace
+
+quint64 ImageLayer::newLayerId()
+{
+    // Layers are also made off the GUI thread (the project file's reader and writer).
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
 
 ImageLayer::ImageLayer(QImage picture, QObject* parent)
     : QObject(parent), m_rect(QRectF(0, 0, picture.width(), picture.height())), m_image(premultipliedCopy(picture))

@@ -76,6 +76,11 @@ public:
     void renewUuid() { m_uuid = QUuid::createUuid(); }
     // For the undo history, whose snapshots carry their source's identity.
     void setUuid(const QUuid& uuid) { m_uuid = uuid; }
+    // The layer's own identity, unlike uuid() kept through every edit: a new layer gets one never
+    // given before, and only the copies that stand for this very layer (its undo-history snapshots
+    // and the layers an undo or redo rebuilds from them) carry it. Never saved.
+    quint64 layerId() const { return m_layerId; }
+    void setLayerId(quint64 id) { m_layerId = id; }
     bool isFinished() const { return m_finished; }
     bool isMirrored() const { return m_mirrored; }
     void toggleMirrored();
@@ -135,6 +140,8 @@ protected:
     void setFinished(bool finished) { m_finished = finished; }
 
 private:
+    static quint64 newLayerId();
+
     QRectF m_rect;
     QImage m_image;
     double m_rotation = 0;
@@ -143,6 +150,7 @@ private:
     GroupEntry m_groupMembers;
     int m_type = ImageLayerGeneral;
     QUuid m_uuid = QUuid::createUuid();
+    quint64 m_layerId = newLayerId();
     bool m_mirrored = false;
     bool m_locking = false;
 };

@@ -10,8 +10,10 @@ ImageLayer* LayerCloner::clone(const ImageLayer& source, const Options& options)
     if ((options.carry & Mirroring) && source.isMirrored())
         copy->toggleMirrored();
     // After mirroring, which renews the uuid.
-    if (options.carry & Identity)
+    if (options.carry & Identity) {
         copy->setUuid(source.uuid());
+        copy->setLayerId(source.layerId());
+    }
     UnrecordedValues::of(source).applyTo(*copy, options.carry & UnrecordedValues::allUnrecorded());
 
     switch (options.finish) {

@@ -22,8 +22,9 @@ public:
     // relative geometry, which every copy has.
     enum Carry
     {
-        // The source's uuid. Only for copies that stand for the same content: a snapshot and the
-        // layer rebuilt from it. Independent copies (duplicate, paste) get an identity of their own.
+        // The source's uuid and layer id. Only for copies that stand for the same layer: a snapshot
+        // and the layer rebuilt from it. Independent copies (duplicate, paste) get identities of
+        // their own.
         Identity = 0x1,
         Mirroring = 0x2,
         Locking = 0x4,
@@ -74,8 +75,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(LayerCloner::CarryFlags)
 
 // The user's settings of a layer that no history state records of its own: they are changed without
 // renewing the layer's uuid (locking, an animated picture's looping, a text layer's content offset).
-// The history keeps the last value it saw with each snapshot, and an undo or redo step gives a layer
-// that is still on the canvas its current values.
+// The history keeps the last values it saw of each layer, by its layer id, and an undo or redo step
+// gives every layer it rebuilds those values, whatever edits lie between.
 struct UnrecordedValues
 {
     bool locking = false;

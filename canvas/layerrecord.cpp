@@ -10,6 +10,7 @@
 #include "videolayer.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QImageReader>
 #include <QImageWriter>
@@ -285,6 +286,14 @@ namespace {
 
 using namespace RecordStream;
 
+// A regular file with content, links followed. Files of the kernel's own folders that block or never
+// end when read (under /proc) call themselves regular but have no size.
+bool isOpenableFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0;
+}
+
 // Makes the layer of a record once the whole record has been read.
 using LayerMaker = std::function<ImageLayer*(const LayerRecordContext&)>;
 
@@ -327,6 +336,13 @@ const RecordKind recordKinds[] = {
              QStringList paths;
              for (const QString& file : files)
                  paths.append(context.galleryCopies.value(file, file));
+             // The layer reads its first picture at once. What a record names is kept, but only a
+             // regular file is opened: a FIFO would block the reader for good, a device be read on.
+             if (!paths.isEmpty() && !isOpenableFile(paths.first())) {
+                 auto* gallery = new GalleryLayer(QStringList(), targetSize);
+                 gallery->files() = paths;
+                 return gallery;
+             }
              return new GalleryLayer(paths, targetSize);
          };
      }},

@@ -38,7 +38,9 @@ QDataStream& readLayerCommon(QDataStream& stream, ImageLayer* layer);
 // common part, saveRelativeGeometry() and finish(false). The layer is live (it registers its media
 // file) and belongs to the caller, who sets its locking and groups. Nothing from the stream is trusted:
 // an unknown type, an implausible count or size, a media file name with a folder part or a stream that
-// ends early gives nullptr with the stream's status set, and no layer is made at all.
+// ends early gives nullptr with the stream's status set, and no layer is made at all. A gallery's
+// paths are kept as stored, but its first picture is read only from a regular file: a missing or
+// special one (FIFO, device, socket, folder) gives the layer's no-file picture.
 ImageLayer* readLayerRecord(QDataStream& stream, const LayerRecordContext& context);
 
 // Checked reading of the record's field types, for the record and the project file's reader. Each

@@ -1,5 +1,6 @@
 #include "bigint.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -348,7 +349,24 @@ int BigInt::longBytes() const
 
 BigInt& BigInt::pow(unsigned long long exponent)
 {
-    mpz_pow_ui(value, value, exponent);
+    // 0, 1 and -1 keep their size whatever the exponent; any other base has at least one bit more
+    // per unit of the exponent, so the exponent alone rules out the largest ones before the exact
+    // size, floor(exponent × log2 |base|) + 1 bits, is worked out.
+    if (exponent > 0 && mpz_cmpabs_ui(value, 1) > 0) {
+        if (exponent >= maxPowBits) {
+            mpz_set_ui(value, 0);
+            return *this;
+        }
+        long binaryExponent = 0;
+        const double mantissa = std::fabs(mpz_get_d_2exp(&binaryExponent, value));
+        const long double log2Base = binaryExponent + std::log2(static_cast<long double>(mantissa));
+        const long double resultBits = std::floor(exponent * log2Base) + 1;
+        if (resultBits > static_cast<long double>(maxPowBits)) {
+            mpz_set_ui(value, 0);
+            return *this;
+        }
+    }
+    mpz_pow_ui(value, value, static_cast<unsigned long>(exponent));
     return *this;
 }
 

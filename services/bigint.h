@@ -80,6 +80,10 @@ public:
     bool isPrime(bool strict) const;
     int longBits() const;
     int longBytes() const;
+    // The value becomes itself to the power `exponent`. A result of more than maxPowBits bits is
+    // refused and gives 0: GMP would end the process on the largest exponents, and sizeBits() could
+    // not report the size of such a result as an int.
+    static constexpr unsigned long long maxPowBits = 1ULL << 26;
     BigInt& pow(unsigned long long exponent);
     // The result lies in 0 ... |modulus| - 1; a negative exponent uses the inverse modulo `modulus`.
     BigInt& powm(const BigInt& exponent, const BigInt& modulus);

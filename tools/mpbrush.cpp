@@ -71,8 +71,11 @@ MPBrush::~MPBrush()
 void MPBrush::load(const QByteArray& content)
 {
     mypaint_brush_from_defaults(m_brush);
-    // QByteArray keeps its data NUL-terminated.
-    if (!mypaint_brush_from_string(m_brush, content.constData())) {
+    // The engine reads up to a NUL and takes no length. A QByteArray made with fromRawData() need not
+    // end in one, so the contents are read from a copy that does (and that stops at an embedded NUL
+    // as the engine would).
+    const QByteArray terminated(content.constData(), content.size());
+    if (!mypaint_brush_from_string(m_brush, terminated.constData())) {
         qDebug("Trouble when reading the selected brush !");
         // The engine may have taken some settings before it gave up.
         mypaint_brush_from_defaults(m_brush);

@@ -4,6 +4,22 @@
 #include "mpstroketime.h"
 #include "mpsurface.h"
 
+#include <cmath>
+
+namespace {
+
+// libmypaint 1.6 takes a non-finite point as (0, 0), so the next point paints a line from the
+// surface's corner, and it fails an assertion, ending the process, for coordinates from about 1e8
+// on. No point of a real surface comes near either.
+constexpr float maxCoordinate = 1e8f;
+
+bool isUsablePoint(float x, float y)
+{
+    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) < maxCoordinate && std::fabs(y) < maxCoordinate;
+}
+
+} // namespace
+
 MPHandler::MPHandler(QSize size)
     : QObject(nullptr), m_brush(std::make_unique<MPBrush>()), m_surface(MPSurface::create(size))
 {
@@ -49,13 +65,19 @@ void MPHandler::startStroke()
     mypaint_brush_reset(m_brush->engineBrush());
     mypaint_brush_new_stroke(m_brush->engineBrush());
     m_firstPoint = true;
+    m_strokeStarted = true;
 }
 
 QRect MPHandler::strokeTo(float x, float y)
 {
+    if (!isUsablePoint(x, y))
+        return QRect();
+    // The brush's hidden warm-up stroke left the engine elsewhere: a first point must not join it.
+    if (!m_strokeStarted)
+        startStroke();
+
     double timeStep;
     if (!m_strokeTimer.isValid()) {
-        // Never started: treat as the first point rather than hand the engine an undefined span.
         m_strokeTimer.start();
         timeStep = firstStrokeTimeStep;
     } else {
@@ -77,6 +99,7 @@ QRect MPHandler::strokeTo(float x, float y)
     MyPaintRectangle rectangles[4] = {};
     MyPaintRectangles changed{4, rectangles};
     mypaint_surface2_end_atomic(m_surface->engineSurface2(), &changed);
+    m_surface->refreshWrittenTiles();
 
     QRect result;
     for (int i = 0; i < qMin(changed.num_rectangles, 4); ++i) {

@@ -40,7 +40,10 @@ public:
     // The brush forgets its previous stroke; the next point starts a new one.
     void startStroke();
     // Paints the stroke on to (x, y) in surface pixels and returns the surface pixels that
-    // changed (empty when none did). A point without a started stroke starts one.
+    // changed (empty when none did). The first point a handler is given starts a stroke when
+    // startStroke() has not been called. A point with a coordinate that is not finite or of
+    // magnitude 1e8 or more is dropped: nothing is painted and the stroke goes on from the point
+    // before it.
     QRect strokeTo(float x, float y);
 
     // The surface as a picture of its size, QImage::Format_ARGB32_Premultiplied.
@@ -61,4 +64,6 @@ private:
     // Time since the previous stroke point; invalid until the first point.
     QElapsedTimer m_strokeTimer;
     bool m_firstPoint = false;
+    // Whether any stroke has been started on this handler.
+    bool m_strokeStarted = false;
 };

@@ -53,8 +53,16 @@ void MPSurface::setSize(QSize size)
         std::fprintf(stderr, "CRITICAL: unable to allocate enough memory: %zu bytes\n", bytes);
 }
 
+void MPSurface::refreshWrittenTiles()
+{
+    for (MPTile* tile : qAsConst(writtenTiles))
+        tile->updateCache();
+    writtenTiles.clear();
+}
+
 void MPSurface::clear()
 {
+    writtenTiles.clear();
     for (MPTile* tile : qAsConst(tiles)) {
         if (QGraphicsScene* scene = tile->scene())
             scene->removeItem(tile);
@@ -92,19 +100,25 @@ void MPSurface::tileRequestStart(MyPaintTiledSurface2* engineSurface, MyPaintTil
     }
     MPTile* tile = surface->tile(request->tx, request->ty);
     if (!tile) {
-        request->buffer = nullptr;
+        // Beyond the tile limit: without a buffer libmypaint would keep (and leak) the dabs it
+        // queued for the tile, so it paints into the null tile, which is never shown.
+        request->buffer = surface->nullTile;
         return;
     }
     // A read (colour pick-up for smudging) leaves the tile's picture as it is.
-    request->buffer = request->readonly ? tile->pixels() : tile->beginWrite();
-    request->context = tile;
+    if (request->readonly) {
+        request->buffer = tile->pixels();
+        return;
+    }
+    if (tile->isCacheValid())
+        surface->writtenTiles.append(tile);
+    request->buffer = tile->beginWrite();
 }
 
-void MPSurface::tileRequestEnd(MyPaintTiledSurface2*, MyPaintTileRequest* request)
+void MPSurface::tileRequestEnd(MyPaintTiledSurface2*, MyPaintTileRequest*)
 {
-    // Rebuilt here, once per tile and engine pass, so that rendering never converts.
-    if (auto* tile = static_cast<MPTile*>(request->context))
-        tile->updateCache();
+    // The written tiles' pictures are rebuilt once the engine pass is over (refreshWrittenTiles()),
+    // so that rendering never converts.
 }
 
 QImage MPSurface::render() const

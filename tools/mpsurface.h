@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QImage>
 #include <QSize>
+#include <QVector>
 
 #include <cstdint>
 #include <mypaint-tiled-surface.h>
@@ -17,7 +18,7 @@ class MPTile;
 struct MPSurface
 {
     // Tiles are made only in the first maxTiles columns and rows; beyond them the engine paints
-    // nothing.
+    // into the null tile, and nothing of it shows.
     static constexpr int maxTiles = 100;
 
     MyPaintTiledSurface2 engine;
@@ -30,6 +31,8 @@ struct MPSurface
     int height;
     // Keyed by tileKey(column, row); owned.
     QHash<int, MPTile*> tiles;
+    // The tiles the engine has written since their pictures were last rebuilt, each once.
+    QVector<MPTile*> writtenTiles;
 
     static MPSurface* create(QSize size);
 
@@ -40,6 +43,11 @@ struct MPSurface
     void setSize(QSize size);
     // Deletes every tile: the surface is transparent again.
     void clear();
+    // Rebuilds the 8-bit pictures of the tiles the engine has written, once each. The handler calls
+    // it after every engine pass: a pass that lays many dabs writes the same tile many times (colour
+    // pick-up flushes it before every dab), and converting it at each of those would cost more than
+    // the painting.
+    void refreshWrittenTiles();
     // The whole surface, QImage::Format_ARGB32_Premultiplied, transparent where no tile exists.
     QImage render() const;
 

@@ -48,12 +48,15 @@ void paintFaces(const Shape& shape, std::initializer_list<Face> faces, std::init
         painter->drawLine(edge);
 }
 
-// The upper half of an ellipse, from 0° over 180°.
+// The upper half of an ellipse on screen, from 0° over 180°. A rectangle of negative height (an
+// upside-down solid) would turn the arc over onto the lower half, which the body's outline already
+// draws: the hidden half would vanish under it.
 void paintUpperHalf(QPainter* painter, const QRectF& ellipse)
 {
+    const QRectF upright = ellipse.normalized();
     QPainterPath arc;
-    arc.arcMoveTo(ellipse, 0);
-    arc.arcTo(ellipse, 0, 180);
+    arc.arcMoveTo(upright, 0);
+    arc.arcTo(upright, 0, 180);
     painter->drawPath(arc);
 }
 

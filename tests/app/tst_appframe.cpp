@@ -32,6 +32,9 @@ private slots:
     void scaleFactor_data();
     void scaleFactor();
 
+    void commandLine_data();
+    void commandLine();
+
     void logLines();
 
     void backgroundUrls_data();
@@ -61,6 +64,69 @@ void TestAppFrame::initTestCase()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("Kelm"));
+}
+
+void TestAppFrame::commandLine_data()
+{
+    // "{dir}" stands for a temporary folder holding "book.kelm", "my book #1.kelm", "книга.kelm" and
+    // the folder "sub"; it is also the working folder. The URL is the expected one in its encoded form.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QByteArray>("url");
+    QTest::newRow("nothing") << QStringList() << true << QByteArray();
+    QTest::newRow("-f an existing file") << QStringList{"-f", "{dir}/book.kelm"} << true
+                                         << QByteArray("file://{dir}/book.kelm");
+    QTest::newRow("-f an existing folder") << QStringList{"-f", "{dir}"} << true << QByteArray("file://{dir}");
+    QTest::newRow("-f a relative path") << QStringList{"-f", "book.kelm"} << true
+                                        << QByteArray("file://{dir}/book.kelm");
+    QTest::newRow("-f a path through ..") << QStringList{"-f", "{dir}/sub/../book.kelm"} << true
+                                          << QByteArray("file://{dir}/book.kelm");
+    QTest::newRow("-f through .. of a missing folder") << QStringList{"-f", "{dir}/none/../book.kelm"} << true
+                                                       << QByteArray();
+    QTest::newRow("-f with a blank and #") << QStringList{"-f", "{dir}/my book #1.kelm"} << true
+                                           << QByteArray("file://{dir}/my%20book%20%231.kelm");
+    QTest::newRow("-f a Cyrillic name") << QStringList{"-f", "{dir}/книга.kelm"} << true
+                                        << QByteArray("file://{dir}/%D0%BA%D0%BD%D0%B8%D0%B3%D0%B0.kelm");
+    QTest::newRow("-f a missing file") << QStringList{"-f", "{dir}/none.kelm"} << true << QByteArray();
+    QTest::newRow("-f an empty value") << QStringList{"-f", ""} << true << QByteArray();
+    QTest::newRow("-f a file URL") << QStringList{"-f", "file://{dir}/book.kelm"} << true << QByteArray();
+    QTest::newRow("-f a web address") << QStringList{"-f", "https://example.org/book.kelm"} << true
+                                      << QByteArray();
+    QTest::newRow("a bare path without -f") << QStringList{"{dir}/book.kelm"} << true << QByteArray();
+    QTest::newRow("-f after a bare path") << QStringList{"other", "-f", "{dir}/book.kelm"} << true
+                                          << QByteArray("file://{dir}/book.kelm");
+    QTest::newRow("unknown option") << QStringList{"--no-such-option"} << false << QByteArray();
+    QTest::newRow("unknown short option") << QStringList{"-x", "{dir}/book.kelm"} << false << QByteArray();
+    QTest::newRow("-f without its value") << QStringList{"-f"} << false << QByteArray();
+    QTest::newRow("no help option") << QStringList{"--help"} << false << QByteArray();
+    QTest::newRow("no version option") << QStringList{"--version"} << false << QByteArray();
+}
+
+void TestAppFrame::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, valid);
+    QFETCH(QByteArray, url);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"book.kelm", "my book #1.kelm", "книга.kelm"}) {
+        QFile file(dir.filePath(QString::fromUtf8(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+
+    QStringList line{"Pagemoor"};
+    for (const QString& argument : qAsConst(arguments))
+        line << QString(argument).replace("{dir}", dir.path());
+    const Startup::CommandLine read = Startup::readCommandLine(line);
+    QCOMPARE(read.valid, valid);
+    QCOMPARE(read.error.isEmpty(), valid);
+    QCOMPARE(read.initialFileToOpen.toEncoded(), QByteArray(url).replace("{dir}", dir.path().toUtf8()));
+    if (!url.isEmpty())
+        QVERIFY(read.initialFileToOpen.isLocalFile());
 }
 
 void TestAppFrame::scaleFactor_data()

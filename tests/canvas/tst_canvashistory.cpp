@@ -79,18 +79,21 @@ private slots:
     void mixedEditsUndoneAndRedoneFieldByField();
     void strokeThatPaintedNothingRecordsNothing();
     void lockSetBeforeAnEditSurvivesItsUndo();
+    void settingSurvivesStepsInEitherOrder_data();
+    void settingSurvivesStepsInEitherOrder();
 
 private:
-    // What the history last saw of each layer identity: noted whenever the canvas records a state,
-    // before it deletes layers, when looping is toggled and before every undo or redo step.
+    // What the history last saw of each layer, by the layer's own identity, which edits keep:
+    // noted whenever the canvas records a state, before it deletes layers, when looping is toggled
+    // and before every undo or redo step.
     void noteAll(Canvas& canvas)
     {
         for (const QPointer<ImageLayer>& layer : canvas.layers())
-            m_seen.insert(layer->uuid(), unrecorded(layer));
+            m_seen.insert(layer->layerId(), unrecorded(layer));
     }
     void checkStep(Canvas& canvas, const QStringList& expected);
 
-    QHash<QUuid, QString> m_seen;
+    QHash<quint64, QString> m_seen;
 };
 
 void TestCanvasHistory::initTestCase()
@@ -141,8 +144,8 @@ void TestCanvasHistory::checkStep(Canvas& canvas, const QStringList& expected)
     QCOMPARE(recordedFields(canvas.layers()), expected);
     QCOMPARE(canvas.selectedLayersSize(), 0);
     for (const QPointer<ImageLayer>& layer : canvas.layers()) {
-        QVERIFY(m_seen.contains(layer->uuid()));
-        QCOMPARE(unrecorded(layer), m_seen.value(layer->uuid()));
+        QVERIFY(m_seen.contains(layer->layerId()));
+        QCOMPARE(unrecorded(layer), m_seen.value(layer->layerId()));
         if (auto* animated = qobject_cast<AnimatedLayer*>(layer.data())) {
             QVERIFY(animated->hasMovie());
             QCOMPARE(animated->isPlaying(), animated->isLooped());
@@ -202,7 +205,7 @@ void TestCanvasHistory::mixedEditsUndoneAndRedoneFieldByField()
     auto toggleLoop = [this, &canvas](int index) {
         canvas.selectAt({index});
         canvas.turnAnimationLooped();
-        m_seen.insert(canvas.layers().at(index)->uuid(), unrecorded(canvas.layers().at(index)));
+        m_seen.insert(canvas.layers().at(index)->layerId(), unrecorded(canvas.layers().at(index)));
     };
     auto remove = [this, &canvas](int index) {
         canvas.selectAt({index});
@@ -345,6 +348,71 @@ void TestCanvasHistory::lockSetBeforeAnEditSurvivesItsUndo()
     canvas.historyAction(false);
     QCOMPARE(canvas.layers().at(0)->rect(), QRectF(150, 100, 100, 100));
     QVERIFY(canvas.layers().at(0)->locking());
+}
+
+void TestCanvasHistory::settingSurvivesStepsInEitherOrder_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("beforeEdit");
+    for (const char* setting : {"locking", "looping", "scroll offset"}) {
+        QTest::addRow("%s set before the move", setting) << QString::fromLatin1(setting) << true;
+        QTest::addRow("%s set after the move", setting) << QString::fromLatin1(setting) << false;
+    }
+}
+
+// What the user sets without recording a state belongs to the layer, not to one state of it: a
+// setting made before a move or after it is still there after the move is undone and redone.
+void TestCanvasHistory::settingSurvivesStepsInEitherOrder()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, beforeEdit);
+    ImageLayer* layer = nullptr;
+    if (setting == "locking") {
+        layer = pictureLayer(QRectF(100, 100, 100, 100), Qt::red);
+    } else if (setting == "looping") {
+        layer = new AnimatedLayer(QStringLiteral("anim_endless.gif"), QSize(), false, true);
+        layer->setRect(QRectF(100, 100, 160, 120));
+    } else {
+        layer = new TextLayer(QStringLiteral("<p>words</p>"), QSize(200, 80));
+        layer->image().fill(Qt::green);
+        layer->finish(false);
+        layer->setRect(QRectF(100, 100, 200, 80));
+    }
+    const QRectF start = layer->rect();
+    Canvas canvas;
+    canvas.load({layer, pictureLayer(QRectF(600, 100, 100, 100), Qt::blue)});
+    canvas.setSelectionMode(true);
+    const QString initial = unrecorded(canvas.layers().at(0));
+
+    auto set = [&] {
+        canvas.selectAt({0});
+        if (setting == "locking")
+            canvas.lockingSelectedLayers(true);
+        else if (setting == "looping")
+            canvas.turnAnimationLooped();
+        else
+            qobject_cast<TextLayer*>(canvas.layers().at(0).data())->setContentY(25);
+    };
+    if (beforeEdit)
+        set();
+    canvas.selectAt({0});
+    canvas.updateSelectedLayersRect(start.translated(50, 0));
+    canvas.endTransform();
+    if (!beforeEdit)
+        set();
+    const QString userSet = unrecorded(canvas.layers().at(0));
+    QVERIFY(userSet != initial);
+
+    canvas.historyAction(true);
+    QCOMPARE(canvas.layers().at(0)->rect(), start);
+    QCOMPARE(unrecorded(canvas.layers().at(0)), userSet);
+    canvas.historyAction(false);
+    QCOMPARE(canvas.layers().at(0)->rect(), start.translated(50, 0));
+    QCOMPARE(unrecorded(canvas.layers().at(0)), userSet);
+    canvas.historyAction(true);
+    QCOMPARE(unrecorded(canvas.layers().at(0)), userSet);
+    if (auto* animated = qobject_cast<AnimatedLayer*>(canvas.layers().at(0).data()))
+        QCOMPARE(animated->isPlaying(), animated->isLooped());
 }
 
 int main(int argc, char** argv)

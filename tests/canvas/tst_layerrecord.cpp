@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
@@ -13,8 +14,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -356,6 +361,8 @@ private slots:
     void fractionalShapeRectIsStoredWhole();
     void readLayerCommonAddsRotationAndConvertsPicture();
     void galleryPathsTakeTheirTemporaryCopies();
+    void galleryReadsOnlyRegularFiles_data();
+    void galleryReadsOnlyRegularFiles();
 
     void truncatedRecordFailsAtEveryByte_data();
     void truncatedRecordFailsAtEveryByte();
@@ -512,6 +519,87 @@ void TestLayerRecord::galleryPathsTakeTheirTemporaryCopies()
     QVERIFY(read);
     QCOMPARE(read->files(), QStringList({"/tmp/tree/XYZabc_a.png", "/old/b.png"}));
     QCOMPARE(read->targetSize(), QSize(100, 80));
+}
+
+void TestLayerRecord::galleryReadsOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"FIFO", "link to a FIFO", "socket", "character device", "folder", "missing file",
+                             "empty file", "link to a picture"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+// A record may name any path as a gallery picture. Reading it must neither wait on a FIFO nor read
+// a device: the path is kept, and the layer shows the record's picture.
+void TestLayerRecord::galleryReadsOnlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath("pipe.png");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString picture = dir.filePath("picture.png");
+    QVERIFY(goldenPicture().save(picture));
+    int socketFd = -1;
+    auto closeSocket = qScopeGuard([&socketFd] {
+        if (socketFd >= 0)
+            ::close(socketFd);
+    });
+
+    QString path;
+    if (kind == "FIFO") {
+        path = fifo;
+    } else if (kind == "link to a FIFO") {
+        path = dir.filePath("link.png");
+        QVERIFY(QFile::link(fifo, path));
+    } else if (kind == "socket") {
+        path = dir.filePath("socket.png");
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socketFd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray encoded = QFile::encodeName(path);
+        QVERIFY(size_t(encoded.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+        QVERIFY(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+        QVERIFY(QFileInfo::exists(path));
+    } else if (kind == "character device") {
+        path = "/dev/zero";
+    } else if (kind == "folder") {
+        path = dir.filePath("folder.png");
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "missing file") {
+        path = dir.filePath("missing.png");
+    } else if (kind == "empty file") {
+        path = dir.filePath("empty.png");
+        QFile empty(path);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    } else {
+        path = dir.filePath("link.png");
+        QVERIFY(QFile::link(picture, path));
+    }
+
+    // Made without a file, so that making the record opens nothing.
+    GalleryLayer gallery({}, QSize(100, 80));
+    gallery.files() = QStringList{path, picture};
+    gallery.image() = goldenPicture();
+    const QByteArray data = written(&gallery);
+    auto reading = std::async(std::launch::async, [&data] { return readRecord(data); });
+    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Let the blocked reader go before failing.
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        reading.wait();
+        QFAIL("reading the record waited on the gallery's first path");
+    }
+    const ReadResult result = reading.get();
+    QCOMPARE(result.status, QDataStream::Ok);
+    auto* read = qobject_cast<GalleryLayer*>(result.layer.get());
+    QVERIFY(read);
+    QCOMPARE(read->files(), QStringList({path, picture}));
+    QCOMPARE(read->targetSize(), QSize(100, 80));
+    QCOMPARE(read->image(), goldenPicture().convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void TestLayerRecord::truncatedRecordFailsAtEveryByte_data()

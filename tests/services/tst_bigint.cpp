@@ -72,6 +72,8 @@ private slots:
     void shifts();
     void refusedInputsGiveZero_data();
     void refusedInputsGiveZero();
+    void powResultSizeIsLimited_data();
+    void powResultSizeIsLimited();
 };
 
 void TestBigInt::readsText_data()
@@ -327,46 +329,71 @@ void TestBigInt::bitwise()
 
 void TestBigInt::comparisons_data()
 {
-    QTest::addColumn<qint64>("a");
-    QTest::addColumn<qint64>("b");
-    QTest::newRow("less") << qint64(-3) << qint64(2);
-    QTest::newRow("equal") << qint64(7) << qint64(7);
-    QTest::newRow("greater") << qint64(LLONG_MAX) << qint64(LLONG_MIN);
+    // order: -1 when a < b, 0 when equal, 1 when a > b.
+    QTest::addColumn<QByteArray>("a");
+    QTest::addColumn<QByteArray>("b");
+    QTest::addColumn<int>("order");
+    QTest::newRow("less") << QByteArray("-3") << QByteArray("2") << -1;
+    QTest::newRow("equal") << QByteArray("7") << QByteArray("7") << 0;
+    QTest::newRow("greater") << QByteArray("9223372036854775807") << QByteArray("-9223372036854775808") << 1;
+    QTest::newRow("2^64 against 2^64 - 1") << twoTo64 << QByteArray("18446744073709551615") << 1;
+    QTest::newRow("2^64 against the largest long long") << twoTo64 << QByteArray("9223372036854775807") << 1;
+    QTest::newRow("-2^64 against the smallest long long") << "-" + twoTo64 << QByteArray("-9223372036854775808")
+                                                          << -1;
+    QTest::newRow("one below the smallest long long") << QByteArray("-9223372036854775809")
+                                                      << QByteArray("-9223372036854775808") << -1;
+    QTest::newRow("one above the largest long long") << QByteArray("9223372036854775808")
+                                                     << QByteArray("9223372036854775807") << 1;
+    QTest::newRow("-2^64 equal") << "-" + twoTo64 << "-" + twoTo64 << 0;
+    QTest::newRow("2^100 against -2^100") << QByteArray("1267650600228229401496703205376")
+                                          << QByteArray("-1267650600228229401496703205376") << 1;
+    QTest::newRow("2^100 against 2^100 + 1") << QByteArray("1267650600228229401496703205376")
+                                             << QByteArray("1267650600228229401496703205377") << -1;
 }
 
 void TestBigInt::comparisons()
 {
-    QFETCH(qint64, a);
-    QFETCH(qint64, b);
-    const BigInt x(a);
-    const BigInt y(b);
-    const std::string sa = decimal(a);
-    const std::string sb = decimal(b);
+    QFETCH(QByteArray, a);
+    QFETCH(QByteArray, b);
+    QFETCH(int, order);
+    const BigInt x(a.toStdString(), 10);
+    const BigInt y(b.toStdString(), 10);
+    const std::string sa = a.toStdString();
+    const std::string sb = b.toStdString();
+    const bool eq = order == 0;
+    const bool lt = order < 0;
+    const bool gt = order > 0;
 
-    QCOMPARE(x == y, a == b);
-    QCOMPARE(x == sb, a == b);
-    QCOMPARE(x == b, a == b);
-    QCOMPARE(sa == y, a == b);
-    QCOMPARE(x != y, a != b);
-    QCOMPARE(x != sb, a != b);
-    QCOMPARE(x != b, a != b);
-    QCOMPARE(sa != y, a != b);
-    QCOMPARE(x < y, a < b);
-    QCOMPARE(x < sb, a < b);
-    QCOMPARE(x < b, a < b);
-    QCOMPARE(sa < y, a < b);
-    QCOMPARE(x <= y, a <= b);
-    QCOMPARE(x <= sb, a <= b);
-    QCOMPARE(x <= b, a <= b);
-    QCOMPARE(sa <= y, a <= b);
-    QCOMPARE(x > y, a > b);
-    QCOMPARE(x > sb, a > b);
-    QCOMPARE(x > b, a > b);
-    QCOMPARE(sa > y, a > b);
-    QCOMPARE(x >= y, a >= b);
-    QCOMPARE(x >= sb, a >= b);
-    QCOMPARE(x >= b, a >= b);
-    QCOMPARE(sa >= y, a >= b);
+    QCOMPARE(x == y, eq);
+    QCOMPARE(x == sb, eq);
+    QCOMPARE(sa == y, eq);
+    QCOMPARE(x != y, !eq);
+    QCOMPARE(x != sb, !eq);
+    QCOMPARE(sa != y, !eq);
+    QCOMPARE(x < y, lt);
+    QCOMPARE(x < sb, lt);
+    QCOMPARE(sa < y, lt);
+    QCOMPARE(x <= y, !gt);
+    QCOMPARE(x <= sb, !gt);
+    QCOMPARE(sa <= y, !gt);
+    QCOMPARE(x > y, gt);
+    QCOMPARE(x > sb, gt);
+    QCOMPARE(sa > y, gt);
+    QCOMPARE(x >= y, !lt);
+    QCOMPARE(x >= sb, !lt);
+    QCOMPARE(sa >= y, !lt);
+
+    // The long long operand form, where b is one.
+    bool fits = false;
+    const long long lb = b.toLongLong(&fits);
+    if (fits) {
+        QCOMPARE(x == lb, eq);
+        QCOMPARE(x != lb, !eq);
+        QCOMPARE(x < lb, lt);
+        QCOMPARE(x <= lb, !gt);
+        QCOMPARE(x > lb, gt);
+        QCOMPARE(x >= lb, !lt);
+    }
 }
 
 void TestBigInt::incrementsAndCopies()
@@ -596,6 +623,47 @@ void TestBigInt::refusedInputsGiveZero()
 {
     QFETCH(BigIntProducer, operation);
     QCOMPARE(text(operation()), QByteArray("0"));
+}
+
+void TestBigInt::powResultSizeIsLimited_data()
+{
+    QTest::addColumn<qint64>("base");
+    QTest::addColumn<quint64>("exponent");
+    // The value as decimal text, or empty where only the size is checked.
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("sizeBits");
+    const quint64 limit = BigInt::maxPowBits;
+    QTest::newRow("2^(limit - 1) has exactly limit bits") << qint64(2) << limit - 1 << QByteArray() << int(limit);
+    QTest::newRow("-2^(limit - 1) has exactly limit bits") << qint64(-2) << limit - 1 << QByteArray() << int(limit);
+    QTest::newRow("2^limit is refused") << qint64(2) << limit << QByteArray("0") << 0;
+    // 3^e has floor(e × 1.58496...) + 1 bits: 70.9 million here.
+    QTest::newRow("3^(2 limit / 3) is refused") << qint64(3) << limit * 2 / 3 << QByteArray("0") << 0;
+    QTest::newRow("2^(2^32) is refused") << qint64(2) << (quint64(1) << 32) << QByteArray("0") << 0;
+    QTest::newRow("2^(2^63) is refused") << qint64(2) << (quint64(1) << 63) << QByteArray("0") << 0;
+    QTest::newRow("2^(2^64 - 1) is refused") << qint64(2) << ~quint64(0) << QByteArray("0") << 0;
+    QTest::newRow("1^(2^63) is 1") << qint64(1) << (quint64(1) << 63) << QByteArray("1") << 64;
+    QTest::newRow("-1^(2^63) is 1") << qint64(-1) << (quint64(1) << 63) << QByteArray("1") << 64;
+    QTest::newRow("-1^(2^63 + 1) is -1") << qint64(-1) << (quint64(1) << 63) + 1 << QByteArray("-1") << 64;
+    QTest::newRow("0^(2^63) is 0") << qint64(0) << (quint64(1) << 63) << QByteArray("0") << 0;
+    QTest::newRow("0^0 is 1") << qint64(0) << quint64(0) << QByteArray("1") << 64;
+    QTest::newRow("10^20") << qint64(10) << quint64(20) << QByteArray("100000000000000000000") << 128;
+}
+
+// GMP ends the process when a power outgrows what it can hold, and sizeBits() would overflow long
+// before that: a power whose result exceeds the documented limit is refused and gives 0.
+void TestBigInt::powResultSizeIsLimited()
+{
+    QFETCH(qint64, base);
+    QFETCH(quint64, exponent);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, sizeBits);
+    BigInt x(base);
+    QCOMPARE(&x.pow(exponent), &x);
+    QCOMPARE(x.sizeBits(), sizeBits);
+    if (!expected.isEmpty())
+        QCOMPARE(text(x), expected);
+    else
+        QCOMPARE(x < 0, base < 0 && exponent % 2 == 1);
 }
 
 QTEST_APPLESS_MAIN(TestBigInt)

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <dlfcn.h>
 #include <mypaint-brush.h>
 
@@ -168,6 +169,9 @@ private slots:
     void setSurfaceSizeGrowsAndKeepsPaint();
     void onlyTheFirstHundredTilesArePainted();
     void unknownSettingNumbersAreIgnored();
+    void unusablePointsAreDropped_data();
+    void unusablePointsAreDropped();
+    void firstStrokeWithoutStartStartsWhereItIsTold();
 };
 
 void TestBrushEngine::everyBrushPaintsInTheChosenColour_data()
@@ -250,6 +254,11 @@ void TestBrushEngine::rejectedBrushFallsBackToDefault_data()
     QTest::newRow("not json") << QByteArray("this is no brush");
     QTest::newRow("truncated brush file") << brush.left(brush.size() / 2);
     QTest::newRow("unknown version") << QByteArray(R"({"version": 99, "settings": {}})");
+    // A view of the first half of a whole brush file, without a NUL where it ends: the engine must
+    // not read on into the rest of the file, which would make a complete, valid brush.
+    static const QByteArray whole = readResource(":/brushes/classic/brush.myb");
+    QTest::newRow("first half of a file, not NUL-terminated")
+        << QByteArray::fromRawData(whole.constData(), whole.size() / 2);
 }
 
 void TestBrushEngine::rejectedBrushFallsBackToDefault()
@@ -510,6 +519,68 @@ void TestBrushEngine::unknownSettingNumbersAreIgnored()
     QCOMPARE(handler.getBrushValue(MYPAINT_BRUSH_SETTINGS_COUNT), 0.0f);
     for (int setting = 0; setting < MYPAINT_BRUSH_SETTINGS_COUNT; ++setting)
         QCOMPARE(handler.getBrushValue(setting), before[setting]);
+}
+
+void TestBrushEngine::unusablePointsAreDropped_data()
+{
+    QTest::addColumn<float>("x");
+    QTest::addColumn<float>("y");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    QTest::newRow("x not a number") << nan << 100.0f;
+    QTest::newRow("y not a number") << 100.0f << nan;
+    QTest::newRow("x infinite") << inf << 100.0f;
+    QTest::newRow("y minus infinity") << 100.0f << -inf;
+    QTest::newRow("x 1e8") << 1e8f << 100.0f;
+    QTest::newRow("y -1e8") << 100.0f << -1e8f;
+    QTest::newRow("x 5e9") << 5e9f << 100.0f;
+    QTest::newRow("y 1e10") << 100.0f << 1e10f;
+    QTest::newRow("x -1e12") << -1e12f << 100.0f;
+}
+
+// A point the engine cannot use is not given to it: no line from the surface's corner, no abort,
+// and the stroke goes on from the point before it.
+void TestBrushEngine::unusablePointsAreDropped()
+{
+    QFETCH(float, x);
+    QFETCH(float, y);
+    // The default brush: its radius does not grow with pressure, as the brush files' do.
+    MPHandler handler(QSize(400, 200));
+    handler.setBrushValue(radiusSetting, std::log(3.0f));
+    handler.startStroke();
+    const QVector<QPointF> before = wave(200, 300, 150, 20);
+    const QVector<QPointF> after = wave(300, 380, 150, 20);
+    for (const QPointF& p : before)
+        handler.strokeTo(float(p.x()), float(p.y()));
+
+    strokeCalls.clear();
+    QCOMPARE(handler.strokeTo(x, y), QRect());
+    QCOMPARE(strokeCalls.size(), 0);
+    for (const QPointF& p : after)
+        handler.strokeTo(float(p.x()), float(p.y()));
+    QCOMPARE(strokeCalls.size(), after.size());
+
+    const QImage picture = handler.renderImage();
+    QVERIFY(countPainted(picture.copy(200, 120, 200, 60), 32) > 50);
+    // Everything painted lies along the wave, which keeps within 12 pixels of y = 150 and right of
+    // x = 200; the corner and the edges stay empty.
+    QCOMPARE(countPainted(picture.copy(0, 0, 190, 200)), 0);
+    QCOMPARE(countPainted(picture.copy(0, 0, 400, 125)), 0);
+}
+
+// The brush's constructor strokes out of sight to settle the engine; a handler whose first point
+// comes without startStroke() must start there, not join the settling stroke's last point.
+void TestBrushEngine::firstStrokeWithoutStartStartsWhereItIsTold()
+{
+    MPHandler handler(QSize(320, 240));
+    handler.setBrushValue(radiusSetting, std::log(3.0f));
+    for (const QPointF& p : wave(150, 300, 180, 60))
+        handler.strokeTo(float(p.x()), float(p.y()));
+
+    const QImage picture = handler.renderImage();
+    QVERIFY(countPainted(picture.copy(150, 160, 170, 40), 32) > 50);
+    QCOMPARE(countPainted(picture.copy(0, 0, 140, 240)), 0);
+    QCOMPARE(countPainted(picture.copy(0, 0, 320, 155)), 0);
 }
 
 QTEST_MAIN(TestBrushEngine)

@@ -70,10 +70,13 @@ private slots:
     void clicksAndOtherButtonsReportNothing();
     void twoFingersReportEachOnRelease();
     void strokeIsShownWhileDrawn();
+    void cancelledTouchClearsItsStrokes();
     void registeredForQml();
 
 private:
     void drawWithMouse(const Stroke& stroke, Qt::MouseButton button = Qt::LeftButton);
+    // What the item paints, black lines on transparent.
+    QImage render() const;
 
     std::unique_ptr<QQuickWindow> window;
     ShapeAI* item = nullptr;
@@ -257,6 +260,53 @@ void TestShapeAI::strokeIsShownWhileDrawn()
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 100));
     shown = render();
     QCOMPARE(shown.pixel(200, 100), QRgb(0));
+}
+
+QImage TestShapeAI::render() const
+{
+    QImage picture(600, 600, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0);
+    QPainter painter(&picture);
+    item->paint(&painter);
+    return picture;
+}
+
+// A touch sequence the system cancels (a gesture taken over, a window switch) never delivers its
+// releases: the strokes collected so far go, nothing is reported, and the next touch starts afresh.
+void TestShapeAI::cancelledTouchClearsItsStrokes()
+{
+    QTouchDevice* device = QTest::createTouchDevice();
+    QSignalSpy created(item, &ShapeAI::shapeCreated);
+    const Stroke square = alongCorners({{100, 100}, {300, 100}, {300, 300}, {100, 300}}, true);
+    const Stroke triangle = alongCorners({{350, 550}, {450, 350}, {550, 550}}, true);
+
+    QTest::touchEvent(window.get(), device).press(1, square.first(), window.get()).press(2, triangle.first(), window.get());
+    for (int i = 1; i < square.size() - 1; ++i) {
+        QTest::touchEvent(window.get(), device)
+            .move(1, square[i], window.get())
+            .move(2, triangle[qMin(i, triangle.size() - 2)], window.get());
+    }
+    QImage shown = render();
+    QCOMPARE(shown.pixel(200, 100), QRgb(0xff000000));
+    QCOMPARE(shown.pixel(450, 550), QRgb(0xff000000));
+
+    QTouchEvent cancel(QEvent::TouchCancel, device, Qt::NoModifier, Qt::TouchPointStates(), {});
+    QCoreApplication::sendEvent(window.get(), &cancel);
+    shown = render();
+    QCOMPARE(shown.pixel(200, 100), QRgb(0));
+    QCOMPARE(shown.pixel(450, 550), QRgb(0));
+
+    // The fingers come up after the cancel: nothing to recognise.
+    QTest::touchEvent(window.get(), device).release(1, square.last(), window.get()).release(2, triangle.last(), window.get());
+    QCOMPARE(created.count(), 0);
+
+    // A new stroke is recognised on its own, without the cancelled points.
+    QTest::touchEvent(window.get(), device).press(3, triangle.first(), window.get());
+    for (int i = 1; i < triangle.size(); ++i)
+        QTest::touchEvent(window.get(), device).move(3, triangle[i], window.get());
+    QTest::touchEvent(window.get(), device).release(3, triangle.last(), window.get());
+    QCOMPARE(created.count(), 1);
+    QCOMPARE(created.at(0).at(0).toInt(), 0);
 }
 
 void TestShapeAI::registeredForQml()

@@ -1,7 +1,10 @@
 #include "shapedrawer.h"
 
 #include <QPainter>
+#include <QtMath>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -116,6 +119,10 @@ private slots:
     void linePatterns_data();
     void linePatterns();
     void hiddenEdgesOnlyForOutlines();
+    void everyKindTellsItselfApart_data();
+    void everyKindTellsItselfApart();
+    void hiddenEdgesAreDashed_data();
+    void hiddenEdgesAreDashed();
     void nothingPainted_data();
     void nothingPainted();
 };
@@ -333,6 +340,206 @@ void TestShapeDrawer::hiddenEdgesOnlyForOutlines()
     const QImage filled = drawn("parallelepiped", rect, true, 3);
     for (int x = 210; x <= 290; ++x)
         QCOMPARE(filled.pixel(x, row), base.rgba());
+}
+
+void TestShapeDrawer::everyKindTellsItselfApart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<bool>("filled");
+    QTest::addColumn<int>("lineWidth");
+    QTest::addColumn<QPoint>("inside");
+    QTest::addColumn<QPoint>("empty");
+
+    // Every kind of the palette, in a 200 x 200 rectangle at (20, 20) unless said otherwise: a
+    // fraction (a, b) of the table is the pixel (20 + 200a, 20 + 200b). `inside` lies a few pixels
+    // within the shape next to one of its own corners; `empty` is a pixel it leaves untouched where a
+    // neighbouring kind paints (named after it).
+    struct Probe
+    {
+        const char* kind;
+        QRectF rect;
+        int lineWidth;
+        QPoint inside;
+        QPoint empty;
+    };
+    const QRectF r(20, 20, 200, 200);
+    const QRectF wide(20, 20, 280, 200); // its square is r
+    const Probe probes[] = {
+        {"circle", wide, 2, {120, 24}, {250, 120}},          // top of the circle; the ellipse goes on
+        {"ellipse", wide, 2, {296, 120}, {24, 24}},          // right end; the rectangle has the corner
+        {"squad", wide, 2, {23, 23}, {250, 120}},            // corner; rect1 goes on
+        {"squad_3d", wide, 2, {216, 28}, {250, 120}},        // q = (1, 0) of the square; parallelepiped goes on
+        {"triangle1", r, 2, {120, 30}, {26, 40}},            // apex; triangle2's right angle
+        {"triangle2", r, 2, {24, 34}, {214, 26}},            // right angle at (0, 0); triangle3's corner
+        {"triangle3", r, 2, {214, 32}, {26, 34}},            // corner (1, 0); triangle2's corner
+        {"parallelepiped", wide, 2, {296, 28}, {24, 24}},   // q = (1, 0); rect1's corner
+        {"rect1", wide, 2, {21, 21}, {302, 120}},            // square corner, where rect_round is round
+        {"rect2", r, 2, {214, 26}, {216, 214}},              // corner (1, 0); rect3's corner (1, 1)
+        {"rect3", r, 2, {216, 214}, {214, 26}},              // corner (1, 1); rect2's corner (1, 0)
+        {"triangle_3d", r, 2, {216, 50}, {24, 210}},         // b = (1, 0.1); parallelepiped's front
+        {"polygon5", r, 2, {178, 214}, {214, 74}},           // corner (0.8, 1); polygon6's corner
+        {"polygon6", r, 2, {214, 74}, {178, 214}},           // corner (1, 0.25); polygon5's corner
+        {"polygon8", r, 2, {186, 186}, {214, 74}},           // corner (0.85, 0.85); polygon6's corner
+        {"pyramid_3d", r, 2, {210, 160}, {30, 172}},         // r = (1, 0.7); pyramid2_3d's l
+        {"rhombus", r, 2, {212, 120}, {64, 26}},             // corner (1, 0.5); wide_polygon6's corner
+        {"star", r, 2, {120, 34}, {120, 190}},               // top point; polygon5 between the feet
+        {"cross", r, 2, {94, 24}, {40, 40}},                 // top arm's corner; rect1's corner
+        {"pyramid2_3d", r, 2, {30, 172}, {60, 100}},         // l = (0, 0.8); pyramid_3d's left face
+        {"rect_round", r, 2, {210, 210}, {21, 21}},          // within the rounding; rect1's corner
+        {"strange_rect", r, 2, {21, 21}, {24, 224}},         // corner; below it
+        {"wide_polygon6", r, 2, {64, 26}, {214, 74}},        // corner (0.2, 0); polygon6's corner
+        {"cone", r, 2, {120, 30}, {120, 215}},               // apex; the cylinder's bottom
+        {"polygon5_3d", r, 2, {154, 212}, {24, 176}},        // g = (0.7, 1); polygon6_3d's m
+        {"polygon6_3d", r, 2, {24, 176}, {24, 50}},          // m = (0, 0.8); polygon5_3d's e
+        {"figure_for_text1", r, 2, {186, 206}, {120, 212}}, // the pointer; below the box
+        {"figure_for_text2", r, 2, {172, 206}, {214, 30}},  // the tail; figure_for_text1's corner
+        {"figure_for_text3", r, 2, {214, 40}, {214, 200}},  // corner (1, 0); below the wave, rect1's
+        {"cylinder_3d", r, 2, {120, 215}, {22, 22}},         // bottom of the base; rect1's corner
+        // Along the diagonal (20, 20)-(220, 220), line width 4: a dash is 16 long and 2 more at
+        // either end from the square caps, a dot 4 and 2 more, so (34, 34), 20 along the line,
+        // falls between two dashes and between two dots, and (25, 25), 7.8 along, between dots
+        // only. An arrow's head is 24 long and 12 to either side of the line.
+        {"line", r, 4, {34, 34}, {209, 202}},                // solid; arrow1's head
+        {"dot_line", r, 4, {25, 25}, {34, 34}},              // dash; gap
+        {"dot2_line", r, 4, {29, 29}, {25, 25}},             // dot; gap
+        {"arrow1", r, 4, {209, 202}, {36, 30}},              // head at the end; arrow2's head at the start
+        {"arrow2", r, 4, {36, 30}, {120, 60}},               // head at the start; off the line
+        {"arrow3", r, 4, {209, 202}, {34, 34}},              // head; gap in the dashed shaft
+    };
+    QCOMPARE(int(sizeof(probes) / sizeof(probes[0])), 36);
+    for (const Probe& probe : probes) {
+        for (bool filled : {true, false}) {
+            QTest::addRow("%s %s", probe.kind, filled ? "filled" : "outlined")
+                << QString::fromLatin1(probe.kind) << probe.rect << filled << probe.lineWidth << probe.inside
+                << probe.empty;
+        }
+    }
+}
+
+void TestShapeDrawer::everyKindTellsItselfApart()
+{
+    QFETCH(QString, kind);
+    QFETCH(QRectF, rect);
+    QFETCH(bool, filled);
+    QFETCH(int, lineWidth);
+    QFETCH(QPoint, inside);
+    QFETCH(QPoint, empty);
+
+    const QImage picture = drawn(kind, rect, filled, lineWidth);
+    const QRgb in = picture.pixel(inside);
+    // Filled shapes cover their inside; outlines leave it almost clear (alpha 1), but not untouched.
+    if (filled || kind.contains("line") || kind.contains("arrow"))
+        QVERIFY2(qAlpha(in) == 255, qPrintable(describe(in)));
+    else
+        QVERIFY2(qAlpha(in) >= 1, qPrintable(describe(in)));
+    QVERIFY2(picture.pixel(empty) == 0, qPrintable(describe(picture.pixel(empty))));
+}
+
+void TestShapeDrawer::hiddenEdgesAreDashed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("upsideDown");
+    // The hidden edge as fractions of the rectangle: the segment from `from` to `to`, or, with `arc`
+    // set, the half ellipse (0.5 + 0.5 cos t, c - d sin t), t from 0 to 180 degrees, where (c, d) is
+    // `from`: c the height of the ellipse's centre, d its half height.
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<bool>("arc");
+
+    struct Edge
+    {
+        const char* kind;
+        const char* name;
+        QPointF from;
+        QPointF to;
+    };
+    const Edge edges[] = {
+        {"squad_3d", "(0, 1)-k", {0, 1}, {0.33, 0.66}},
+        {"squad_3d", "k-r", {0.33, 0.66}, {1, 0.66}},
+        {"squad_3d", "k-p", {0.33, 0.66}, {0.33, 0}},
+        {"parallelepiped", "(0, 1)-k", {0, 1}, {0.33, 0.66}},
+        {"parallelepiped", "k-r", {0.33, 0.66}, {1, 0.66}},
+        {"parallelepiped", "k-p", {0.33, 0.66}, {0.33, 0}},
+        {"triangle_3d", "d-e", {0, 0.6}, {1, 0.7}},
+        {"pyramid_3d", "l-r", {0, 0.6}, {1, 0.7}},
+        {"pyramid2_3d", "a-k", {0.5, 0}, {0.4, 0.6}},
+        {"pyramid2_3d", "l-k", {0, 0.8}, {0.4, 0.6}},
+        {"pyramid2_3d", "r-k", {1, 0.8}, {0.4, 0.6}},
+        {"polygon5_3d", "a-k", {0.5, 0}, {0.5, 0.6}},
+        {"polygon5_3d", "j-k", {0, 0.7}, {0.5, 0.6}},
+        {"polygon5_3d", "f-k", {1, 0.7}, {0.5, 0.6}},
+        {"polygon6_3d", "a-k", {0.4, 0}, {0.4, 0.6}},
+        {"polygon6_3d", "b-n", {0.9, 0}, {0.9, 0.6}},
+        {"polygon6_3d", "m-k", {0, 0.8}, {0.4, 0.6}},
+        {"polygon6_3d", "n-k", {0.9, 0.6}, {0.4, 0.6}},
+        {"polygon6_3d", "n-g", {0.9, 0.6}, {1, 0.8}},
+    };
+    for (const Edge& edge : edges) {
+        for (bool upsideDown : {false, true}) {
+            QTest::addRow("%s %s%s", edge.kind, edge.name, upsideDown ? ", upside down" : "")
+                << QString::fromLatin1(edge.kind) << upsideDown << edge.from << edge.to << false;
+        }
+    }
+    // The cone hides the far half of its base only when it stands on it; the cylinder hides the far
+    // half of the ellipse at the end its cap is not on: B when it stands, T upside down.
+    QTest::newRow("cone base") << "cone" << false << QPointF(0.8, 0.1) << QPointF() << true;
+    QTest::newRow("cylinder bottom") << "cylinder_3d" << false << QPointF(0.9, 0.1) << QPointF() << true;
+    // Upside down the rectangle's height is negative: the half nearer the top of the screen, the one
+    // the body hides, lies towards larger fractions.
+    QTest::newRow("cylinder upside down, top") << "cylinder_3d" << true << QPointF(0.1, -0.1) << QPointF() << true;
+}
+
+// Outline solids draw their hidden edges dashed, one unit wide, whichever way up they stand. The
+// painter is scaled by 4, so a dash is 16 + 4 pixels long and a gap 4, and both show along the edge.
+void TestShapeDrawer::hiddenEdgesAreDashed()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, upsideDown);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(bool, arc);
+
+    constexpr double scale = 4;
+    const QRectF rect = upsideDown ? QRectF(5, 65, 60, -60) : QRectF(5, 5, 60, 60);
+    QImage picture = canvas();
+    {
+        QPainter painter(&picture);
+        painter.scale(scale, scale);
+        ShapeDrawer().draw(&painter, kind, rect, base, false, 1);
+    }
+    const auto at = [&](double a, double b) {
+        return QPointF(rect.x() + a * rect.width(), rect.y() + b * rect.height()) * scale;
+    };
+    QVector<QPointF> samples;
+    if (arc) {
+        // Well inside the half, away from the ends where the visible outline meets it.
+        for (double t = 30; t <= 150; t += 0.25) {
+            const double radians = qDegreesToRadians(t);
+            samples.append(at(0.5 + 0.5 * std::cos(radians), from.x() - from.y() * std::sin(radians)));
+        }
+    } else {
+        const QPointF a = at(from.x(), from.y());
+        const QPointF b = at(to.x(), to.y());
+        // Every half pixel, away from the ends where other edges meet it.
+        const int steps = int(2 * QLineF(a, b).length());
+        for (int i = steps / 10; i <= steps * 9 / 10; ++i)
+            samples.append(a + (b - a) * (double(i) / steps));
+    }
+    int dashes = 0;
+    int gaps = 0;
+    bool inDash = false;
+    for (const QPointF& p : qAsConst(samples)) {
+        const int alpha = qAlpha(picture.pixel(int(std::floor(p.x())), int(std::floor(p.y()))));
+        if (alpha >= 200 && !inDash) {
+            inDash = true;
+            ++dashes;
+        } else if (alpha <= 20 && inDash) {
+            inDash = false;
+            ++gaps;
+        }
+    }
+    QVERIFY2(dashes >= 2 && gaps >= 1, qPrintable(QStringLiteral("%1 dashes, %2 gaps").arg(dashes).arg(gaps)));
 }
 
 void TestShapeDrawer::nothingPainted_data()
