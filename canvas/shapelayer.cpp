@@ -1,6 +1,7 @@
 #include "shapelayer.h"
 
 #include <QPainter>
+#include <QTransform>
 
 #include <cmath>
 
@@ -191,9 +192,20 @@ bool ShapeLayer::snapPoint(QVector2D position, QPointF* out) const
     if (!m_pointKind || m_frozen)
         return false;
     keepDescriptionInStep();
+    // The points as they are seen: turned and mirrored about the rectangle's centre like the picture.
+    const QPointF centre = rect().center();
+    QTransform seen;
+    seen.translate(centre.x(), centre.y());
+    if (isMirrored()) {
+        seen.scale(-1, 1);
+        seen.rotate(-rotation());
+    } else {
+        seen.rotate(rotation());
+    }
+    seen.translate(-centre.x(), -centre.y());
     float best = 10;
     bool found = false;
-    for (const QPointF& point : qAsConst(m_points)) {
+    for (const QPointF& point : seen.map(m_points)) {
         const float distance = QVector2D(point).distanceToPoint(position);
         if (distance < best) {
             best = distance;

@@ -37,7 +37,8 @@ public:
     // Records the shape's place relative to the layer rectangle, against which later resizes are
     // rendered.
     void saveRelativeGeometry() override;
-    // The point of the shape nearest to `position`, when nearer than 10; only for live point kinds.
+    // The point of the shape nearest to `position`, when nearer than 10, where it is seen (after
+    // moves, resizes, rotation and mirroring); only for live point kinds.
     bool snapPoint(QVector2D position, QPointF* out) const;
     void freeze() { m_frozen = true; }
 
