@@ -25,6 +25,8 @@ Item {
     Behavior on spread { NumberAnimation { duration: 300; easing.type: Easing.InOutCubic } }
 
     function show(x, y) {
+        // The press that opens the selector (a right click while it is still open) must not close it.
+        delayHide = true
         root.x = x - width / 2
         root.y = y - height / 2
         opacity = 1

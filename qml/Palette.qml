@@ -224,8 +224,9 @@ Item {
         objectName: "brushesPanel"
         width: getScaledValue(200)
 
+        // Past the part that lies under the body and the redo button on its edge.
         Grid {
-            x: getScaledValue(30) + getScaledValue(6)
+            x: getScaledValue(64)
             y: getScaledValue(6)
             columns: 2
             spacing: getScaledValue(15)
@@ -267,7 +268,7 @@ Item {
 
         Grid {
             id: shape_grid
-            x: getScaledValue(40) + getScaledValue(6)
+            x: getScaledValue(64)
             y: getScaledValue(6)
             columns: 4
             spacing: getScaledValue(11)

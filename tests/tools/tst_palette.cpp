@@ -78,10 +78,18 @@ private slots:
     void openPaletteWithShapes();
 
 private:
-    QQuickItem* item(const char* name) const
+    // Repeaters' delegates are found among the visual children, not the object children.
+    static QQuickItem* findItem(QQuickItem* parent, const QString& name)
     {
-        return view->rootObject()->findChild<QQuickItem*>(QLatin1String(name));
+        for (QQuickItem* child : parent->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem* found = findItem(child, name))
+                return found;
+        }
+        return nullptr;
     }
+    QQuickItem* item(const char* name) const { return findItem(view->rootObject(), QLatin1String(name)); }
     QVariant paletteValue(const char* name) const { return palette->property(name); }
     QPoint centreOf(QQuickItem* target) const
     {
@@ -327,10 +335,11 @@ void TestPalette::quickColours()
 {
     openPalette();
     click(item("toolButton_pencil"));
-    click(item("toolButton_fill"));
-    QCOMPARE(paletteValue("lastPaintTool").toString(), QStringLiteral("pencil"));
     click(item("opacitySlider"));
     const double opacity = paletteValue("brushOpacity").toDouble();
+    click(item("toolButton_fill"));
+    QCOMPARE(paletteValue("lastPaintTool").toString(), QStringLiteral("pencil"));
+    QCOMPARE(paletteValue("brushOpacity").toDouble(), 1.0);
 
     // A right click on the page, away from the palette.
     QQuickItem* selector = item("fastColor");
@@ -346,7 +355,7 @@ void TestPalette::quickColours()
 
     click(red);
     QTRY_COMPARE(selector->opacity(), 0.0);
-    QCOMPARE(canvas->color(), QColor(255, 0, 0, qRound(opacity * 255)));
+    QCOMPARE(canvas->color().rgba(), qRgba(255, 0, 0, qRound(opacity * 255)));
     QCOMPARE(paletteValue("activeTool").toString(), QStringLiteral("pencil"));
 
     // Opened again, a press elsewhere on the page closes it.
@@ -360,8 +369,11 @@ void TestPalette::quickColours()
     QTRY_COMPARE(selector->opacity(), 1.0);
     click(item("fastEraser"));
     QCOMPARE(paletteValue("activeTool").toString(), QStringLiteral("eraser"));
+    // A right click while it is still fading out opens it again, and it stays open.
     clickAt(point, Qt::RightButton);
     QTRY_COMPARE(selector->opacity(), 1.0);
+    QTest::qWait(100);
+    QCOMPARE(selector->opacity(), 1.0);
     QQuickItem* slider = item("fastSizeSlider");
     const QPointF right = slider->mapToScene(QPointF(slider->width() - 3, slider->height() / 2));
     clickAt(right.toPoint());
@@ -377,7 +389,8 @@ void TestPalette::drawingByMouse()
     click(item("brush_marker"));
     // Blue on the ring: hue 240 lies 140 from the centre at 240 degrees.
     clickAt(onWheel(QPointF(160 + 140 * std::cos(240 * M_PI / 180), 160 - 140 * std::sin(240 * M_PI / 180))));
-    QCOMPARE(wheel->color().hsvHue(), 240);
+    // The wheel is scaled into the palette: a window pixel is more than one of its own.
+    QVERIFY(std::abs(wheel->color().hsvHue() - 240) <= 2);
     // The square's right corner region: full saturation and value.
     clickAt(onWheel(QPointF(160 + 105, 160)));
     QTest::mouseMove(view.get(), QPoint(10, 10));
@@ -393,6 +406,7 @@ void TestPalette::drawingByMouse()
     clickAt(page + QPoint(800, 500), Qt::RightButton);
     QTRY_COMPARE(item("fastColor")->opacity(), 1.0);
     click(item("colour_red"));
+    QTRY_COMPARE(item("fastColor")->isVisible(), false);
     stroke(page + QPoint(800, 400), page + QPoint(1100, 400));
     clickAt(onWheel(QPointF(160 + 140 * std::cos(240 * M_PI / 180), 160 - 140 * std::sin(240 * M_PI / 180))));
     QVERIFY(canvas->color().blue() > canvas->color().red());
