@@ -607,12 +607,13 @@ Item {
         onClicked: paint_canvas.historyAction(false)
     }
 
-    // The panel buttons ride along with their panels' right edges.
+    // The panel buttons ride along with their panels' right edges, just outside the body while the
+    // panels are hidden.
     PictureButton {
         objectName: "brushesButton"
         height: getScaledValue(50)
         width: height
-        x: brushes_panel.x + brushes_panel.width
+        x: brushes_panel.x + brushes_panel.width + getScaledValue(30)
         y: root.height / 2 + getScaledValue(115)
         source: "qrc:/files/palette/btn_brushes_options_menu.svg"
         onClicked: {
@@ -627,7 +628,7 @@ Item {
         objectName: "shapesButton"
         height: getScaledValue(50)
         width: height
-        x: shapes_panel.x + shapes_panel.width
+        x: shapes_panel.x + shapes_panel.width + getScaledValue(30)
         y: root.height / 2 + getScaledValue(175)
         source: "qrc:/files/palette/btn_figure_options_menu.svg"
         onClicked: {
