@@ -84,6 +84,40 @@ QPointF endOf(ShapeLayer* line)
     return line->points().last();
 }
 
+// The layer alone on the canvas at (100, 100, 200, 100), the fill tool chosen with red.
+void fillOver(CanvasDriver::Canvas& canvas, ImageLayer* layer)
+{
+    layer->setRect(QRectF(100, 100, 200, 100));
+    canvas.load({layer});
+    canvas.setColor(Qt::red);
+    canvas.setActiveTool(QStringLiteral("fill"));
+}
+
+// One quarter arc of radius 100 about (500, 400), counter-clockwise from `fromDegrees`, in red steps
+// of 10 degrees. The first arc on an empty canvas sets the canvas up.
+void compassArc(CanvasDriver::Canvas& canvas, double fromDegrees)
+{
+    if (canvas.layers().isEmpty()) {
+        canvas.load({});
+        canvas.setBrushFromFile(QStringLiteral(":/brushes/classic/brush.myb"), 2, 12);
+        canvas.setColor(Qt::red);
+        canvas.setBrushSize(20);
+    }
+    const QPointF centre(500, 400);
+    auto onCircle = [&](double degrees) {
+        const double a = degrees * M_PI / 180;
+        return centre + QPointF(100 * std::cos(a), -100 * std::sin(a));
+    };
+    QPointF previous = onCircle(fromDegrees);
+    canvas.compassPaint(centre, previous, previous);
+    for (int step = 1; step <= 9; ++step) {
+        const QPointF next = onCircle(fromDegrees + step * 10);
+        canvas.compassPaint(centre, next, previous);
+        previous = next;
+    }
+    canvas.compassPaintStop();
+}
+
 bool isRed(QColor c)
 {
     return c.red() > 200 && c.green() < 60 && c.blue() < 60 && c.alpha() > 200;
@@ -409,11 +443,8 @@ void TestCanvasTools::fillStopsAtOutlines()
     QImage picture = solid(QSize(200, 100), Qt::white);
     QPainter(&picture).fillRect(100, 0, 2, 100, Qt::black);
     auto* layer = new ImageLayer(picture);
-    layer->setRect(QRectF(100, 100, 200, 100));
     Canvas canvas;
-    canvas.load({layer});
-    canvas.setColor(Qt::red);
-    canvas.setActiveTool(QStringLiteral("fill"));
+    fillOver(canvas, layer);
     const QUuid before = layer->uuid();
 
     canvas.press(QPoint(150, 150));
@@ -457,11 +488,8 @@ void TestCanvasTools::fillLeavesGalleriesAlone()
 {
     auto* gallery = new GalleryLayer(QStringList{QStringLiteral("a.png")}, QSize(200, 100));
     gallery->image() = solid(QSize(200, 100), Qt::white);
-    gallery->setRect(QRectF(100, 100, 200, 100));
     Canvas canvas;
-    canvas.load({gallery});
-    canvas.setColor(Qt::red);
-    canvas.setActiveTool(QStringLiteral("fill"));
+    fillOver(canvas, gallery);
     const QUuid before = gallery->uuid();
     canvas.press(QPoint(150, 150));
     QCOMPARE(canvas.layers().size(), 1);
@@ -612,27 +640,10 @@ void TestCanvasTools::pickedColourIsWhatTheNextStrokePaints()
 void TestCanvasTools::compassArcsShareOneLayer()
 {
     Canvas canvas;
-    canvas.load({});
-    canvas.setBrushFromFile(QStringLiteral(":/brushes/classic/brush.myb"), 2, 12);
-    canvas.setColor(Qt::red);
-    canvas.setBrushSize(20);
-    const QPointF centre(500, 400);
-    auto arc = [&](double fromDegrees) {
-        QPointF previous = centre + QPointF(100 * std::cos(fromDegrees * M_PI / 180),
-                                            -100 * std::sin(fromDegrees * M_PI / 180));
-        canvas.compassPaint(centre, previous, previous);
-        for (int step = 1; step <= 9; ++step) {
-            const double a = (fromDegrees + step * 10) * M_PI / 180;
-            const QPointF next = centre + QPointF(100 * std::cos(a), -100 * std::sin(a));
-            canvas.compassPaint(centre, next, previous);
-            previous = next;
-        }
-        canvas.compassPaintStop();
-    };
-    arc(0);
+    compassArc(canvas, 0);
     QCOMPARE(canvas.layers().size(), 1);
     QCOMPARE(canvas.states(), 2);
-    arc(180);
+    compassArc(canvas, 180);
     QCOMPARE(canvas.layers().size(), 1);
     QCOMPARE(canvas.states(), 3);
     canvas.compassPaintEnd();
@@ -655,28 +666,10 @@ void TestCanvasTools::compassArcsShareOneLayer()
 void TestCanvasTools::compassArcUnderAnotherLayerSurvivesUndo()
 {
     Canvas canvas;
-    canvas.load({});
-    canvas.setBrushFromFile(QStringLiteral(":/brushes/classic/brush.myb"), 2, 12);
-    canvas.setColor(Qt::red);
-    canvas.setBrushSize(20);
-    const QPointF centre(500, 400);
-    auto stroke = [&](QPointF from, QPointF to) {
-        canvas.compassPaint(centre, from, from);
-        const QLineF chord(from, to);
-        QPointF previous = from;
-        for (int i = 1; i <= 10; ++i) {
-            // Points on the circle of radius 100 between the two ends.
-            QLineF ray(centre, chord.pointAt(i / 10.0));
-            ray.setLength(100);
-            canvas.compassPaint(centre, ray.p2(), previous);
-            previous = ray.p2();
-        }
-        canvas.compassPaintStop();
-    };
-    stroke(QPointF(600, 400), QPointF(500, 300));
+    compassArc(canvas, 0);
     // Another layer on top before the second arc: the arc still goes into the compass layer.
     canvas.createShapeFromAI(1, {QRectF(50, 50, 60, 60)}, QPoint(0, 0));
-    stroke(QPointF(400, 400), QPointF(500, 500));
+    compassArc(canvas, 180);
     QVERIFY(isRed(canvas.render().pixelColor(429, 471)));
 
     canvas.historyAction(true);

@@ -6,6 +6,7 @@
 #include "colorwheel.h"
 #include "mphandler.h"
 #include "paintcanvas.h"
+#include "shapelayer.h"
 #include "toolsqml.h"
 
 #include <QFile>
@@ -449,6 +450,23 @@ void TestPalette::openPaletteWithShapes()
     stroke(page + QPoint(850, 100), page + QPoint(1100, 100));
     QCOMPARE(canvas->layers().size(), 1);
     QCOMPARE(canvas->layers().first()->type(), int(ImageLayer::ImageLayerShape));
+    const QImage drawn = grab();
+    drawn.save(kShots + QStringLiteral("/palette_line.png"));
+    // One pixel wide between two pixel rows: grey on the white page.
+    QVERIFY(anyNear(drawn, page + QPoint(975, 100), [](QColor c) { return c.value() < 180; }));
+    QVERIFY(!anyNear(drawn, page + QPoint(975, 130), [](QColor c) { return c.value() < 180; }));
+
+    // With Shift held, a line 14 degrees off the horizontal is laid horizontal, as long as dragged:
+    // from (850, 150) by (200, 50), length 206.2.
+    const QPoint from = page + QPoint(850, 150);
+    const QPoint to = page + QPoint(1050, 200);
+    QTest::mousePress(view.get(), Qt::LeftButton, Qt::ShiftModifier, from);
+    for (int i = 1; i <= 10; ++i)
+        QTest::mouseMove(view.get(), from + (to - from) * i / 10);
+    QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::ShiftModifier, to);
+    auto* level = qobject_cast<ShapeLayer*>(canvas->layers().last().data());
+    QVERIFY(level);
+    QCOMPARE(level->points().last(), QPointF(850 + 206, 150));
 }
 
 QTEST_MAIN(TestPalette)
