@@ -11,6 +11,8 @@
 #include "shapelayer.h"
 
 #include <QMouseEvent>
+#include <QTouchDevice>
+#include <QTouchEvent>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -31,6 +33,30 @@ public:
     using PaintCanvas::mouseMoveEvent;
     using PaintCanvas::mousePressEvent;
     using PaintCanvas::mouseReleaseEvent;
+    using PaintCanvas::touchEvent;
+
+    // One finger: pressed at `from`, moved to `to` in ten steps, lifted there.
+    void fingerDrag(QPoint from, QPoint to)
+    {
+        static QTouchDevice* device = [] {
+            auto* d = new QTouchDevice;
+            d->setType(QTouchDevice::TouchScreen);
+            return d;
+        }();
+        auto send = [&](QEvent::Type type, QPointF pos, Qt::TouchPointState state) {
+            QTouchEvent::TouchPoint point(1);
+            point.setPos(pos);
+            point.setScenePos(pos);
+            point.setScreenPos(pos);
+            point.setState(state);
+            QTouchEvent event(type, device, Qt::NoModifier, state, {point});
+            touchEvent(&event);
+        };
+        send(QEvent::TouchBegin, from, Qt::TouchPointPressed);
+        for (int i = 1; i <= 10; ++i)
+            send(QEvent::TouchUpdate, from + (to - from) * i / 10, Qt::TouchPointMoved);
+        send(QEvent::TouchEnd, to, Qt::TouchPointReleased);
+    }
 
     void press(QPoint p)
     {
@@ -181,6 +207,8 @@ private slots:
     void cornersAreOfferedWhereTheyAreSeen_data();
     void cornersAreOfferedWhereTheyAreSeen();
     void joiningTrianglesGroupsTheirGroups();
+
+    void fingersUseTheToolsToo();
 
     void recognisedShapes_data();
     void recognisedShapes();
@@ -383,6 +411,38 @@ void TestCanvasTools::joiningTrianglesGroupsTheirGroups()
         others.removeAll(layer);
         QCOMPARE(members(layer), sorted(others));
     }
+}
+
+void TestCanvasTools::fingersUseTheToolsToo()
+{
+    auto* blue = new ImageLayer(solid(QSize(100, 100), Qt::blue));
+    blue->setRect(QRectF(0, 0, 100, 100));
+    Canvas canvas;
+    canvas.load({blue});
+    canvas.setColor(Qt::red);
+
+    canvas.setActiveTool(QStringLiteral("color_picker"));
+    QSignalSpy picked(&canvas, &PaintCanvas::colorChanged);
+    canvas.fingerDrag(QPoint(50, 50), QPoint(60, 60));
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(canvas.color(), QColor(Qt::blue));
+    QCOMPARE(canvas.touchNum(), 0);
+
+    canvas.setColor(Qt::red);
+    canvas.setActiveTool(QStringLiteral("fill"));
+    canvas.fingerDrag(QPoint(50, 50), QPoint(60, 60));
+    QCOMPARE(blue->image().pixelColor(10, 10), QColor(Qt::red));
+    QCOMPARE(canvas.states(), 2);
+
+    // A line dragged by a finger, started 5 pixels off the end of another: both ends snap where
+    // they are pressed and lifted, and the lines are grouped.
+    ShapeLayer* first = canvas.shape(QStringLiteral("line"), QPoint(200, 300), QPoint(400, 300));
+    canvas.fingerDrag(QPoint(404, 303), QPoint(600, 500));
+    auto* second = qobject_cast<ShapeLayer*>(canvas.layers().last().data());
+    QVERIFY(second && second != first);
+    QCOMPARE(second->points(), QPolygonF(QVector<QPointF>{QPointF(400, 300), QPointF(600, 500)}));
+    QCOMPARE(members(second), QList<ImageLayer*>{first});
+    QCOMPARE(canvas.states(), 4);
 }
 
 void TestCanvasTools::recognisedShapes_data()
