@@ -216,9 +216,15 @@ void TestColorWheel::unchangedColourRepaintsNothing()
     QVERIFY(w.exposed());
     w.wheel->setColor(QColor(20, 140, 60));
     w.grab();
+    // Wait for a quiet window: 300 ms without a frame.
     QSignalSpy frames(&w.window, &QQuickWindow::frameSwapped);
-    QTest::qWait(300);
-    frames.clear();
+    for (int tries = 0; tries < 20; ++tries) {
+        frames.clear();
+        QTest::qWait(300);
+        if (frames.isEmpty())
+            break;
+    }
+    QVERIFY(frames.isEmpty());
 
     w.wheel->setColor(QColor(20, 140, 60));
     QTest::qWait(300);
