@@ -213,8 +213,6 @@ public:
     // "arrow1".
     void setSelectedShape(QString id);
     void setLineWidth(int width);
-    // Kinds drawn from a point list: they snap to each other's corners and take 45-degree steps.
-    static bool isPointListKind(const QString& kind);
     // The direction of the eight (every 45 degrees) nearest to start->p, as long as start->p.
     static QPoint snapTo45(QPoint start, QPoint p);
     // Adds the shape the stroke recogniser found: type 0 a triangle from its corners, 1 a rectangle

@@ -45,12 +45,6 @@ void PaintCanvas::setLineWidth(int width)
     emit lineWidthChanged(width);
 }
 
-bool PaintCanvas::isPointListKind(const QString& kind)
-{
-    return kind.contains(QLatin1String("line")) || kind.contains(QLatin1String("arrow")) ||
-           kind == QLatin1String("triangle");
-}
-
 QPoint PaintCanvas::snapTo45(QPoint start, QPoint p)
 {
     const QLineF wanted(start, p);
@@ -74,12 +68,12 @@ QPoint PaintCanvas::snapTo45(QPoint start, QPoint p)
 
 bool PaintCanvas::stepsBy45() const
 {
-    return (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) && isPointListKind(selectedShape);
+    return (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) && ShapeLayer::isPointListKind(selectedShape);
 }
 
 void PaintCanvas::snapToAnchor(QPoint& point)
 {
-    if (!isPointListKind(selectedShape))
+    if (!ShapeLayer::isPointListKind(selectedShape))
         return;
     const QVector2D position(point);
     ImageLayer* nearest = nullptr;

@@ -12,12 +12,6 @@ bool isSquareKind(const QString& kind)
     return kind == QLatin1String("squad") || kind == QLatin1String("circle") || kind == QLatin1String("squad_3d");
 }
 
-bool isPointListKind(const QString& kind)
-{
-    return kind.contains(QLatin1String("line")) || kind.contains(QLatin1String("arrow")) ||
-           kind == QLatin1String("triangle");
-}
-
 bool sizeDiffers(const QSizeF& a, const QSizeF& b)
 {
     return !qFuzzyCompare(a.width(), b.width()) || !qFuzzyCompare(a.height(), b.height());
@@ -35,6 +29,12 @@ int signedSide(int side, int length)
 }
 
 } // namespace
+
+bool ShapeLayer::isPointListKind(const QString& kind)
+{
+    return kind.contains(QLatin1String("line")) || kind.contains(QLatin1String("arrow")) ||
+           kind == QLatin1String("triangle");
+}
 
 ShapeLayer::ShapeLayer(QString kind, QColor color, bool filled, QRect rect, QSize canvasSize, int lineWidth)
     : ImageLayer(rect.size(), nullptr), m_kind(kind), m_color(color), m_filled(filled),

@@ -29,6 +29,10 @@ public:
     // rectangle and rotation and then calls saveRelativeGeometry().
     ShapeLayer(QString kind, QColor color, bool filled, QRect shapeRect, QPolygonF points, int lineWidth);
 
+    // Kinds drawn from a point list (lines, arrows, the recogniser's triangle): they snap to each
+    // other's corners and take 45-degree steps.
+    static bool isPointListKind(const QString& kind);
+
     void paint(QPainter* painter) override;
     ImageLayer* createSameType(CopyPurpose purpose, QSize blankSize) const override;
 
