@@ -279,6 +279,20 @@ void TestPalette::eraserAndEachToolsOwnOpacity()
     QCOMPARE(canvas->brushSize(), 60.0);
     QVERIFY(canvas->isEraserActive());
 
+    // While the mouse is pressed, an outline of the eraser's size (60) follows the pointer.
+    const QPoint page(386, 134);
+    QTest::mousePress(view.get(), Qt::LeftButton, Qt::NoModifier, page + QPoint(900, 300));
+    QTest::mouseMove(view.get(), page + QPoint(1000, 320));
+    const QImage pressed = grab();
+    QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, page + QPoint(1000, 320));
+    pressed.save(kShots + QStringLiteral("/palette_eraser_outline.png"));
+    auto faint = [](QColor c) { return c.value() > 180 && c.value() < 240; };
+    QVERIFY(anyNear(pressed, page + QPoint(1030, 320), faint));
+    QVERIFY(anyNear(pressed, page + QPoint(1000, 290), faint));
+    QCOMPARE(pressed.pixelColor(page + QPoint(1000, 320)), QColor(Qt::white));
+    QVERIFY(!anyNear(pressed, page + QPoint(930, 300), faint));
+    QVERIFY(!anyNear(grab(), page + QPoint(1030, 320), faint));
+
     click(item("toolButton_pencil"));
     QCOMPARE(paletteValue("brushOpacity").toDouble(), half);
     QCOMPARE(canvas->brushSize(), 1.0);

@@ -36,6 +36,47 @@ Item {
                 var p = paint_canvas.mapToItem(fast_color.parent, pos.x, pos.y)
                 fast_color.show(p.x, p.y)
             }
+
+            // Eraser outlines: the mouse's while it is pressed, and one per finger.
+            PointHandler {
+                id: eraser_pointer
+                acceptedDevices: PointerDevice.Mouse
+                acceptedButtons: Qt.LeftButton
+            }
+            Rectangle {
+                objectName: "mouseEraserOutline"
+                visible: palette.activeTool === "eraser" && eraser_pointer.active
+                width: palette.brushSize
+                height: width
+                radius: width / 2
+                x: eraser_pointer.point.position.x - width / 2
+                y: eraser_pointer.point.position.y - height / 2
+                color: "transparent"
+                border.width: 1
+                border.color: "#33000000"
+            }
+            Repeater {
+                model: palette.activeTool === "eraser" ? paint_canvas.touchNum : 0
+                Rectangle {
+                    readonly property int touchId: paint_canvas.touchIdFromIndex(index)
+                    visible: touchId !== -1
+                    width: palette.brushSize
+                    height: width
+                    radius: width / 2
+                    color: "transparent"
+                    border.width: 1
+                    border.color: "#33000000"
+                    Connections {
+                        target: paint_canvas
+                        function onTouchPosChanged(id, newPos) {
+                            if (id === touchId) {
+                                x = newPos.x - width / 2
+                                y = newPos.y - height / 2
+                            }
+                        }
+                    }
+                }
+            }
         }
     }
 
