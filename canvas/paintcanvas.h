@@ -13,8 +13,10 @@
 #include <QSharedPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QVariantList>
 
 class MPHandler;
+class QQuickItemGrabResult;
 class Ruler;
 class TouchStroke;
 
@@ -25,7 +27,8 @@ class TouchStroke;
 // backgrounds), paintcanvas_painting.cpp, paintcanvas_strokes.cpp (tools, mouse, touch, brush
 // commit), paintcanvas_eraser.cpp, paintcanvas_selection.cpp (selection and grouping),
 // paintcanvas_transforms.cpp, paintcanvas_clipboard.cpp (duplicate, copy, paste, delete),
-// paintcanvas_history.cpp (undo and redo) and paintcanvas_animations.cpp (layer buttons, animations).
+// paintcanvas_history.cpp (undo and redo), paintcanvas_animations.cpp (layer buttons, animations) and
+// paintcanvas_tools.cpp (shape, fill, colour picker, compass).
 class PaintCanvas : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -52,6 +55,10 @@ class PaintCanvas : public QQuickPaintedItem
     Q_PROPERTY(
         bool isMemorizedCustomBackground READ isMemorizedCustomBackground NOTIFY isMemorizedCustomBackgroundChanged)
     Q_PROPERTY(bool numberingDisplay READ numberingDisplay WRITE setNumberingDisplay NOTIFY numberingDisplayChanged)
+    // The shape tool's settings; the palette sets them, nobody watches the first two.
+    Q_PROPERTY(bool filledShape MEMBER filledShape WRITE setFilledShape)
+    Q_PROPERTY(QString selectedShape MEMBER selectedShape WRITE setSelectedShape)
+    Q_PROPERTY(int lineWidth MEMBER lineWidth WRITE setLineWidth NOTIFY lineWidthChanged)
 
 public:
     explicit PaintCanvas(QQuickItem* parent = nullptr);
@@ -198,6 +205,49 @@ public:
     Q_INVOKABLE void turnAnimationLooped();
     Q_INVOKABLE void updateGalleryImage();
 
+public:
+    // --- Shape, fill, colour picker and compass (paintcanvas_tools.cpp) ---
+
+    void setFilledShape(bool filled) { filledShape = filled; }
+    // Takes the shape kind from a shape icon's URL: "qrc:/files/palette/shapes/arrow1.svg" gives
+    // "arrow1".
+    void setSelectedShape(QString id);
+    void setLineWidth(int width);
+    // The direction of the eight (every 45 degrees) nearest to start->p, as long as start->p.
+    static QPoint snapTo45(QPoint start, QPoint p);
+    // Adds the shape the stroke recogniser found: type 0 a triangle from its corners, 1 a rectangle
+    // and 2 an ellipse from their box; `canvasTopLeft` is the canvas's corner in the recogniser's
+    // coordinates. Anything else adds nothing.
+    Q_INVOKABLE void createShapeFromAI(int type, QVariantList shape, QPoint canvasTopLeft);
+    // One step of a compass arc about `center` from `oldPoint` to `drawPoint`; the first call of an
+    // arc only starts it.
+    Q_INVOKABLE void compassPaint(QPointF center, QPointF drawPoint, QPointF oldPoint);
+    // Ends one arc and commits it: the arcs of one series share one layer.
+    Q_INVOKABLE void compassPaintStop();
+    // Ends the series: its layer is cropped to the arcs.
+    Q_INVOKABLE void compassPaintEnd();
+
+signals:
+    void lineWidthChanged(int lineWidth);
+
+private:
+    struct ShapeSnap
+    {
+        QPointer<ImageLayer> layer;
+        QPoint point;
+    };
+    bool stepsBy45() const;
+    void snapToAnchor(QPoint& point);
+    void previewShape(QPoint p, QImage& picture, QPoint start);
+    void commitShape(QPoint p, QPoint start);
+    void fillAt(QPoint p);
+    void fillBackgroundAt(QPoint p);
+    void pickColorAt(QPoint p);
+
+    QList<ShapeSnap> shapePoints;
+    // Background fills waiting for their grab of the page.
+    QList<QSharedPointer<QQuickItemGrabResult>> pendingFills;
+
 signals:
     void openVideoPlayer(int videoLayerId);
     void sendVideoLink(QString url);
@@ -284,7 +334,6 @@ private:
     void touchPressed(const QTouchEvent::TouchPoint& point, QSize size);
     void touchMoved(const QTouchEvent::TouchPoint& point);
     void touchReleased(const QTouchEvent::TouchPoint& point);
-    void compassPaintEnd();
 
     // Eraser (paintcanvas_eraser.cpp).
     void rebuildEraserStamp(double size);

@@ -166,6 +166,8 @@ void PaintCanvas::commitStroke(QImage& picture, QPointer<ImageLayer> target)
         closeDrawingLayer();
     if (layerList.last())
         layerList.last()->renewUuid();
+    if (target)
+        target->renewUuid();
     history.record(layerList);
     update();
 }
@@ -174,8 +176,12 @@ void PaintCanvas::mousePressEvent(QMouseEvent* event)
 {
     forceActiveFocus();
     if (event->button() == Qt::LeftButton) {
-        if (isTool(m_activeTool, "color_picker") || isTool(m_activeTool, "fill")) {
-            // The picker and the fill come with the shape tools; until then a press does nothing.
+        if (isTool(m_activeTool, "color_picker")) {
+            pickColorAt(event->pos());
+            return;
+        }
+        if (isTool(m_activeTool, "fill")) {
+            fillAt(event->pos());
             return;
         }
         if (selectionMode)
@@ -191,8 +197,10 @@ void PaintCanvas::mousePressEvent(QMouseEvent* event)
             strokeSnapped = ruler->isNear(p);
             p = snapped(p, strokeSnapped);
         }
-        if (isTool(m_activeTool, "shape"))
+        if (isTool(m_activeTool, "shape")) {
+            snapToAnchor(lastPoint);
             return;
+        }
         if (eraserActive)
             eraserDab(p, strokeImage, strokeDirtyRect, lastPoint);
         else
@@ -207,8 +215,10 @@ void PaintCanvas::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton) || !strokeActive || selectionMode)
         return;
-    if (isTool(m_activeTool, "shape"))
+    if (isTool(m_activeTool, "shape")) {
+        previewShape(event->pos(), strokeImage, lastPoint);
         return;
+    }
     if (eraserActive) {
         eraserSegment(event->pos(), strokeImage, strokeDirtyRect, lastPoint);
         return;
@@ -232,8 +242,12 @@ void PaintCanvas::mouseReleaseEvent(QMouseEvent* event)
             brushEngine->clearSurface();
         }
         commitStroke(strokeImage, QPointer<ImageLayer>());
+    } else {
+        commitShape(event->pos(), lastPoint);
     }
     strokeImage = QImage();
+    if (touchStrokes.isEmpty())
+        shapePoints.clear();
 }
 
 void PaintCanvas::touchEvent(QTouchEvent* event)
@@ -258,8 +272,10 @@ void PaintCanvas::touchEvent(QTouchEvent* event)
             break;
         }
     }
-    if (strokeActive && touchStrokes.isEmpty())
+    if (strokeActive && touchStrokes.isEmpty()) {
         strokeActive = false;
+        shapePoints.clear();
+    }
     event->accept();
 }
 
@@ -275,9 +291,17 @@ void PaintCanvas::touchPressed(const QTouchEvent::TouchPoint& point, QSize size)
     emit touchPosChanged(id, point.pos());
 
     touch->lastPoint = point.pos().toPoint();
-    if (isTool(m_activeTool, "color_picker") || isTool(m_activeTool, "fill"))
+    if (isTool(m_activeTool, "color_picker")) {
+        pickColorAt(touch->lastPoint);
         return;
+    }
+    if (isTool(m_activeTool, "fill")) {
+        fillAt(touch->lastPoint);
+        return;
+    }
     touch->holdTimer.start();
+    if (isTool(m_activeTool, "shape"))
+        snapToAnchor(touch->lastPoint);
     if (isTool(m_activeTool, "shape") || eraserActive)
         return;
     if (rulerEnabled()) {
@@ -302,8 +326,10 @@ void PaintCanvas::touchMoved(const QTouchEvent::TouchPoint& point)
     if (touch->holdFired)
         return;
     strokeActive = true;
-    if (isTool(m_activeTool, "shape"))
+    if (isTool(m_activeTool, "shape")) {
+        previewShape(point.pos().toPoint(), touch->image, touch->lastPoint);
         return;
+    }
     if (eraserActive) {
         eraserSegment(point.pos().toPoint(), touch->image, touch->dirtyRect, touch->lastPoint);
         return;
@@ -338,15 +364,10 @@ void PaintCanvas::touchReleased(const QTouchEvent::TouchPoint& point)
                 touch->engine->clearSurface();
             }
             commitStroke(touch->image, QPointer<ImageLayer>());
+        } else if (!touch->holdFired) {
+            commitShape(point.pos().toPoint(), touch->lastPoint);
         }
     }
     touchStrokes.remove(id);
     emit touchNumChanged(touchNum());
-}
-
-void PaintCanvas::compassPaintEnd()
-{
-    // The compass is not shown by the interface; nothing to end until it draws.
-    compassActive = false;
-    compassImage = QImage();
 }

@@ -1,6 +1,7 @@
 #include "shapelayer.h"
 
 #include <QPainter>
+#include <QTransform>
 
 #include <cmath>
 
@@ -9,12 +10,6 @@ namespace {
 bool isSquareKind(const QString& kind)
 {
     return kind == QLatin1String("squad") || kind == QLatin1String("circle") || kind == QLatin1String("squad_3d");
-}
-
-bool isPointListKind(const QString& kind)
-{
-    return kind.contains(QLatin1String("line")) || kind.contains(QLatin1String("arrow")) ||
-           kind == QLatin1String("triangle");
 }
 
 bool sizeDiffers(const QSizeF& a, const QSizeF& b)
@@ -34,6 +29,12 @@ int signedSide(int side, int length)
 }
 
 } // namespace
+
+bool ShapeLayer::isPointListKind(const QString& kind)
+{
+    return kind.contains(QLatin1String("line")) || kind.contains(QLatin1String("arrow")) ||
+           kind == QLatin1String("triangle");
+}
 
 ShapeLayer::ShapeLayer(QString kind, QColor color, bool filled, QRect rect, QSize canvasSize, int lineWidth)
     : ImageLayer(rect.size(), nullptr), m_kind(kind), m_color(color), m_filled(filled),
@@ -191,9 +192,20 @@ bool ShapeLayer::snapPoint(QVector2D position, QPointF* out) const
     if (!m_pointKind || m_frozen)
         return false;
     keepDescriptionInStep();
+    // The points as they are seen: turned and mirrored about the rectangle's centre like the picture.
+    const QPointF centre = rect().center();
+    QTransform seen;
+    seen.translate(centre.x(), centre.y());
+    if (isMirrored()) {
+        seen.scale(-1, 1);
+        seen.rotate(-rotation());
+    } else {
+        seen.rotate(rotation());
+    }
+    seen.translate(-centre.x(), -centre.y());
     float best = 10;
     bool found = false;
-    for (const QPointF& point : qAsConst(m_points)) {
+    for (const QPointF& point : seen.map(m_points)) {
         const float distance = QVector2D(point).distanceToPoint(position);
         if (distance < best) {
             best = distance;

@@ -29,6 +29,10 @@ public:
     // rectangle and rotation and then calls saveRelativeGeometry().
     ShapeLayer(QString kind, QColor color, bool filled, QRect shapeRect, QPolygonF points, int lineWidth);
 
+    // Kinds drawn from a point list (lines, arrows, the recogniser's triangle): they snap to each
+    // other's corners and take 45-degree steps.
+    static bool isPointListKind(const QString& kind);
+
     void paint(QPainter* painter) override;
     ImageLayer* createSameType(CopyPurpose purpose, QSize blankSize) const override;
 
@@ -37,7 +41,8 @@ public:
     // Records the shape's place relative to the layer rectangle, against which later resizes are
     // rendered.
     void saveRelativeGeometry() override;
-    // The point of the shape nearest to `position`, when nearer than 10; only for live point kinds.
+    // The point of the shape nearest to `position`, when nearer than 10, where it is seen (after
+    // moves, resizes, rotation and mirroring); only for live point kinds.
     bool snapPoint(QVector2D position, QPointF* out) const;
     void freeze() { m_frozen = true; }
 
