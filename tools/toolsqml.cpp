@@ -2,6 +2,7 @@
 
 #include "ruler.h"
 #include "shapeai.h"
+#include "veskimage.h"
 
 #include <QtQml>
 
@@ -9,4 +10,5 @@ void registerToolsQmlTypes()
 {
     qmlRegisterType<ShapeAI>("ShapeAI", 1, 0, "ShapeAI");
     qmlRegisterType<Ruler>("PageRuler", 1, 0, "PageRuler");
+    qmlRegisterType<VeskImage>("Vesk", 1, 0, "VImg");
 }
