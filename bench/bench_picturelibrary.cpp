@@ -54,11 +54,20 @@ QImage makePicture(int seed)
     return image;
 }
 
+// The visual tree below `item` (a Repeater's tiles have no QObject parent).
+void collect(QQuickItem* item, QList<QQuickItem*>& out)
+{
+    out.append(item);
+    for (QQuickItem* child : item->childItems())
+        collect(child, out);
+}
+
 // Every picture tile of the window has its picture ready.
 bool allTilesReady(QQuickItem* root, int expected)
 {
     int ready = 0;
-    const QList<QQuickItem*> items = root->findChildren<QQuickItem*>();
+    QList<QQuickItem*> items;
+    collect(root, items);
     for (QQuickItem* item : items) {
         if (qstrcmp(item->metaObject()->className(), "QQuickImage") != 0)
             continue;
@@ -79,9 +88,9 @@ double timeTiles(const QString& folder)
     view.rootContext()->setContextProperty(QStringLiteral("pathSingleton"), PathSingleton::instance());
     QQmlComponent component(view.engine());
     component.setData("import QtQuick 2.12\n"
-                      "Item { width: 1300; height: 2600\n"
+                      "Item { width: 1300; height: 900\n"
                       "  function getScaledValue(v) { return Math.round(v) }\n"
-                      "  ImageGallery { objectName: 'library'; height: 2500 } }\n",
+                      "  ImageGallery { objectName: 'library' } }\n",
                       QUrl(QStringLiteral("qrc:/bench_picturelibrary.qml")));
     auto* root = qobject_cast<QQuickItem*>(component.create(view.rootContext()));
     if (!root) {
@@ -89,17 +98,19 @@ double timeTiles(const QString& folder)
         return -1;
     }
     view.setContent(QUrl(), &component, root);
-    view.resize(1300, 2600);
+    view.resize(1300, 900);
     view.show();
-    QTest::qWaitForWindowExposed(&view);
+    if (!QTest::qWaitForWindowExposed(&view))
+        return -1;
     QQuickItem* library = root->findChild<QQuickItem*>(QStringLiteral("library"));
     QMetaObject::invokeMethod(library, "show");
 
     QElapsedTimer timer;
     timer.start();
     library->setProperty("currentFolder", LocalUrl::fromPath(folder).toString());
+    // Sleeps until the next event, so the check takes no processor time from the picture loading.
     while (!allTilesReady(root, kFiles) && timer.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return timer.nsecsElapsed() / 1e6;
 }
 
