@@ -710,28 +710,35 @@ Rectangle {
                     { text: "Вставить", icon: "btn_paste.svg", action: "paste" },
                     { text: "Очистить всё", icon: "btn_clear.svg", action: "clear" }
                 ]
-                Row {
+                Item {
+                    id: entry
+                    objectName: "nameMenu_" + modelData.action
                     property bool active: !nameMenu.field ? false
                         : modelData.action === "paste" ? nameMenu.field.canPaste
                         : modelData.action === "clear" ? nameMenu.field.text !== ""
                         : nameMenu.field.selectedText !== ""
-                    spacing: getScaledValue(8)
+                    width: entryRow.width
+                    height: entryRow.height
                     opacity: active ? 1 : 0.5
-                    Image {
-                        width: getScaledValue(24)
-                        height: width
-                        sourceSize: Qt.size(width, height)
-                        source: "qrc:/files/context_menu/" + modelData.icon
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.text
-                        color: "#737373"
-                        font.pixelSize: getScaledValue(14)
+                    Row {
+                        id: entryRow
+                        spacing: getScaledValue(8)
+                        Image {
+                            width: getScaledValue(24)
+                            height: width
+                            sourceSize: Qt.size(width, height)
+                            source: "qrc:/files/context_menu/" + modelData.icon
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.text
+                            color: "#737373"
+                            font.pixelSize: getScaledValue(14)
+                        }
                     }
                     MouseArea {
                         anchors.fill: parent
-                        enabled: parent.active
+                        enabled: entry.active
                         onClicked: {
                             var f = nameMenu.field
                             if (modelData.action === "copy") f.copy()

@@ -45,6 +45,7 @@ private slots:
     void folderCountsItsPictures();
     void newFolderIsRenamedAtOnce();
     void clashingRenameKeepsTheName();
+    void nameMenuWhileRenaming();
     void clipboard();
     void addEmitsFileUrls();
     void searchAndDelete();
@@ -221,6 +222,29 @@ void TestImageGallery::clashingRenameKeepsTheName()
     QVERIFY(field->property("readOnly").toBool());
     QVERIFY(QFileInfo::exists(root() + QStringLiteral("/a.png")));
     QVERIFY(QFileInfo::exists(root() + QStringLiteral("/b.png")));
+}
+
+void TestImageGallery::nameMenuWhileRenaming()
+{
+    clickTile(QStringLiteral("a.png"));
+    press("renameButton");
+    QQuickItem* field = scene->item("nameField", tile(QStringLiteral("a.png")));
+    const QPoint on = QuickScene::at(field);
+    QTest::mousePress(&scene->view, Qt::RightButton, {}, on);
+    QTest::mouseRelease(&scene->view, Qt::RightButton, {}, on);
+    QQuickItem* clear = nullptr;
+    QTRY_VERIFY((clear = scene->item("nameMenu_clear")) && clear->isVisible());
+    // The whole name is selected: copy and cut are offered, clearing too.
+    QCOMPARE(scene->item("nameMenu_copy")->opacity(), 1.0);
+    QCOMPARE(clear->opacity(), 1.0);
+    scene->screenshot(QStringLiteral("image_gallery_name_menu"));
+    scene->click(clear);
+    QCOMPARE(field->property("text").toString(), QString());
+    QTRY_VERIFY(field->hasActiveFocus());
+    scene->type(QStringLiteral("c"));
+    QTest::keyClick(&scene->view, Qt::Key_Return);
+    QTRY_VERIFY(QFileInfo::exists(root() + QStringLiteral("/c.png")));
+    QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/a.png")));
 }
 
 void TestImageGallery::clipboard()

@@ -1,4 +1,5 @@
 #include "canvasqml.h"
+#include "halfpictures.h"
 #include "imagelayer.h"
 #include "paintcanvas.h"
 #include "quickscene.h"
@@ -15,17 +16,6 @@
 namespace {
 
 const QColor kViewer(0xE0, 0xE0, 0xE0);
-
-QImage halves(QSize size, QColor left, QColor right)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(right);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width() / 2; ++x)
-            image.setPixelColor(x, y, left);
-    }
-    return image;
-}
 
 } // namespace
 

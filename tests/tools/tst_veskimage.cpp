@@ -1,3 +1,4 @@
+#include "halfpictures.h"
 #include "veskimage.h"
 
 #include <QPainter>
@@ -14,18 +15,6 @@ QImage picture(QSize size, const QVector<QColor>& pixels)
     for (int i = 0; i < pixels.size(); ++i)
         image.setPixelColor(i % size.width(), i / size.width(), pixels.at(i));
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-// Left half `left`, right half `right`.
-QImage halves(QSize size, QColor left, QColor right)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(right);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width() / 2; ++x)
-            image.setPixelColor(x, y, left);
-    }
-    return image;
 }
 
 // Every pixel within `tolerance` of `expected` in each channel; colour ignored where both are transparent.
