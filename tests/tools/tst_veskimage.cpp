@@ -61,6 +61,8 @@ private slots:
     void bake();
     void setters_data();
     void setters();
+    void notifyRules_data();
+    void notifyRules();
     void bakeEmptiesTheItem();
     void mirrorsShareOnePicture();
     void newEntryAfterUndoDropsRedo();
@@ -180,6 +182,41 @@ void TestVeskImage::setters()
     QCOMPARE(notify.count(), 0);
     QCOMPARE(history.count(), 0);
     QCOMPARE(item.history().entries().size(), 1);
+}
+
+void TestVeskImage::notifyRules_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("notifications"); // after setting the value twice
+    QTest::addColumn<int>("entries");
+
+    // Stored and announced every time, also unchanged; nothing recorded.
+    QTest::newRow("recordSize") << "recordSize" << QVariant(QSizeF(10, 20)) << 2 << 1;
+    QTest::newRow("preserveAspectRatio") << "preserveAspectRatio" << QVariant(true) << 2 << 1;
+    QTest::newRow("touchable") << "touchable" << QVariant(true) << 2 << 1;
+    // Announced and recorded on a change only.
+    QTest::newRow("verticalMirror") << "verticalMirror" << QVariant(true) << 1 << 2;
+    QTest::newRow("horizontalMirror") << "horizontalMirror" << QVariant(true) << 1 << 2;
+    QTest::newRow("bitmapCursor") << "bitmapCursor" << QVariant(QStringLiteral(":/missing.png")) << 1 << 1;
+}
+
+void TestVeskImage::notifyRules()
+{
+    QFETCH(QString, property);
+    QFETCH(QVariant, value);
+    QFETCH(int, notifications);
+    QFETCH(int, entries);
+
+    Item item;
+    item.setSourceImage(halves(QSize(4, 2), Qt::red, Qt::blue));
+    const QMetaProperty meta = item.metaObject()->property(item.metaObject()->indexOfProperty(qPrintable(property)));
+    QSignalSpy notify(&item, meta.notifySignal().methodSignature().prepend("2").constData());
+    QVERIFY(meta.write(&item, value));
+    QVERIFY(meta.write(&item, value));
+    QCOMPARE(meta.read(&item), value);
+    QCOMPARE(notify.count(), notifications);
+    QCOMPARE(item.history().entries().size(), entries);
 }
 
 void TestVeskImage::bakeEmptiesTheItem()
