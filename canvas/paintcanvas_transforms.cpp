@@ -123,6 +123,9 @@ void PaintCanvas::replaceSelectedLayer(QImage image)
     if (selectedLayers.isEmpty() || !selectedLayers.first() || image.isNull())
         return;
     ImageLayer* layer = selectedLayers.first();
+    // An editor closed without changes gives the same picture back: nothing changes, nothing is recorded.
+    if (layer->image().size() == image.size() && layer->image().convertToFormat(image.format()) == image)
+        return;
     layer->replaceImage(image);
     layer->renewUuid();
     refreshSelection();

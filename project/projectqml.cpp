@@ -1,5 +1,13 @@
 #include "projectqml.h"
 
+#include "localurlqml.h"
+
 #include <QtQml>
 
-void registerProjectQmlTypes() {}
+void registerProjectQmlTypes()
+{
+    qmlRegisterSingletonType<LocalUrlQml>("LocalUrl", 1, 0, "LocalUrl",
+                                          [](QQmlEngine* engine, QJSEngine*) -> QObject* {
+                                              return new LocalUrlQml(engine);
+                                          });
+}

@@ -280,10 +280,14 @@ void TestCanvasTransforms::editedPictureComesBack()
     QCOMPARE(selected.last().at(0).toRectF(), QRectF(300, 100, 100, 80));
     QCOMPARE(canvas.actionHistory().stateCount(), 2);
 
-    // An editor closed without changes still gives its picture back, and that is recorded.
+    // An editor closed without changes gives the same picture back: the layer keeps its id and
+    // nothing is recorded, in the layer's own format or converted.
+    const QUuid editedId = b->uuid();
     canvas.replaceSelectedLayer(canvas.selectedLayer());
+    canvas.replaceSelectedLayer(canvas.selectedLayer().convertToFormat(QImage::Format_ARGB32));
     QCOMPARE(b->rect(), QRectF(300, 100, 100, 80));
-    QCOMPARE(canvas.actionHistory().stateCount(), 3);
+    QCOMPARE(b->uuid(), editedId);
+    QCOMPARE(canvas.actionHistory().stateCount(), 2);
 }
 
 int main(int argc, char** argv)

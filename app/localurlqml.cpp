@@ -1,0 +1,15 @@
+#include "localurlqml.h"
+
+#include "localurl.h"
+
+LocalUrlQml::LocalUrlQml(QObject* parent) : QObject(parent) {}
+
+QUrl LocalUrlQml::fromPath(const QString& path) const
+{
+    return LocalUrl::fromPath(path);
+}
+
+QString LocalUrlQml::toPath(const QUrl& url) const
+{
+    return LocalUrl::toPath(url);
+}

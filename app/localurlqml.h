@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+// The local path <-> URL helper for the QML, where "file:///" + an absolute path gives a URL that
+// names no file on Linux.
+class LocalUrlQml : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LocalUrlQml(QObject* parent = nullptr);
+
+    Q_INVOKABLE QUrl fromPath(const QString& path) const;
+    Q_INVOKABLE QString toPath(const QUrl& url) const;
+};

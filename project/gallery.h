@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+// The picture library's file operations on disk: adding files and new folders under names that do
+// not clash, copying and moving files and folders, renaming, removing, counting and the breadcrumb.
+// Arguments are local-file URLs; results are plain local paths, or "" for a failure. Everything that
+// is created, renamed, removed or moved lies under the library root of the folder service; only the
+// sources of copies may lie elsewhere.
+class Gallery : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Gallery(QObject* parent = nullptr);
+
+    Q_INVOKABLE QString addFile(QUrl urlSrc, QUrl newLocation);
+    Q_INVOKABLE QString addFolder(QUrl newLocation);
+    Q_INVOKABLE void removeFile(QUrl path);
+    Q_INVOKABLE QString renameFile(QUrl urlSrc, QString newName);
+    Q_INVOKABLE QString getNavigationText(QUrl urlSrc, QUrl root);
+    Q_INVOKABLE void pasteFile(QUrl urlSrc, QUrl targetDir, bool deleteSrc);
+    Q_INVOKABLE int getNumFilesInFolder(QUrl path);
+
+    // Names that clash with nothing in `folder`: "a (1).b.c" for a file "a.b.c", "N (1)" for a folder.
+    static QString uniqueFilePath(const QString& folder, const QString& fileName);
+    static QString uniqueFolderPath(const QString& folder, const QString& name);
+
+private:
+    QString copyFile(const QString& source, const QString& folder);
+    void copyFolder(const QString& source, const QString& target);
+    // The canonical path when `path` exists under the library root (the root itself when `rootToo`).
+    QString insideRoot(const QString& path, bool rootToo) const;
+};

@@ -1,0 +1,121 @@
+#pragma once
+
+// A QML window test scene in a real window: the scene file comes from the resources next to the
+// program's own QML, items are found by object name, input goes to the window as mouse events and
+// pixels are read from a grab of the window.
+
+#include <QDir>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtTest>
+
+class QuickScene
+{
+public:
+    QuickScene() { view.setResizeMode(QQuickView::SizeViewToRootObject); }
+
+    QQmlContext* context() { return view.rootContext(); }
+
+    bool load(const QString& scene)
+    {
+        view.setSource(QUrl(QStringLiteral("qrc:/") + scene));
+        if (view.status() != QQuickView::Ready) {
+            for (const QQmlError& error : view.errors())
+                qWarning() << error.toString();
+            return false;
+        }
+        view.show();
+        return QTest::qWaitForWindowExposed(&view);
+    }
+
+    QQuickItem* root() const { return view.rootObject(); }
+
+    // By object name, among QObject children and the visual tree (a Repeater's items have no
+    // QObject parent), popups in the window's overlay included.
+    template <typename T = QQuickItem>
+    T* item(const QString& name, QQuickItem* from = nullptr) const
+    {
+        return qobject_cast<T*>(find(from ? from : view.contentItem(), name));
+    }
+
+    static QObject* find(QQuickItem* from, const QString& name)
+    {
+        if (!from)
+            return nullptr;
+        if (from->objectName() == name)
+            return from;
+        if (QObject* child = from->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+            return child;
+        for (QQuickItem* child : from->childItems()) {
+            if (QObject* found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // The centre of an item, or a point relative to its top-left corner, in window coordinates.
+    static QPoint at(QQuickItem* item, QPointF local = QPointF(-1, -1))
+    {
+        if (local.x() < 0)
+            local = QPointF(item->width() / 2, item->height() / 2);
+        return item->mapToScene(local).toPoint();
+    }
+
+    void click(QQuickItem* item, QPointF local = QPointF(-1, -1))
+    {
+        QVERIFY2(item, "no item to click");
+        QTest::mouseClick(&view, Qt::LeftButton, {}, at(item, local));
+    }
+
+    // A press, moves in steps to each point in turn, and a release at the last one.
+    void drag(QPoint from, const QList<QPoint>& through, int holdMs = 0)
+    {
+        QTest::mousePress(&view, Qt::LeftButton, {}, from);
+        if (holdMs > 0)
+            QTest::qWait(holdMs);
+        QPoint last = from;
+        for (const QPoint& to : through) {
+            for (int i = 1; i <= 8; ++i) {
+                const QPoint step = last + (to - last) * i / 8;
+                QTest::mouseMove(&view, step, 5);
+            }
+            last = to;
+        }
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, last, 5);
+    }
+
+    // Typed text, one key press per character, Cyrillic included.
+    void type(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, &view, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+
+    QImage grab()
+    {
+        QTest::qWait(50);
+        return view.grabWindow();
+    }
+
+    // Keeps a grab for a person to look at, under the build folder's "screens".
+    QImage screenshot(const QString& name)
+    {
+        const QImage image = grab();
+        const QString folder = qEnvironmentVariable("PAGEMOOR_BIN_DIR", QStringLiteral(".")) +
+                               QStringLiteral("/screens");
+        QDir().mkpath(folder);
+        image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        return image;
+    }
+
+    // Channels within `tolerance`.
+    static bool near(QColor a, QColor b, int tolerance = 6)
+    {
+        return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+               qAbs(a.blue() - b.blue()) <= tolerance;
+    }
+
+    QQuickView view;
+};

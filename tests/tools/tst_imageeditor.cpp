@@ -1,0 +1,285 @@
+#include "canvasqml.h"
+#include "halfpictures.h"
+#include "imagelayer.h"
+#include "paintcanvas.h"
+#include "quickscene.h"
+#include "toolsqml.h"
+#include "veskimage.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QtTest>
+
+// The image editor window over the real canvas, in a real window: events go to the window and
+// pixels come from grabs.
+
+namespace {
+
+const QColor kViewer(0xE0, 0xE0, 0xE0);
+
+} // namespace
+
+class TestImageEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void showsThePicture();
+    void sliderDragBackRecordsNothing();
+    void acceptAfterCropKeepsTheCrop();
+    void crossChangesNothing();
+    void wandRemovesTheClickedColour();
+    void cropFrameKeepsItsSize();
+    void undoRedoButtons();
+
+private:
+    void open();
+    void closeWith(const char* button);
+    QPoint viewer(QPointF local) { return QuickScene::at(scene->item("vimg"), local); }
+    QColor pixel(const QImage& grab, QPoint p) { return grab.pixelColor(p); }
+
+    QuickScene* scene = nullptr;
+    PaintCanvas* canvas = nullptr;
+    QQuickItem* editor = nullptr;
+    VeskImage* vimg = nullptr;
+    ImageLayer* layer = nullptr;
+};
+
+void TestImageEditor::initTestCase()
+{
+    registerToolsQmlTypes();
+    registerCanvasQmlTypes();
+}
+
+void TestImageEditor::init()
+{
+    scene = new QuickScene;
+    QVERIFY(scene->load(QStringLiteral("EditorScene.qml")));
+    canvas = scene->item<PaintCanvas>("canvas");
+    editor = scene->item("editor");
+    vimg = scene->item<VeskImage>("vimg");
+    QVERIFY(canvas && editor && vimg);
+
+    // One 200x100 picture, red on the left, blue on the right, selected.
+    layer = new ImageLayer(halves(QSize(200, 100), Qt::red, Qt::blue));
+    layer->setRect(QRectF(300, 300, 200, 100));
+    QList<QPointer<ImageLayer>> layers{layer};
+    canvas->loadSlide(layers, QUrl(), 2, 4);
+    canvas->setSelectionMode(true);
+    canvas->selectLayersByRect(QRectF(400, 350, 0, 0), false);
+    QCOMPARE(canvas->selectedLayersSize(), 1);
+}
+
+void TestImageEditor::cleanup()
+{
+    delete scene;
+    scene = nullptr;
+}
+
+void TestImageEditor::open()
+{
+    QMetaObject::invokeMethod(scene->root(), "openEditor");
+    QTRY_COMPARE(editor->opacity(), 1.0);
+    QVERIFY(editor->isVisible());
+}
+
+void TestImageEditor::closeWith(const char* button)
+{
+    scene->click(scene->item(button));
+    QTRY_VERIFY(!editor->isVisible());
+}
+
+void TestImageEditor::showsThePicture()
+{
+    open();
+    QCOMPARE(vimg->sourceSize(), QSize(200, 100));
+    // 200x100 in 381x220: 381x190 from y 15.
+    const QImage grab = scene->screenshot(QStringLiteral("image_editor"));
+    QVERIFY(QuickScene::near(pixel(grab, viewer(QPointF(50, 110))), Qt::red));
+    QVERIFY(QuickScene::near(pixel(grab, viewer(QPointF(330, 110))), Qt::blue));
+    QVERIFY(QuickScene::near(pixel(grab, viewer(QPointF(50, 5))), kViewer));
+    QCOMPARE(editor->width(), 919.0);
+    QCOMPARE(editor->height(), 525.0);
+}
+
+void TestImageEditor::sliderDragBackRecordsNothing()
+{
+    open();
+    QQuickItem* slider = scene->item("alphaSlider");
+    // The row's slider: from 0, its handle at the left end.
+    const QPoint start = QuickScene::at(slider, QPointF(8, 10));
+    const QPoint middle = start + QPoint(115, 0);
+
+    QTest::mousePress(&scene->view, Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 8; ++i)
+        QTest::mouseMove(&scene->view, start + (middle - start) * i / 8, 5);
+    QVERIFY(vimg->alpha() > 0.3);
+    // Half transparent over the grey viewer while the drag lasts.
+    const QColor during = pixel(scene->grab(), viewer(QPointF(50, 110)));
+    QVERIFY2(during.green() > 60 && during.red() > 200, qPrintable(during.name()));
+    for (int i = 1; i <= 8; ++i)
+        QTest::mouseMove(&scene->view, middle + (start - middle) * i / 8, 5);
+    QTest::mouseRelease(&scene->view, Qt::LeftButton, {}, start, 5);
+    QCOMPARE(vimg->alpha(), 0.0);
+    QCOMPARE(vimg->history().entries().size(), 1);
+
+    scene->drag(start, {middle});
+    QCOMPARE(vimg->history().entries().size(), 2);
+    QVERIFY(scene->item("undoButton")->isEnabled());
+}
+
+void TestImageEditor::acceptAfterCropKeepsTheCrop()
+{
+    open();
+    scene->click(scene->item("cutButton"));
+    QVERIFY(editor->property("cutImageMode").toBool());
+    QQuickItem* frame = scene->item("cropArea");
+    QTRY_VERIFY(frame->isVisible());
+    QCOMPARE(QRectF(frame->x(), frame->y(), frame->width(), frame->height()), QRectF(103, 25, 174, 169));
+
+    // Dark outside the frame, the picture itself inside it.
+    const QImage grab = scene->screenshot(QStringLiteral("image_editor_crop"));
+    const QColor outside = pixel(grab, viewer(QPointF(40, 110)));
+    QVERIFY2(outside.red() < 160 && outside.red() > 90, qPrintable(outside.name()));
+    QVERIFY(QuickScene::near(pixel(grab, viewer(QPointF(120, 110))), Qt::red));
+
+    scene->click(scene->item("scissorsButton"));
+    // (103, 25, 174, 169) over 381x190 from y 15, scale 200/381 and 100/190: (54, 5, 91, 89).
+    QCOMPARE(vimg->picture().size(), QSize(91, 89));
+
+    const int states = canvas->actionHistory().stateCount();
+    closeWith("acceptButton");
+    QCOMPARE(layer->image().size(), QSize(91, 89));
+    QCOMPARE(layer->image().pixelColor(0, 0), QColor(Qt::red));
+    QCOMPARE(layer->image().pixelColor(90, 88), QColor(Qt::blue));
+    QCOMPARE(canvas->actionHistory().stateCount(), states + 1);
+    // The editor is empty again, its modes off.
+    QVERIFY(vimg->picture().isNull());
+    QVERIFY(!editor->property("cutImageMode").toBool());
+}
+
+void TestImageEditor::crossChangesNothing()
+{
+    open();
+    scene->click(scene->item("horizontalMirrorButton"));
+    scene->click(scene->item("cutButton"));
+    scene->click(scene->item("scissorsButton"));
+    QCOMPARE(vimg->history().entries().size(), 3);
+    const QUuid id = layer->uuid();
+    const int states = canvas->actionHistory().stateCount();
+    closeWith("closeButton");
+    QCOMPARE(layer->image(), halves(QSize(200, 100), Qt::red, Qt::blue));
+    QCOMPARE(layer->uuid(), id);
+    QCOMPARE(canvas->actionHistory().stateCount(), states);
+}
+
+void TestImageEditor::wandRemovesTheClickedColour()
+{
+    open();
+    scene->click(scene->item("wandButton"));
+    QVERIFY(editor->property("removeColorMode").toBool());
+    // Over the picture the wand shows as the item's own cursor, nothing application-wide.
+    QTest::mouseMove(&scene->view, viewer(QPointF(200, 110)));
+    QTRY_COMPARE(vimg->bitmapCursor(), QStringLiteral(":/files/cs_wand.png"));
+    QCOMPARE(vimg->cursor().shape(), Qt::BitmapCursor);
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    // Mirrored, the blue half shows on the left: clicking it removes blue.
+    scene->click(scene->item("horizontalMirrorButton"));
+    QVERIFY(!editor->property("removeColorMode").toBool());
+    scene->click(scene->item("wandButton"));
+    scene->click(scene->item("vimg"), QPointF(50, 110));
+    QCOMPARE(vimg->history().entries().size(), 3);
+    const QImage grab = scene->screenshot(QStringLiteral("image_editor_wand"));
+    QVERIFY(QuickScene::near(pixel(grab, viewer(QPointF(50, 110))), kViewer));
+    QVERIFY(QuickScene::near(pixel(grab, viewer(QPointF(330, 110))), Qt::red));
+
+    // Leaving wand mode takes its cursor away; no override cursor is left behind.
+    scene->click(scene->item("wandButton"));
+    QVERIFY(!editor->property("removeColorMode").toBool());
+    QCOMPARE(vimg->bitmapCursor(), QString());
+    QCOMPARE(vimg->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    // Baked as shown: mirrored, the removed blue on the left.
+    closeWith("acceptButton");
+    QCOMPARE(layer->image().pixelColor(10, 50).alpha(), 0);
+    QCOMPARE(layer->image().pixelColor(150, 50), QColor(Qt::red));
+}
+
+void TestImageEditor::cropFrameKeepsItsSize()
+{
+    open();
+    scene->click(scene->item("cutButton"));
+    QQuickItem* frame = scene->item("cropArea");
+    struct Case
+    {
+        const char* corner;
+        QPoint move;
+        QRectF expected;
+    };
+    // From (103, 25, 174, 169); the smallest size is 120, the viewer 381x220.
+    const Case cases[] = {
+        {"cornerTopLeft", QPoint(150, 150), QRectF(157, 74, 120, 120)},
+        {"cornerTopLeft", QPoint(-200, -200), QRectF(0, 0, 277, 194)},
+        {"cornerTopRight", QPoint(-150, 150), QRectF(103, 74, 120, 120)},
+        {"cornerTopRight", QPoint(300, -100), QRectF(103, 0, 278, 194)},
+        {"cornerBottomRight", QPoint(-150, -150), QRectF(103, 25, 120, 120)},
+        {"cornerBottomRight", QPoint(300, 300), QRectF(103, 25, 278, 195)},
+        {"cornerBottomLeft", QPoint(150, -150), QRectF(157, 25, 120, 120)},
+        {"cornerBottomLeft", QPoint(-300, 300), QRectF(0, 25, 277, 195)},
+    };
+    for (const Case& c : cases) {
+        QMetaObject::invokeMethod(editor, "resetCropArea");
+        QQuickItem* corner = scene->item(c.corner);
+        const QPoint from = QuickScene::at(corner);
+        scene->drag(from, {from + c.move});
+        QCOMPARE(QRectF(frame->x(), frame->y(), frame->width(), frame->height()), c.expected);
+    }
+
+    // Dragged by its inside, it stays in the viewer.
+    QMetaObject::invokeMethod(editor, "resetCropArea");
+    const QPoint inside = QuickScene::at(frame, QPointF(40, 130));
+    scene->drag(inside, {inside + QPoint(400, 400)});
+    QCOMPARE(QRectF(frame->x(), frame->y(), frame->width(), frame->height()), QRectF(207, 51, 174, 169));
+}
+
+void TestImageEditor::undoRedoButtons()
+{
+    open();
+    QQuickItem* undo = scene->item("undoButton");
+    QQuickItem* redo = scene->item("redoButton");
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(undo->opacity(), 0.5);
+    scene->click(scene->item("verticalMirrorButton"));
+    QVERIFY(undo->isEnabled());
+    QTRY_COMPARE(undo->opacity(), 1.0);
+
+    scene->click(undo);
+    QVERIFY(!vimg->verticalMirror());
+    QVERIFY(redo->isEnabled());
+    scene->click(redo);
+    QVERIFY(vimg->verticalMirror());
+
+    // The reset button goes back to the picture as it came, sliders included.
+    vimg->setContrast(0.5);
+    QQuickItem* contrast = scene->item("contrastSlider");
+    contrast->setProperty("value", 0.5);
+    scene->click(scene->item("resetButton"));
+    QCOMPARE(contrast->property("value").toDouble(), 0.0);
+    QVERIFY(!vimg->verticalMirror());
+    QCOMPARE(vimg->history().entries().size(), 1);
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
+    TestImageEditor test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_imageeditor.moc"
