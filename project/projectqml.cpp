@@ -1,5 +1,10 @@
 #include "projectqml.h"
 
+#include "slidemodel.h"
+
 #include <QtQml>
 
-void registerProjectQmlTypes() {}
+void registerProjectQmlTypes()
+{
+    qmlRegisterType<SlideModel>("SlideModel", 1, 0, "SlideModel");
+}
