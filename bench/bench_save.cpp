@@ -51,11 +51,18 @@ QImage drawing(std::mt19937& random)
     std::uniform_real_distribution<double> x(0, kFullHd.width());
     std::uniform_real_distribution<double> y(0, kFullHd.height());
     std::uniform_int_distribution<int> channel(0, 255);
-    std::uniform_real_distribution<double> width(2, 24);
-    for (int stroke = 0; stroke < 40; ++stroke) {
+    std::uniform_real_distribution<double> width(2, 14);
+    for (int stroke = 0; stroke < 14; ++stroke) {
         QPainterPath path(QPointF(x(random), y(random)));
-        for (int segment = 0; segment < 4; ++segment)
-            path.cubicTo(QPointF(x(random), y(random)), QPointF(x(random), y(random)), QPointF(x(random), y(random)));
+        // A stroke wanders over a part of the page, as a hand does.
+        QPointF at = path.currentPosition();
+        std::uniform_real_distribution<double> step(-220, 220);
+        for (int segment = 0; segment < 5; ++segment) {
+            const QPointF c1 = at + QPointF(step(random), step(random));
+            const QPointF c2 = at + QPointF(step(random), step(random));
+            at += QPointF(step(random), step(random));
+            path.cubicTo(c1, c2, at);
+        }
         painter.setPen(QPen(QColor(channel(random), channel(random), channel(random), 160 + channel(random) % 96),
                             width(random), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPath(path);
@@ -94,7 +101,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type >= QtWarningMsg)
+        if (type != QtDebugMsg && type != QtInfoMsg)
             std::fprintf(stderr, "%s\n", qPrintable(message));
     });
     PathSingleton* paths = PathSingleton::instance();
@@ -121,7 +128,8 @@ int main(int argc, char* argv[])
         model.setActive(row, true);
         QList<QPointer<ImageLayer>> layers;
         for (int i = 0; i < kLayersPerSpread; ++i) {
-            auto* layer = new ImageLayer(pictures.at((row * kLayersPerSpread + i) % kDistinctPictures));
+            auto* layer = new ImageLayer(QImage());
+            layer->image() = pictures.at((row * kLayersPerSpread + i) % kDistinctPictures);
             layer->setRect(QRectF(QPointF(0, 0), QSizeF(kFullHd)));
             layers.append(layer);
         }

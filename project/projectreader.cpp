@@ -129,19 +129,19 @@ bool ProjectReader::read(const QString& path)
         qWarning() << "failed to open file, not a plain file" << path;
         return false;
     }
-    if (!readAll(file)) {
+    if (!readAll(file, path)) {
         qWarning() << "failed to read project file" << path;
         return false;
     }
     return true;
 }
 
-bool ProjectReader::readAll(QIODevice& device)
+bool ProjectReader::readAll(QIODevice& device, const QString& path)
 {
     QDataStream stream(&device);
     QString header;
     if (!readString(stream, header) || !isProjectHeader(header)) {
-        qWarning() << "failed to-to open file, bad header";
+        qWarning() << "failed to-to open file, bad header" << path;
         return false;
     }
     qInfo() << header;
@@ -291,11 +291,12 @@ bool ProjectReader::readAll(QIODevice& device)
 
     // Decoding is most of the reading's work: it runs across the pool, each picture on its own.
     std::atomic<bool> allDecoded{true};
-    QtConcurrent::blockingMap(pictures, [&allDecoded](const QPair<ImageLayer*, QByteArray>& entry) {
+    QtConcurrent::blockingMap(pictures, [&allDecoded](QPair<ImageLayer*, QByteArray>& entry) {
         QImage picture;
         if (!decodePicture(entry.second, picture))
             allDecoded = false;
         entry.first->image() = picture;
+        entry.second = QByteArray();
     });
     if (!allDecoded) {
         qWarning() << "a layer picture does not decode";

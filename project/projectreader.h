@@ -61,5 +61,5 @@ public:
     bool exitButton = false;
 
 private:
-    bool readAll(QIODevice& device);
+    bool readAll(QIODevice& device, const QString& path);
 };

@@ -2,6 +2,7 @@
 
 #include "slidemodel.h"
 
+#include "filecopy.h"
 #include "localurl.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtDebug>
 
 namespace {
@@ -35,25 +35,6 @@ void renewFolder(const QString& path)
     if (folder.exists())
         folder.removeRecursively();
     QDir().mkpath(path);
-}
-
-// Copies `source` over `target` so that the target is either the old file or a whole copy.
-bool copyReplacing(const QString& source, const QString& target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            break;
-        }
-    }
-    return in.error() == QFile::NoError && out.commit();
 }
 
 } // namespace
@@ -186,7 +167,7 @@ void SlideModel::insert(int i, int id, bool active, bool last)
         if (slide.backgroundId == -1) {
             const QString target = folderPath(paths()->getTmpCoverDirUrl()) + QStringLiteral("/background_") +
                                    QString::number(id) + QStringLiteral(".jpg");
-            if (copyReplacing(LocalUrl::toPath(slide.backgroundUrl), target)) {
+            if (copyFileReplacing(LocalUrl::toPath(slide.backgroundUrl), target)) {
                 slide.backgroundUrl = QUrl(target);
             } else {
                 qWarning() << "failed to copy the background of the duplicated spread to" << target;
@@ -341,7 +322,7 @@ void SlideModel::setSound(QUrl path)
         const QString target = folderPath(paths()->getTmpSoundDirUrl()) + QStringLiteral("/sound_") +
                                QString::number(slide.id) + QLatin1Char('.') + suffix;
         // The spread's sound changes only once the whole copy is there.
-        if (!copyReplacing(source, target)) {
+        if (!copyFileReplacing(source, target)) {
             qWarning() << "failed to copy the sound" << source << "to" << target;
             emit errored(QStringLiteral("Не удалось добавить озвучку!"));
             return;

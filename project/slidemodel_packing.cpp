@@ -4,6 +4,7 @@
 #include "slidemodel.h"
 
 #include "archiverrun.h"
+#include "filecopy.h"
 #include "localurl.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QtDebug>
 
@@ -64,18 +64,7 @@ bool replaceTarget(const QString& archive, const QString& target)
         qWarning() << "failed to put the archive in place of" << target;
         return false;
     }
-    QFile in(archive);
-    QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (!out.commit())
+    if (!copyFileReplacing(archive, target))
         return false;
     QFile::remove(archive);
     return true;

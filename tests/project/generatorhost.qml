@@ -1,10 +1,16 @@
 import QtQuick 2.15
 import PaintCanvas 1.0
+import SlideModel 1.0
 
 // The page area with the canvas and the text generator, as the main window hosts them.
 Item {
     width: 1280
     height: 720
+
+    SlideModel {
+        id: model_slide
+        objectName: "bookModel"
+    }
 
     PaintCanvas {
         id: paint_canvas
@@ -15,7 +21,7 @@ Item {
     TextImageGenerator {
         id: textImageGenerator
         objectName: "generator"
-        slideModel: bookModel
+        slideModel: model_slide
         canvas: paint_canvas
     }
 }

@@ -3,6 +3,7 @@
 
 #include "bookfixture.h"
 #include "canvasqml.h"
+#include "projectqml.h"
 #include "textlayer.h"
 
 #include <QPainter>
@@ -81,6 +82,7 @@ void TestBookFitting::initTestCase()
     QVERIFY(sources.isValid());
     paths()->appVersion = QStringLiteral("1.6.0");
     registerCanvasQmlTypes();
+    registerProjectQmlTypes();
 }
 
 void TestBookFitting::cleanup()
@@ -238,13 +240,15 @@ void TestBookFitting::generatorCutsTheScrolledWindow()
                     .arg(i);
     }
 
-    SlideModel model;
+    // The model is made by the QML, as the page panel makes it.
     QQuickView view;
-    view.rootContext()->setContextProperty("bookModel", &model);
     view.setSource(QUrl("qrc:/GeneratorHost.qml"));
     QCOMPARE(view.status(), QQuickView::Ready);
     auto* canvas = view.rootObject()->findChild<PaintCanvas*>("canvas");
     QVERIFY(canvas);
+    auto* bookModel = view.rootObject()->findChild<SlideModel*>("bookModel");
+    QVERIFY(bookModel);
+    SlideModel& model = *bookModel;
     model.setCanvas(canvas);
     model.append(1, true, true);
     view.show();
