@@ -67,12 +67,6 @@ bool ArchiverRun::start(QProcess& process, const QStringList& arguments)
     return true;
 }
 
-bool ArchiverRun::finishedCleanly(const QProcess& process)
-{
-    return process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0 && process.error() == QProcess::UnknownError;
-}
-
 ArchiverRun::Result ArchiverRun::run(const QStringList& arguments, int limit)
 {
     Result result;
@@ -86,6 +80,8 @@ ArchiverRun::Result ArchiverRun::run(const QStringList& arguments, int limit)
         return result;
     }
     result.output = process.readAll();
-    result.succeeded = finishedCleanly(process);
+    // A fresh process: an error here can only be this run's (a crash).
+    result.succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+                       process.error() == QProcess::UnknownError;
     return result;
 }

@@ -34,6 +34,4 @@ public:
     // Starts `process` with the program and the arguments and closes its input; the caller watches
     // it. False when it could not be started.
     static bool start(QProcess& process, const QStringList& arguments);
-    // Whether a process that has finished ended by itself with exit code 0.
-    static bool finishedCleanly(const QProcess& process);
 };

@@ -43,7 +43,9 @@ SlideModel::SlideModel(QObject* parent) : QAbstractListModel(parent), archiver(s
 {
     connect(archiver.get(), &QProcess::readyRead, this, &SlideModel::onListingOutput, Qt::DirectConnection);
     connect(archiver.get(), QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &SlideModel::onListingFinished);
+            [this](int exitCode, QProcess::ExitStatus status) {
+                onListingFinished(status == QProcess::NormalExit && exitCode == 0);
+            });
 }
 
 SlideModel::~SlideModel()

@@ -147,7 +147,8 @@ private:
     // Packing (slidemodel_packing.cpp).
     void startListing();
     void onListingOutput();
-    void onListingFinished();
+    // `ran`: the listing ended by itself with exit code 0.
+    void onListingFinished(bool ran);
     void finishSave(bool saved);
     QString packedPath() const;
     QString projectFilePath() const;

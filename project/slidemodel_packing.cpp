@@ -118,7 +118,7 @@ void SlideModel::startListing()
 {
     listingOutput.clear();
     if (!ArchiverRun::start(*archiver, {QStringLiteral("l"), packedPath()}))
-        onListingFinished();
+        onListingFinished(false);
 }
 
 void SlideModel::onListingOutput()
@@ -126,11 +126,11 @@ void SlideModel::onListingOutput()
     listingOutput += QString::fromUtf8(archiver->readAll());
 }
 
-void SlideModel::onListingFinished()
+void SlideModel::onListingFinished(bool ran)
 {
     // The decision waits for the whole listing: a name split over two reads is still found.
     onListingOutput();
-    const bool listed = ArchiverRun::finishedCleanly(*archiver) && listingNamesProjectFile(listingOutput);
+    const bool listed = ran && listingNamesProjectFile(listingOutput);
     if (listed) {
         finishSave(replaceTarget(packedPath(), savePath));
         return;

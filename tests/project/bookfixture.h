@@ -188,4 +188,18 @@ public:
     }
 };
 
+// A file of version 1.6.0 stored at 1280 x 720: one spread of the first colour holding one plain
+// layer without picture at `rect`; no underlay, exit button off.
+inline QByteArray onePlainLayerBook(const QRectF& rect)
+{
+    ProjectBytes file;
+    file.header(QStringLiteral("1.6.0"));
+    file.size(1280, 720).i32(0).i32(1).i32(1);
+    file.plainRecord(rect);
+    file.layerEnd(false);
+    file.plainSpreadEnd(32);
+    file.boolean(false).boolean(false);
+    return file.data();
+}
+
 } // namespace BookFixture

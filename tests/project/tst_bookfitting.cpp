@@ -167,15 +167,8 @@ void TestBookFitting::withoutStoredWidthTheLayersStay()
 
 void TestBookFitting::bookWithoutTextFinishesWithinTheCall()
 {
-    ProjectBytes file;
-    file.header("1.6.0");
-    file.size(1280, 720).i32(0).i32(1).i32(1);
-    file.plainRecord(span(100, 50, 300, 150));
-    file.layerEnd(false);
-    file.plainSpreadEnd(32);
-    file.boolean(false).boolean(false);
     Book b;
-    QVERIFY(load(b, file.data()));
+    QVERIFY(load(b, onePlainLayerBook(span(100, 50, 300, 150))));
     QSignalSpy finished(&b.model, &SlideModel::projectOpeningFinished);
     QVERIFY(b.model.recalcCoords(QSize(1920, 1080)));
     QCOMPARE(finished.count(), 1);

@@ -219,14 +219,7 @@ void TestProjectFile::saveToFileCallsBackOnceWithResult()
     QTest::qWait(50);
     QCOMPARE(engine.globalObject().property("calls").property("length").toInt(), 1);
 
-    ProjectBytes expected;
-    expected.header("1.6.0");
-    expected.size(1280, 720).i32(0).i32(1).i32(1);
-    expected.plainRecord(QRectF(1, 2, 3, 4));
-    expected.layerEnd(false);
-    expected.plainSpreadEnd(32);
-    expected.boolean(false).boolean(false);
-    QCOMPARE(readFile(target).toHex(), expected.data().toHex());
+    QCOMPARE(readFile(target).toHex(), onePlainLayerBook(QRectF(1, 2, 3, 4)).toHex());
     QFile::remove(target);
 }
 

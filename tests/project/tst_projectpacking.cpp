@@ -175,7 +175,9 @@ void TestProjectPacking::failedSavesLeaveTheTargetAlone()
     QFETCH(QString, archiver);
     QFETCH(bool, targetIsFolder);
     if (archiver == "listing")
-        archiver = script(work.path(), "listing.sh", "if [ \"$1\" = a ]; then echo junk > \"$6\"; fi\nexit 0");
+        archiver = script(work.path(), "listing.sh",
+                          "if [ \"$1\" = a ]; then echo junk > \"$6\"; fi\n"
+                          "if [ \"$1\" = l ]; then echo \"Listing archive: /home/kelm.kelm/tmp.kelm\"; fi\nexit 0");
     else if (archiver == "crash")
         archiver = script(work.path(), "crash.sh", "kill -SEGV $$");
     ArchiverRun::setProgram(archiver);
