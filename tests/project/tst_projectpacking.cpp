@@ -86,6 +86,7 @@ private slots:
     void cleanup();
 
     void archiveHoldsTheBookAndEachMediumOnce();
+    void saveAcrossFileSystemsReplacesTheTarget();
     void failedSavesLeaveTheTargetAlone_data();
     void failedSavesLeaveTheTargetAlone();
     void staleProjectFileDoesNotSpoilAnOpen();
@@ -157,6 +158,22 @@ void TestProjectPacking::archiveHoldsTheBookAndEachMediumOnce()
     for (const QPointer<ImageLayer>& layer : opened.model.slideList().at(1).layers)
         read << LayerFields::of(*layer, LayerFields::Record);
     QCOMPARE(read, expected);
+}
+
+void TestProjectPacking::saveAcrossFileSystemsReplacesTheTarget()
+{
+    // A memory file system is another file system than the temporary tree's.
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/pagemoor-XXXXXX"));
+    if (!elsewhere.isValid())
+        QSKIP("no memory file system to save to");
+    const QString target = elsewhere.filePath("book.kelm");
+    QVERIFY(writeFile(target, "OLD"));
+    Book b;
+    b.grow(2);
+    QVERIFY(save(b.model, target));
+    QCOMPARE(archiveEntries(target), QStringList{"kelm.kelm"});
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"book.kelm"});
+    QVERIFY(!QFile::exists(tmpRoot() + "/tmp.kelm"));
 }
 
 void TestProjectPacking::failedSavesLeaveTheTargetAlone_data()
