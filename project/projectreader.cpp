@@ -2,8 +2,8 @@
 
 #include "layercloner.h"
 #include "layerrecord.h"
-#include "pathsingleton.h"
 #include "localurl.h"
+#include "pathsingleton.h"
 #include "textlayer.h"
 
 #include <QDataStream>
@@ -30,8 +30,8 @@ constexpr int veskVersionLimit = 21000;
 constexpr int veskVersion = 10100;
 
 // The fewest bytes one item of each counted list takes, to bound a count by the bytes left.
-constexpr qint64 minGalleryEntry = 8;       // two empty lengths
-constexpr qint64 minSpread = 8;             // layer count and four flags
+constexpr qint64 minGalleryEntry = 8;                // two empty lengths
+constexpr qint64 minSpread = 8;                      // layer count and four flags
 constexpr qint64 minLayerEntry = 4 + 32 + 8 + 4 + 4; // type, rectangle, rotation, null picture, groups
 constexpr qint64 minGroup = 4;
 constexpr qint64 minIndex = 4;

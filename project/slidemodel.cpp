@@ -127,8 +127,8 @@ bool SlideModel::setData(const QModelIndex& index, const QVariant& value, int ro
 
 QHash<int, QByteArray> SlideModel::roleNames() const
 {
-    return {{IdRole, "slide_num"},   {ActiveRole, "active"},           {LastRole, "last"},
-            {HasBgrRole, "has_bgr"}, {HasSoundRole, "has_sound"},      {HasGalleryBrg, "has_gallery_bgr"},
+    return {{IdRole, "slide_num"},    {ActiveRole, "active"},      {LastRole, "last"},
+            {HasBgrRole, "has_bgr"},  {HasSoundRole, "has_sound"}, {HasGalleryBrg, "has_gallery_bgr"},
             {SoundPath, "sound_path"}};
 }
 

@@ -1,9 +1,8 @@
 // Fitting an opened book to the canvas, and re-rendering its text layers through the QML.
 
-#include "slidemodel.h"
-
 #include "paintcanvas.h"
 #include "pathsingleton.h"
+#include "slidemodel.h"
 #include "textlayer.h"
 
 #include <QQuickTextDocument>

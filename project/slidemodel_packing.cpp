@@ -1,14 +1,13 @@
 // The project archive: packing "kelm.kelm" and the media with the archiver, confirming the archive
 // by its listing before it replaces the target, and opening an archive all or nothing.
 
-#include "slidemodel.h"
-
 #include "archiverrun.h"
 #include "filecopy.h"
 #include "localurl.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
 #include "projectreader.h"
+#include "slidemodel.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,8 +29,8 @@ QString rootPath()
 
 QStringList packArguments(const QString& archive)
 {
-    return {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-ssw"), QStringLiteral("-sae"),
-            QStringLiteral("-mcu"), archive};
+    return {QStringLiteral("a"),    QStringLiteral("-tzip"), QStringLiteral("-ssw"),
+            QStringLiteral("-sae"), QStringLiteral("-mcu"),  archive};
 }
 
 // Whether a listing of the archiver names an entry "kelm.kelm": the entries stand between the two

@@ -1,12 +1,11 @@
 // Opening "kelm.kelm": the whole file is read and checked first, and only then replaces the book.
 
-#include "slidemodel.h"
-
 #include "animatedlayer.h"
 #include "localurl.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
 #include "projectreader.h"
+#include "slidemodel.h"
 #include "textlayer.h"
 #include "videolayer.h"
 
@@ -103,8 +102,8 @@ void SlideModel::commitProject(ProjectReader& reader, const QString& stagedMedia
 
         slide.backgroundId = read.backgroundId;
         if (read.backgroundId == -1) {
-            const QString cover = coverFolder + QStringLiteral("/background_") + QString::number(slide.id) +
-                                  QStringLiteral(".jpg");
+            const QString cover =
+                coverFolder + QStringLiteral("/background_") + QString::number(slide.id) + QStringLiteral(".jpg");
             if (writeFile(cover, read.backgroundPicture)) {
                 slide.backgroundUrl = QUrl(cover);
             } else {

@@ -1,7 +1,5 @@
 // Saving "kelm.kelm": a copy of the book taken on the GUI thread, written on the thread pool.
 
-#include "slidemodel.h"
-
 #include "gallerylayer.h"
 #include "layercloner.h"
 #include "layerrecord.h"
@@ -9,6 +7,7 @@
 #include "paintcanvas.h"
 #include "pathsingleton.h"
 #include "projectwriter.h"
+#include "slidemodel.h"
 
 #include <QFutureWatcher>
 #include <QJSEngine>
@@ -107,6 +106,6 @@ void SlideModel::saveToFile(QJSValue callback)
         LocalUrl::fromPath(LocalUrl::toPath(PathSingleton::instance()->getTmpDirUrl()) + QStringLiteral("/kelm.kelm"));
     qInfo() << "saving slides to file";
     const QString path = LocalUrl::toPath(target);
-    watcher->setFuture(QtConcurrent::run(
-        [snapshot = takeSnapshot(), path]() { return writeProjectFile(snapshot, path); }));
+    watcher->setFuture(
+        QtConcurrent::run([snapshot = takeSnapshot(), path]() { return writeProjectFile(snapshot, path); }));
 }

@@ -68,8 +68,8 @@ inline QStringList filesIn(const QString& folder)
 // Empties the working folders of the temporary tree, so that one test's files do not show in the next.
 inline void clearTree()
 {
-    for (const QString& folder : {coverFolder(), soundFolder(), videoFolder(),
-                                  LocalUrl::toPath(paths()->getTmpPreviewDirUrl()), tmpRoot()}) {
+    for (const QString& folder :
+         {coverFolder(), soundFolder(), videoFolder(), LocalUrl::toPath(paths()->getTmpPreviewDirUrl()), tmpRoot()}) {
         for (const QString& name : filesIn(folder))
             QFile::remove(folder + QLatin1Char('/') + name);
     }

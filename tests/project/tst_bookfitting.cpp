@@ -8,11 +8,11 @@
 
 #include <QPainter>
 #include <QQmlContext>
-#include <QQuickTextDocument>
-#include <QTextDocument>
 #include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QQuickView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 using namespace BookFixture;
 

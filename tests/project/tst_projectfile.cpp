@@ -263,8 +263,8 @@ void TestProjectFile::roundTripKeepsTheBook()
         QVERIFY(writeFile(previewFile(1), "preview one"));
         b.model.saveCurtains(0, {QRect(1, 2, 3, 4), QRect(-5, 6, 70, 80)});
 
-        auto* gallery = placed(new GalleryLayer({galleryFile}, QSize(300, 200)), QRectF(5, 5, 30, 20),
-                               patterned(QSize(30, 20), 4));
+        auto* gallery =
+            placed(new GalleryLayer({galleryFile}, QSize(300, 200)), QRectF(5, 5, 30, 20), patterned(QSize(30, 20), 4));
         auto* video = placed(new VideoLayer("clip.mp4", QSize(64, 36), QImage(), false), QRectF(40, 40, 64, 36),
                              patterned(QSize(64, 36), 5));
         auto* link = placed(new LinkLayer("https://example.org/a?b=1", QSize(64, 36), LinkLayer::Loaded),
@@ -279,7 +279,8 @@ void TestProjectFile::roundTripKeepsTheBook()
             QStringList fields;
             for (const QPointer<ImageLayer>& layer : b.layersOf(row)) {
                 if (layer && layer->isReady())
-                    fields << LayerFields::of(*layer, LayerFields::Record) << QStringLiteral("locking=%1").arg(layer->locking());
+                    fields << LayerFields::of(*layer, LayerFields::Record)
+                           << QStringLiteral("locking=%1").arg(layer->locking());
             }
             expectedLayers << fields;
         }
@@ -559,14 +560,14 @@ void TestProjectFile::olderFilesReadTheirForms()
 struct Anatomy
 {
     QByteArray file;
-    int galleryCount = 0;    // offset of G
-    int spreadCount = 0;     // offset of S
-    int layerCount = 0;      // offset of L of spread 0
-    int fileCount = 0;       // offset of the gallery layer's file count
-    int pictureStart = 0;    // offset of the first layer's picture marker
-    int pointCount = 0;      // offset of the shape's point count
-    int soundSuffix = 0;     // offset of the sound suffix
-    int curtains = 0;        // offset of the curtain count
+    int galleryCount = 0; // offset of G
+    int spreadCount = 0;  // offset of S
+    int layerCount = 0;   // offset of L of spread 0
+    int fileCount = 0;    // offset of the gallery layer's file count
+    int pictureStart = 0; // offset of the first layer's picture marker
+    int pointCount = 0;   // offset of the shape's point count
+    int soundSuffix = 0;  // offset of the sound suffix
+    int curtains = 0;     // offset of the curtain count
 };
 
 Anatomy hostileBase()
@@ -624,9 +625,19 @@ void TestProjectFile::hostileFilesLeaveTheBookAsItWas_data()
     QTest::addColumn<bool>("valid");
     const Anatomy a = hostileBase();
     QTest::newRow("the base book itself reads") << a.file << true;
-    const QList<int> cuts = {0, 3, 10, a.galleryCount + 2, a.spreadCount + 1, a.pictureStart + 2, a.pictureStart + 20,
-                             a.pictureStart + 40, a.fileCount + 3, a.pointCount + 10, a.soundSuffix + 2,
-                             a.curtains + 6, int(a.file.size()) - 1};
+    const QList<int> cuts = {0,
+                             3,
+                             10,
+                             a.galleryCount + 2,
+                             a.spreadCount + 1,
+                             a.pictureStart + 2,
+                             a.pictureStart + 20,
+                             a.pictureStart + 40,
+                             a.fileCount + 3,
+                             a.pointCount + 10,
+                             a.soundSuffix + 2,
+                             a.curtains + 6,
+                             int(a.file.size()) - 1};
     for (int cut : cuts)
         QTest::newRow(qPrintable(QStringLiteral("cut at %1").arg(cut))) << a.file.left(cut) << false;
     QTest::newRow("huge G") << withInt(a.file, a.galleryCount, 0x7FFFFFF0) << false;
@@ -666,7 +677,8 @@ void TestProjectFile::hostileFilesLeaveTheBookAsItWas()
     QVERIFY(writeFile(videoFolder() + "/mine.mp4", "mine"));
     Book b;
     b.grow(2);
-    b.fill(1, {placed(new VideoLayer("mine.mp4", QSize(8, 8), QImage(), false), QRectF(1, 1, 8, 8), filled(QSize(8, 8), Qt::red))});
+    b.fill(1, {placed(new VideoLayer("mine.mp4", QSize(8, 8), QImage(), false), QRectF(1, 1, 8, 8),
+                      filled(QSize(8, 8), Qt::red))});
     QVERIFY(writeFile(coverFolder() + "/background_2.jpg", "bg"));
     emit b.canvas.backgroundImageSet(QUrl(coverFolder() + "/background_2.jpg"), -1);
     const QString soundSource = sources.filePath("s.wav");

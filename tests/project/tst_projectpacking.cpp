@@ -309,7 +309,8 @@ void TestProjectPacking::saveWritesTheBookAsItWasAtTheCall()
     {
         QPainter painter(&big);
         for (int i = 0; i < 200; ++i)
-            painter.fillRect(QRect((i * 97) % 1800, (i * 53) % 1000, 40 + i % 60, 30 + i % 40), QColor::fromHsv(i % 360, 200, 200, 180));
+            painter.fillRect(QRect((i * 97) % 1800, (i * 53) % 1000, 40 + i % 60, 30 + i % 40),
+                             QColor::fromHsv(i % 360, 200, 200, 180));
     }
     Book b;
     b.grow(3);

@@ -65,8 +65,8 @@ void TestSlideModel::rolesAndRefusedWrites()
 {
     Book b;
     const QHash<int, QByteArray> names = b.model.roleNames();
-    const QHash<int, QByteArray> expected = {{257, "slide_num"}, {258, "active"},          {259, "last"},
-                                             {260, "has_bgr"},   {261, "has_sound"},       {262, "has_gallery_bgr"},
+    const QHash<int, QByteArray> expected = {{257, "slide_num"}, {258, "active"},    {259, "last"},
+                                             {260, "has_bgr"},   {261, "has_sound"}, {262, "has_gallery_bgr"},
                                              {263, "sound_path"}};
     QCOMPARE(names, expected);
 
@@ -149,7 +149,8 @@ void TestSlideModel::handOverSignalsRowsAndTakesTheCanvasList()
     connect(&model, &SlideModel::requestSlidePreview, [&](int row) {
         order << QStringLiteral("preview %1 layers %2").arg(row).arg(model.slideList().at(row).layers.size());
     });
-    connect(&model, &SlideModel::slideDeactivated, [&](int row) { order << QStringLiteral("deactivated %1").arg(row); });
+    connect(&model, &SlideModel::slideDeactivated,
+            [&](int row) { order << QStringLiteral("deactivated %1").arg(row); });
     connect(&model, &SlideModel::slideActivated, [&](int row) { order << QStringLiteral("activated %1").arg(row); });
 
     // A layer added on the canvas belongs to the spread once it is left.
@@ -199,8 +200,7 @@ void TestSlideModel::insertDuplicatesTheSpreadOnTheCanvas()
     QVERIFY(copy.soundUrl.isEmpty());
     QCOMPARE(copy.layers.size(), 1);
     QVERIFY(copy.layers.first() != layer);
-    QCOMPARE(LayerFields::of(*copy.layers.first(), LayerFields::Record),
-             LayerFields::of(*layer, LayerFields::Record));
+    QCOMPARE(LayerFields::of(*copy.layers.first(), LayerFields::Record), LayerFields::of(*layer, LayerFields::Record));
     QCOMPARE(copy.layers.first()->locking(), true);
 }
 
@@ -277,12 +277,16 @@ void TestSlideModel::setSoundChecksAndCopies_data()
     QTest::addColumn<bool>("exists");
     QTest::addColumn<QString>("sound");
     QTest::addColumn<QString>("error");
-    QTest::newRow("mp3") << "voice.mp3" << true << "sound_2.mp3" << "";
-    QTest::newRow("two dots, last m4a") << "a.b.m4a" << true << "sound_2.m4a" << "";
+    QTest::newRow("mp3") << "voice.mp3" << true << "sound_2.mp3"
+                         << "";
+    QTest::newRow("two dots, last m4a") << "a.b.m4a" << true << "sound_2.m4a"
+                                        << "";
     QTest::newRow("capitals") << "x.MP3" << true << ""
                               << "Не удалось добавить озвучку! Неверный формат файла!";
-    QTest::newRow("no suffix") << "voice" << true << "" << "Не удалось добавить озвучку! Неверный формат файла!";
-    QTest::newRow("missing file") << "gone.wav" << false << "" << "Не удалось добавить озвучку!";
+    QTest::newRow("no suffix") << "voice" << true << ""
+                               << "Не удалось добавить озвучку! Неверный формат файла!";
+    QTest::newRow("missing file") << "gone.wav" << false << ""
+                                  << "Не удалось добавить озвучку!";
 }
 
 void TestSlideModel::setSoundChecksAndCopies()
