@@ -119,14 +119,15 @@ int ProjectReader::headerVersion(const QString& header)
 
 bool ProjectReader::read(const QString& path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        qWarning() << "failed to open file" << path;
+    // Only a plain file has an end to bound the counts by; a pipe would keep the reader waiting at
+    // the very opening, and a device never ends.
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        qWarning() << "failed to open file, not a plain file" << path;
         return false;
     }
-    // Only a plain file has an end to bound the counts by, and cannot keep the reader waiting.
-    if (file.isSequential()) {
-        qWarning() << "failed to open file, not a plain file" << path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential()) {
+        qWarning() << "failed to open file" << path;
         return false;
     }
     if (!readAll(file, path)) {

@@ -8,6 +8,8 @@
 #include <QJSEngine>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace BookFixture;
 
 namespace {
@@ -105,6 +107,7 @@ private slots:
     void headers();
     void olderFilesReadTheirForms_data();
     void olderFilesReadTheirForms();
+    void specialFilesAreRefusedAtOnce();
     void hostileFilesLeaveTheBookAsItWas_data();
     void hostileFilesLeaveTheBookAsItWas();
 
@@ -554,6 +557,16 @@ void TestProjectFile::olderFilesReadTheirForms()
     } else {
         QFAIL("unknown check");
     }
+}
+
+void TestProjectFile::specialFilesAreRefusedAtOnce()
+{
+    const QString pipe = sources.filePath("pipe.kelm");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    Book b;
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero"), sources.path(), sources.filePath("missing.kelm")})
+        QCOMPARE(b.model.loadFromFile(LocalUrl::fromPath(path)), false);
+    QCOMPARE(b.model.rowCount(), 1);
 }
 
 // A valid book, and what is known of where its parts lie, for cutting and for hostile counts.
