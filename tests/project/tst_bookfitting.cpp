@@ -71,6 +71,7 @@ private slots:
     void wrongAnswersDropTheLayer();
     void deletedQueuedLayerIsSkipped();
     void generatorCutsTheScrolledWindow();
+    void savedAndOpenedThroughTheQml();
 
 private:
     bool load(Book& book, const QByteArray& file);
@@ -285,6 +286,49 @@ void TestBookFitting::generatorCutsTheScrolledWindow()
     const QImage grab = view.grabWindow();
     for (int y : {opaqueRows.first(), opaqueRows.at(opaqueRows.size() / 3), opaqueRows.last()})
         QCOMPARE(grab.pixel(100 + 20, 50 + y), whole.pixel(20, 40 + y));
+}
+
+void TestBookFitting::savedAndOpenedThroughTheQml()
+{
+    QQuickView view;
+    view.setSource(QUrl("qrc:/GeneratorHost.qml"));
+    QCOMPARE(view.status(), QQuickView::Ready);
+    auto* canvas = view.rootObject()->findChild<PaintCanvas*>("canvas");
+    auto* model = view.rootObject()->findChild<SlideModel*>("bookModel");
+    QVERIFY(canvas && model);
+    model->setCanvas(canvas);
+    model->append(1, true, true);
+    model->append(2, false, false);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    // A red block on the covers and a blue one on the next spread, put there through the canvas.
+    QImage red(200, 100, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    QImage blue(red.size(), red.format());
+    blue.fill(Qt::blue);
+    QList<QPointer<ImageLayer>> covers{placed(new ImageLayer(QImage()), QRectF(300, 200, 200, 100), red)};
+    canvas->loadSlide(covers, model->slideList().at(0).backgroundUrl, 1, 32);
+    model->setActive(0, false);
+    model->setActive(1, true);
+    QList<QPointer<ImageLayer>> inner{placed(new ImageLayer(QImage()), QRectF(700, 400, 200, 100), blue)};
+    canvas->loadSlide(inner, model->slideList().at(1).backgroundUrl, 2, 32);
+
+    const QString target = sources.filePath("through the window.kelm");
+    QMetaObject::invokeMethod(view.rootObject(), "save", Q_ARG(QVariant, target));
+    QTRY_VERIFY_WITH_TIMEOUT(!view.rootObject()->property("saveResult").toString().isEmpty(), 30000);
+    QCOMPARE(view.rootObject()->property("saveResult").toString(), QString("saved"));
+
+    // A new book, then the saved one again: the covers are on the page with their block.
+    model->deleteAllSlides();
+    model->append(1, true, true);
+    QTRY_COMPARE(view.grabWindow().pixel(400, 250), qRgb(255, 255, 255));
+    QMetaObject::invokeMethod(view.rootObject(), "open", Q_ARG(QVariant, target));
+    QTRY_COMPARE(view.rootObject()->property("openResult").toString(), QString("opened"));
+    QCOMPARE(model->rowCount(), 2);
+    QTRY_COMPARE(view.grabWindow().pixel(400, 250), qRgb(255, 0, 0));
+    QCOMPARE(view.grabWindow().pixel(800, 450), qRgb(255, 255, 255));
+    QCOMPARE(model->slideList().at(1).layers.first()->rect(), QRectF(700, 400, 200, 100));
 }
 
 QTEST_MAIN(TestBookFitting)
