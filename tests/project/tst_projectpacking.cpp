@@ -135,6 +135,9 @@ void TestProjectPacking::archiveHoldsTheBookAndEachMediumOnce()
                    placed(new VideoLayer("clip.mp4", QSize(8, 8), QImage(), false), QRectF(10, 0, 8, 8)),
                    placed(new AnimatedLayer("anim.gif", QSize(16, 12), false, true), QRectF(20, 0, 16, 12))});
         QVERIFY(writeFile(target, "OLD"));
+        // An archive left by an earlier failed save must not lend its entries to this one.
+        QVERIFY(writeFile(work.filePath("stale.txt"), "stale"));
+        QVERIFY(ArchiverRun::run({"a", "-tzip", tmpRoot() + "/tmp.kelm", work.filePath("stale.txt")}, 30000).succeeded);
         QVERIFY(save(b.model, target));
         for (const QPointer<ImageLayer>& layer : b.layersOf(1))
             expected << LayerFields::of(*layer, LayerFields::Record);
