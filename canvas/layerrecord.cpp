@@ -9,6 +9,7 @@
 #include "textlayer.h"
 #include "videolayer.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QFileInfo>
 #include <QIODevice>
@@ -45,18 +46,16 @@ bool isPlausibleExtent(qint64 width, qint64 height)
     return width <= maxPictureSide && height <= maxPictureSide && width * height <= maxPicturePixels;
 }
 
-// Qt's PNG reader makes up the final checksum of a file that lacks it, which is just what a record cut
-// off in its last four bytes looks like: the bytes read last must be the whole end chunk. A sequential
-// device cannot be looked back on; there the reader's own checks have to do.
-bool endsWithPngTrailer(QIODevice* device)
+const QByteArray& pngSignature()
 {
-    static const QByteArray trailer("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
-    if (device->isSequential())
-        return true;
-    const qint64 end = device->pos();
-    if (end < trailer.size() || !device->seek(end - trailer.size()))
-        return false;
-    return device->read(trailer.size()) == trailer;
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    return signature;
+}
+
+quint32 bigEndian32(const char* bytes)
+{
+    return quint32(quint8(bytes[0])) << 24 | quint32(quint8(bytes[1])) << 16 | quint32(quint8(bytes[2])) << 8 |
+           quint32(quint8(bytes[3]));
 }
 
 } // namespace
@@ -230,34 +229,88 @@ bool readPolygon(QDataStream& stream, QPolygonF& value)
     return true;
 }
 
-bool readPicture(QDataStream& stream, QImage& value)
+bool readPictureData(QDataStream& stream, QByteArray& png)
 {
+    png.clear();
     qint32 marker = 0;
     if (!readInt(stream, marker))
         return false;
-    if (marker == 0) {
-        value = QImage();
+    if (marker == 0)
         return true;
-    }
     QIODevice* device = stream.device();
     if (marker != 1 || !device)
         return fail(stream);
 
-    // Only PNG, as written: no other decoder gets to see the data. The size comes from the header,
-    // before any pixel memory is allocated.
-    QImageReader reader(device, "png");
+    // The PNG file is taken chunk by chunk up to its end chunk, without decoding: that is where the
+    // record ends. A chunk that claims more than the device holds is a cut record.
+    const QByteArray signature = device->read(pngSignature().size());
+    if (signature.size() < pngSignature().size())
+        return fail(stream, QDataStream::ReadPastEnd);
+    if (signature != pngSignature())
+        return fail(stream);
+    png = signature;
+    bool first = true;
+    for (;;) {
+        const QByteArray header = device->read(8);
+        if (header.size() < 8)
+            return fail(stream, QDataStream::ReadPastEnd);
+        const quint32 length = bigEndian32(header.constData());
+        const QByteArray type = header.mid(4, 4);
+        if (length > 0x7fffffff)
+            return fail(stream);
+        if (!device->isSequential() && qint64(length) + 4 > device->bytesAvailable())
+            return fail(stream, QDataStream::ReadPastEnd);
+        const QByteArray body = device->read(qint64(length) + 4);
+        if (body.size() < qint64(length) + 4)
+            return fail(stream, QDataStream::ReadPastEnd);
+        if (first) {
+            // The size comes from the header, before any pixel memory is allocated.
+            if (type != "IHDR" || length != 13)
+                return fail(stream);
+            const QSize size(int(bigEndian32(body.constData()) & 0x7fffffff),
+                             int(bigEndian32(body.constData() + 4) & 0x7fffffff));
+            if (size.isEmpty() || !isPlausiblePictureSize(size))
+                return fail(stream);
+            first = false;
+        }
+        png += header;
+        png += body;
+        if (type == "IEND")
+            return true;
+    }
+}
+
+bool decodePicture(const QByteArray& png, QImage& value)
+{
+    if (png.isEmpty()) {
+        value = QImage();
+        return true;
+    }
+    QBuffer buffer;
+    buffer.setData(png);
+    buffer.open(QIODevice::ReadOnly);
+    // Only PNG, as written: no other decoder gets to see the data.
+    QImageReader reader(&buffer, "png");
     reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
-    if (!size.isValid())
-        return fail(stream, device->atEnd() ? QDataStream::ReadPastEnd : QDataStream::ReadCorruptData);
-    if (size.isEmpty() || !isPlausiblePictureSize(size))
-        return fail(stream);
+    if (!size.isValid() || size.isEmpty() || !isPlausiblePictureSize(size))
+        return false;
     const QImage picture = reader.read();
     if (picture.isNull())
-        return fail(stream, device->atEnd() ? QDataStream::ReadPastEnd : QDataStream::ReadCorruptData);
-    if (!endsWithPngTrailer(device))
-        return fail(stream, QDataStream::ReadPastEnd);
+        return false;
     value = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return true;
+}
+
+bool readPicture(QDataStream& stream, QImage& value)
+{
+    QByteArray png;
+    if (!readPictureData(stream, png))
+        return false;
+    QImage picture;
+    if (!decodePicture(png, picture))
+        return fail(stream);
+    value = picture;
     return true;
 }
 
@@ -302,7 +355,7 @@ using LayerMaker = std::function<ImageLayer*(const LayerRecordContext&)>;
 struct RecordKind
 {
     void (*write)(QDataStream& stream, const ImageLayer& layer);
-    LayerMaker (*read)(QDataStream& stream);
+    LayerMaker (*read)(QDataStream& stream, const LayerRecordContext& context);
 };
 
 // The class a type code names; a mismatch is a failed write rather than a wrong cast.
@@ -319,7 +372,7 @@ const RecordKind recordKinds[] = {
     // 0 ImageLayerGeneral: no data. The record's picture replaces the blank layer's at once, so the blank
     // is made without a picture rather than at the canvas size.
     {[](QDataStream&, const ImageLayer&) {},
-     [](QDataStream&) -> LayerMaker {
+     [](QDataStream&, const LayerRecordContext&) -> LayerMaker {
          return [](const LayerRecordContext&) { return new ImageLayer(QSize(), nullptr); };
      }},
     // 1 ImageLayerGallery
@@ -327,7 +380,7 @@ const RecordKind recordKinds[] = {
          if (const auto* gallery = layerOf<GalleryLayer>(stream, layer))
              stream << gallery->files() << gallery->targetSize();
      },
-     [](QDataStream& stream) -> LayerMaker {
+     [](QDataStream& stream, const LayerRecordContext&) -> LayerMaker {
          QStringList files;
          QSize targetSize;
          if (!readStringList(stream, files) || !readPictureSize(stream, targetSize))
@@ -353,7 +406,7 @@ const RecordKind recordKinds[] = {
                     << shape->isFrozen() << shape->points() << qint32(shape->lineWidth());
          }
      },
-     [](QDataStream& stream) -> LayerMaker {
+     [](QDataStream& stream, const LayerRecordContext& context) -> LayerMaker {
          QString kind;
          QColor color;
          bool filled = false;
@@ -362,8 +415,10 @@ const RecordKind recordKinds[] = {
          QPolygonF points;
          qint32 lineWidth = 1;
          if (!readString(stream, kind) || !readColor(stream, color) || !readBool(stream, filled) ||
-             !readShapeRect(stream, shapeRect) || !readBool(stream, frozen) || !readPolygon(stream, points) ||
-             !readInt(stream, lineWidth))
+             !readShapeRect(stream, shapeRect) || !readBool(stream, frozen))
+             return {};
+         if (context.fileVersion >= LayerRecordContext::shapePointsSince &&
+             (!readPolygon(stream, points) || !readInt(stream, lineWidth)))
              return {};
          if (lineWidth < 0 || lineWidth > maxLineWidth) {
              stream.setStatus(QDataStream::ReadCorruptData);
@@ -381,11 +436,13 @@ const RecordKind recordKinds[] = {
          if (const auto* text = layerOf<TextLayer>(stream, layer))
              stream << text->html() << text->imageSize() << text->contentY();
      },
-     [](QDataStream& stream) -> LayerMaker {
+     [](QDataStream& stream, const LayerRecordContext& context) -> LayerMaker {
          QString html;
          QSize size;
          double contentY = 0;
-         if (!readString(stream, html) || !readPictureSize(stream, size) || !readFinite(stream, contentY))
+         if (!readString(stream, html) || !readPictureSize(stream, size))
+             return {};
+         if (context.fileVersion >= LayerRecordContext::textOffsetSince && !readFinite(stream, contentY))
              return {};
          return [=](const LayerRecordContext&) -> ImageLayer* {
              auto* text = new TextLayer(html, size);
@@ -398,9 +455,17 @@ const RecordKind recordKinds[] = {
          if (const auto* video = layerOf<VideoLayer>(stream, layer))
              stream << video->fileName() << video->imageSize();
      },
-     [](QDataStream& stream) -> LayerMaker {
+     [](QDataStream& stream, const LayerRecordContext& context) -> LayerMaker {
          QString fileName;
          QSize size;
+         // Before videos this type code held a link: the same two fields, the first an address.
+         if (context.fileVersion < LayerRecordContext::videoTypeSince) {
+             if (!readString(stream, fileName) || !readPictureSize(stream, size))
+                 return {};
+             return [=](const LayerRecordContext&) -> ImageLayer* {
+                 return new LinkLayer(fileName, size, LinkLayer::Loaded);
+             };
+         }
          if (!readFileName(stream, fileName) || !readPictureSize(stream, size))
              return {};
          return
@@ -411,7 +476,7 @@ const RecordKind recordKinds[] = {
          if (const auto* link = layerOf<LinkLayer>(stream, layer))
              stream << link->url() << link->imageSize();
      },
-     [](QDataStream& stream) -> LayerMaker {
+     [](QDataStream& stream, const LayerRecordContext&) -> LayerMaker {
          QString url;
          QSize size;
          if (!readString(stream, url) || !readPictureSize(stream, size))
@@ -423,7 +488,7 @@ const RecordKind recordKinds[] = {
          if (const auto* animated = layerOf<AnimatedLayer>(stream, layer))
              stream << animated->fileName() << animated->imageSize() << animated->isLooped();
      },
-     [](QDataStream& stream) -> LayerMaker {
+     [](QDataStream& stream, const LayerRecordContext&) -> LayerMaker {
          QString fileName;
          QSize size;
          bool looped = true;
@@ -443,9 +508,12 @@ struct CommonPart
     QImage picture;
 };
 
-bool readCommonPart(QDataStream& stream, CommonPart& common)
+// With `encodedPicture` the picture is left as its PNG file and the part's picture stays null.
+bool readCommonPart(QDataStream& stream, CommonPart& common, QByteArray* encodedPicture = nullptr)
 {
-    return readRectF(stream, common.rect) && readFinite(stream, common.rotation) && readPicture(stream, common.picture);
+    if (!readRectF(stream, common.rect) || !readFinite(stream, common.rotation))
+        return false;
+    return encodedPicture ? readPictureData(stream, *encodedPicture) : readPicture(stream, common.picture);
 }
 
 void applyCommonPart(ImageLayer& layer, const CommonPart& common)
@@ -457,7 +525,7 @@ void applyCommonPart(ImageLayer& layer, const CommonPart& common)
 
 } // namespace
 
-QDataStream& writeLayerRecord(QDataStream& stream, ImageLayer* layer)
+QDataStream& writeLayerRecordHead(QDataStream& stream, const ImageLayer* layer)
 {
     if (!layer) {
         stream.setStatus(QDataStream::WriteFailed);
@@ -468,7 +536,14 @@ QDataStream& writeLayerRecord(QDataStream& stream, ImageLayer* layer)
     if (type >= 0 && type < recordKindCount)
         recordKinds[type].write(stream, *layer);
     stream << layer->rect() << layer->rotation();
-    RecordStream::writePicture(stream, layer->image());
+    return stream;
+}
+
+QDataStream& writeLayerRecord(QDataStream& stream, ImageLayer* layer)
+{
+    writeLayerRecordHead(stream, layer);
+    if (layer)
+        RecordStream::writePicture(stream, layer->image());
     return stream;
 }
 
@@ -484,7 +559,7 @@ QDataStream& readLayerCommon(QDataStream& stream, ImageLayer* layer)
     return stream;
 }
 
-ImageLayer* readLayerRecord(QDataStream& stream, const LayerRecordContext& context)
+ImageLayer* readLayerRecord(QDataStream& stream, const LayerRecordContext& context, QByteArray* encodedPicture)
 {
     qint32 type = 0;
     if (!readInt(stream, type))
@@ -494,9 +569,9 @@ ImageLayer* readLayerRecord(QDataStream& stream, const LayerRecordContext& conte
         stream.setStatus(QDataStream::ReadCorruptData);
         return nullptr;
     }
-    const LayerMaker make = recordKinds[type].read(stream);
+    const LayerMaker make = recordKinds[type].read(stream, context);
     CommonPart common;
-    if (!make || !readCommonPart(stream, common))
+    if (!make || !readCommonPart(stream, common, encodedPicture))
         return nullptr;
 
     ImageLayer* layer = make(context);

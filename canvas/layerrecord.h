@@ -23,11 +23,25 @@ struct LayerRecordContext
     // A gallery picture's stored path → the temporary copy of it that the project file carries.
     // Paths without an entry are kept as stored.
     QHash<QString, QString> galleryCopies;
+    // The version number of the project file being read (major * 10000 + minor * 100 + micro). Files
+    // older than a kind's latest form carry its older type data; the default reads the latest form.
+    int fileVersion = latestForm;
+
+    static constexpr int latestForm = 0x7fffffff;
+    // The first versions whose records carry a shape's points and line width, a text's content offset,
+    // and a video in type 4 (a loaded link before).
+    static constexpr int shapePointsSince = 10006;
+    static constexpr int textOffsetSince = 10401;
+    static constexpr int videoTypeSince = 10306;
 };
 
 // Writes the record of the layer. A failure (no layer, a layer whose class does not match its type, a
 // picture that cannot be encoded) sets the stream's status.
 QDataStream& writeLayerRecord(QDataStream& stream, ImageLayer* layer);
+
+// The record without its picture (fields 1 to 4), for writers that encode the pictures elsewhere and
+// append them with RecordStream::writePicture(); together the two give writeLayerRecord()'s bytes.
+QDataStream& writeLayerRecordHead(QDataStream& stream, const ImageLayer* layer);
 
 // Reads the rectangle, rotation and picture of a record into an existing layer: the rectangle is
 // replaced, the rotation added, the picture replaced (converted to premultiplied ARGB). On a malformed
@@ -41,7 +55,12 @@ QDataStream& readLayerCommon(QDataStream& stream, ImageLayer* layer);
 // ends early gives nullptr with the stream's status set, and no layer is made at all. A gallery's
 // paths are kept as stored, but its first picture is read only from a regular file: a missing or
 // special one (FIFO, device, socket, folder) gives the layer's no-file picture.
-ImageLayer* readLayerRecord(QDataStream& stream, const LayerRecordContext& context);
+//
+// With `encodedPicture` the picture is not decoded: the layer's picture stays null and the record's
+// PNG file (empty for a null picture) is put there, for RecordStream::decodePicture() to turn into the
+// layer's picture later, on any thread.
+ImageLayer* readLayerRecord(QDataStream& stream, const LayerRecordContext& context,
+                            QByteArray* encodedPicture = nullptr);
 
 // Checked reading of the record's field types, for the record and the project file's reader. Each
 // returns false with the stream's status set (ReadPastEnd when the data ends, ReadCorruptData when it
@@ -80,6 +99,12 @@ bool readRectF(QDataStream& stream, QRectF& value);
 bool readPolygon(QDataStream& stream, QPolygonF& value);
 // qint32 0 for a null picture, or qint32 1 and a PNG file of plausible size.
 bool readPicture(QDataStream& stream, QImage& value);
+// The same field, its PNG file taken whole up to its end chunk but not decoded; empty for a null
+// picture.
+bool readPictureData(QDataStream& stream, QByteArray& png);
+// The picture of a PNG file read by readPictureData() (a null picture for an empty one), in
+// premultiplied ARGB. False when it does not decode to a picture of plausible size. Thread-safe.
+bool decodePicture(const QByteArray& png, QImage& value);
 
 void writePicture(QDataStream& stream, const QImage& picture);
 

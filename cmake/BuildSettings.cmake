@@ -7,6 +7,7 @@ set(PAGEMOOR_WEB_SEARCH_URL "https://search.invalid/search/?text=" CACHE STRING
 set(PAGEMOOR_KIOSK_BROWSER "" CACHE STRING
     "Kiosk browser command; empty: the first of microsoft-edge, chromium found on PATH")
 set(PAGEMOOR_KEYBOARD_PROGRAM "onboard" CACHE STRING "On-screen keyboard program")
+set(PAGEMOOR_ARCHIVER "7z" CACHE STRING "Archiver that packs and unpacks project files, found on PATH unless a path is given")
 # Update request encoding and scrambler, shared with the update service. The real values are kept
 # out of the repository: empty values leave the encoding and the scrambler unusable.
 set(PAGEMOOR_REQUEST_MODULUS "" CACHE STRING "Update request encoding: public modulus, a positive decimal integer below 2^63")

@@ -1,6 +1,7 @@
 #include "projectqml.h"
 
 #include "localurlqml.h"
+#include "slidemodel.h"
 
 #include <QtQml>
 
@@ -10,4 +11,5 @@ void registerProjectQmlTypes()
                                           [](QQmlEngine* engine, QJSEngine*) -> QObject* {
                                               return new LocalUrlQml(engine);
                                           });
+    qmlRegisterType<SlideModel>("SlideModel", 1, 0, "SlideModel");
 }

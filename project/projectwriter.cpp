@@ -1,0 +1,142 @@
+#include "projectwriter.h"
+
+#include "layerrecord.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
+#include <QtDebug>
+
+namespace {
+
+// A file's bytes, or false when it cannot be read.
+bool readFile(const QString& path, QByteArray& bytes)
+{
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return file.error() == QFile::NoError;
+}
+
+QByteArray encodedPicture(const ProjectSnapshot::Layer* layer)
+{
+    const QImage& picture = layer->picture;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream stream(&buffer);
+    RecordStream::writePicture(stream, picture);
+    return stream.status() == QDataStream::Ok ? bytes : QByteArray();
+}
+
+// So many pictures are encoded at a time: enough to keep every thread busy, few enough that the
+// encoded files do not pile up in memory.
+int batchSize()
+{
+    return qMax(4, QThreadPool::globalInstance()->maxThreadCount() * 4);
+}
+
+} // namespace
+
+bool writeProjectFile(const ProjectSnapshot& snapshot, const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qInfo() << "error access file" << path;
+        return false;
+    }
+    QDataStream stream(&file);
+    stream << QStringLiteral("Kelm file version ") + snapshot.version << snapshot.canvasSize;
+
+    // Only the gallery pictures that can be read are counted and written.
+    QList<QPair<QString, QByteArray>> gallery;
+    for (const QString& galleryFile : snapshot.galleryFiles) {
+        QByteArray bytes;
+        if (readFile(galleryFile, bytes))
+            gallery.append(qMakePair(galleryFile, bytes));
+    }
+    stream << qint32(gallery.size());
+    for (const auto& entry : qAsConst(gallery))
+        stream << entry.first << entry.second;
+
+    // Every layer in file order, so that the pictures can be encoded in batches ahead of writing.
+    QList<const ProjectSnapshot::Layer*> order;
+    for (const ProjectSnapshot::Spread& spread : snapshot.spreads) {
+        for (const ProjectSnapshot::Layer& layer : spread.layers)
+            order.append(&layer);
+    }
+    QList<QByteArray> encoded;
+    int encodedFrom = 0;
+    int next = 0;
+    bool picturesOk = true;
+    const auto nextPicture = [&]() -> QByteArray {
+        if (next == encodedFrom + encoded.size()) {
+            encodedFrom = next;
+            encoded = QtConcurrent::blockingMapped<QList<QByteArray>>(order.mid(next, batchSize()), encodedPicture);
+        }
+        const QByteArray bytes = encoded.at(next++ - encodedFrom);
+        if (bytes.isEmpty())
+            picturesOk = false;
+        return bytes;
+    };
+
+    stream << qint32(snapshot.spreads.size());
+    for (const ProjectSnapshot::Spread& spread : snapshot.spreads) {
+        stream << qint32(spread.layers.size());
+        for (const ProjectSnapshot::Layer& layer : spread.layers) {
+            const QByteArray picture = nextPicture();
+            stream.writeRawData(layer.head.constData(), layer.head.size());
+            stream.writeRawData(picture.constData(), picture.size());
+            stream.writeRawData(layer.tail.constData(), layer.tail.size());
+        }
+
+        stream << true;
+        QByteArray background;
+        if (spread.backgroundId != -1)
+            stream << qint32(spread.backgroundId);
+        else if (readFile(spread.backgroundPath, background))
+            stream << qint32(-1) << background;
+        else
+            stream << qint32(snapshot.firstColorId);
+
+        QByteArray sound;
+        if (QFileInfo(spread.soundPath).isFile() && readFile(spread.soundPath, sound))
+            stream << true << sound << QFileInfo(spread.soundPath).completeSuffix();
+        else
+            stream << false;
+
+        QByteArray preview;
+        if (QFileInfo(spread.previewPath).isFile() && readFile(spread.previewPath, preview))
+            stream << true << preview;
+        else
+            stream << false;
+
+        if (spread.curtains.isEmpty()) {
+            stream << false;
+        } else {
+            stream << true << qint32(spread.curtains.size());
+            for (const QRect& curtain : spread.curtains)
+                stream << curtain;
+        }
+    }
+
+    QByteArray underlay;
+    if (readFile(snapshot.underlayPath, underlay))
+        stream << true << underlay;
+    else
+        stream << false;
+    stream << snapshot.exitButton;
+
+    const bool flushed = file.flush();
+    file.close();
+    if (!picturesOk || !flushed || stream.status() != QDataStream::Ok || file.error() != QFile::NoError) {
+        qWarning() << "failed to write the project file" << path << file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// What the project file is written from: a copy of the book taken on the GUI thread, so that the
+// writer on the pool never reads a live layer. Pictures are shared copies (a later change of a layer
+// detaches its own), the working files are named by path and read by the writer.
+struct ProjectSnapshot
+{
+    struct Layer
+    {
+        // The layer record without its picture.
+        QByteArray head;
+        QImage picture;
+        // The locked flag and the group links that follow the record.
+        QByteArray tail;
+    };
+
+    struct Spread
+    {
+        QList<Layer> layers;
+        int backgroundId = 32;
+        QString backgroundPath;
+        QString soundPath;
+        QString previewPath;
+        QList<QRect> curtains;
+    };
+
+    QString version;
+    QSize canvasSize;
+    int firstColorId = 32;
+    QStringList galleryFiles;
+    QList<Spread> spreads;
+    QString underlayPath;
+    bool exitButton = false;
+};
+
+// Writes the project file at `path` from the snapshot; the pictures are encoded across the thread
+// pool. False, with a log line, when the file cannot be opened or not everything was written.
+bool writeProjectFile(const ProjectSnapshot& snapshot, const QString& path);

@@ -1,0 +1,385 @@
+// The spreads: rows, roles, the canvas hand-over, backgrounds, sounds and curtains.
+
+#include "slidemodel.h"
+
+#include "filecopy.h"
+#include "localurl.h"
+#include "paintcanvas.h"
+#include "pathsingleton.h"
+#include "projectreader.h"
+#include "textlayer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtDebug>
+
+namespace {
+
+PathSingleton* paths()
+{
+    return PathSingleton::instance();
+}
+
+QString folderPath(const QUrl& folderUrl)
+{
+    return LocalUrl::toPath(folderUrl);
+}
+
+// Empties a folder of the temporary tree and makes it again.
+void renewFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    QDir folder(path);
+    if (folder.exists())
+        folder.removeRecursively();
+    QDir().mkpath(path);
+}
+
+} // namespace
+
+SlideModel::SlideModel(QObject* parent) : QAbstractListModel(parent), archiver(std::make_unique<QProcess>())
+{
+    connect(archiver.get(), &QProcess::readyRead, this, &SlideModel::onListingOutput, Qt::DirectConnection);
+    connect(archiver.get(), QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this](int exitCode, QProcess::ExitStatus status) {
+                onListingFinished(status == QProcess::NormalExit && exitCode == 0);
+            });
+}
+
+SlideModel::~SlideModel()
+{
+    if (archiver->state() != QProcess::NotRunning) {
+        archiver->kill();
+        archiver->waitForFinished(-1);
+    }
+}
+
+Slide SlideModel::defaultSlide(int id, bool active, bool last) const
+{
+    Slide slide;
+    slide.backgroundId = paths()->getFirstColorId();
+    slide.backgroundUrl = paths()->getCoverUrl(slide.backgroundId);
+    slide.id = id;
+    slide.active = active;
+    slide.last = last;
+    return slide;
+}
+
+QString SlideModel::previewPath(int id) const
+{
+    return folderPath(paths()->getTmpPreviewDirUrl()) + QStringLiteral("/slide_preview_") + QString::number(id) +
+           QStringLiteral(".png");
+}
+
+int SlideModel::rowCount(const QModelIndex&) const
+{
+    return slides.size();
+}
+
+QVariant SlideModel::data(const QModelIndex& index, int role) const
+{
+    if (!isValidRow(index.row()))
+        return QVariant();
+    const Slide& slide = slides.at(index.row());
+    switch (role) {
+    case IdRole:
+        return slide.id;
+    case ActiveRole:
+        return slide.active;
+    case LastRole:
+        return slide.last;
+    case HasBgrRole:
+        return !paths()->isFirstColorId(slide.backgroundId);
+    case HasSoundRole:
+        return !slide.soundUrl.toString().isEmpty();
+    case HasGalleryBrg:
+        return slide.backgroundId;
+    case SoundPath:
+        return slide.soundUrl.toString();
+    default:
+        return QVariant();
+    }
+}
+
+bool SlideModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!isValidRow(index.row()))
+        return false;
+    Slide& slide = slides[index.row()];
+    switch (role) {
+    case IdRole:
+        slide.id = value.toInt();
+        break;
+    case ActiveRole:
+        slide.active = value.toBool();
+        break;
+    case LastRole:
+        slide.last = value.toBool();
+        break;
+    default:
+        return false;
+    }
+    emit dataChanged(index, index, {role});
+    return true;
+}
+
+QHash<int, QByteArray> SlideModel::roleNames() const
+{
+    return {{IdRole, "slide_num"},    {ActiveRole, "active"},      {LastRole, "last"},
+            {HasBgrRole, "has_bgr"},  {HasSoundRole, "has_sound"}, {HasGalleryBrg, "has_gallery_bgr"},
+            {SoundPath, "sound_path"}};
+}
+
+void SlideModel::append(int id, bool active, bool last)
+{
+    const int row = slides.size();
+    beginInsertRows(QModelIndex(), row, row);
+    slides.append(defaultSlide(id, active, last));
+    Slide& slide = slides.last();
+    if (active && canvas)
+        canvas->loadSlide(slide.layers, QUrl(slide.backgroundUrl), slide.id, slide.backgroundId);
+    emit countChanged(slides.size());
+    endInsertRows();
+}
+
+void SlideModel::insert(int i, int id, bool active, bool last)
+{
+    if (i < 0 || i > slides.size())
+        return;
+    beginInsertRows(QModelIndex(), i, i);
+    bool found = false;
+    int foundBackgroundId = 0;
+    for (int row = 1; row < slides.size(); ++row) {
+        if (slides.at(row).active) {
+            found = true;
+            foundBackgroundId = slides.at(row).backgroundId;
+            break;
+        }
+    }
+    slides.insert(i, defaultSlide(id, active, last));
+    Slide& slide = slides[i];
+    if (canvas) {
+        slide.backgroundUrl = canvas->backgroundUrl();
+        if (found)
+            slide.backgroundId = foundBackgroundId;
+        // A custom picture is the spread's own file: the copy gets one under its own id, so that
+        // changing either spread's background later leaves the other's alone.
+        if (slide.backgroundId == -1) {
+            const QString target = folderPath(paths()->getTmpCoverDirUrl()) + QStringLiteral("/background_") +
+                                   QString::number(id) + QStringLiteral(".jpg");
+            if (copyFileReplacing(LocalUrl::toPath(slide.backgroundUrl), target)) {
+                slide.backgroundUrl = QUrl(target);
+            } else {
+                qWarning() << "failed to copy the background of the duplicated spread to" << target;
+                slide.backgroundId = paths()->getFirstColorId();
+                slide.backgroundUrl = paths()->getCoverUrl(slide.backgroundId);
+                emit errored(QStringLiteral("Не удалось скопировать фон страницы!"));
+            }
+        }
+        canvas->makeLayersCopy(slide.layers);
+    }
+    emit countChanged(slides.size());
+    endInsertRows();
+}
+
+void SlideModel::deleteLayersOf(Slide& slide)
+{
+    if (slide.active && canvas)
+        canvas->clearSlide(false);
+    for (const QPointer<ImageLayer>& layer : qAsConst(slide.layers)) {
+        if (layer)
+            delete layer.data();
+    }
+    slide.layers.clear();
+}
+
+void SlideModel::remove(int i)
+{
+    if (!isValidRow(i))
+        return;
+    beginRemoveRows(QModelIndex(), i, i);
+    const QString preview = previewPath(slides.at(i).id);
+    if (QFile::exists(preview))
+        QFile::remove(preview);
+    // The layers go with their spread, so that their media leave the register and are not packed.
+    deleteLayersOf(slides[i]);
+    slides.removeAt(i);
+    emit countChanged(slides.size());
+    endRemoveRows();
+}
+
+void SlideModel::setCanvas(PaintCanvas* newCanvas)
+{
+    canvas = newCanvas;
+    if (!canvas)
+        return;
+    connect(canvas, &PaintCanvas::backgroundImageSet, this, &SlideModel::onBackgroundImageSet, Qt::DirectConnection);
+    connect(this, &SlideModel::slideActivated, canvas, &PaintCanvas::setCurrentIndex);
+}
+
+void SlideModel::onBackgroundImageSet(const QUrl& path, int galleryCoverId)
+{
+    for (int row = 0; row < slides.size(); ++row) {
+        Slide& slide = slides[row];
+        if (!slide.active)
+            continue;
+        slide.backgroundId = galleryCoverId;
+        slide.backgroundUrl = galleryCoverId == -1 ? path : paths()->getCoverUrl(galleryCoverId);
+        emit dataChanged(index(row), index(row));
+    }
+}
+
+void SlideModel::setActive(int i, bool state)
+{
+    if (!isValidRow(i) || slides.at(i).active == state)
+        return;
+    if (canvas) {
+        Slide& slide = slides[i];
+        if (state) {
+            canvas->loadSlide(slide.layers, QUrl(slide.backgroundUrl), slide.id, slide.backgroundId);
+            emit slideActivated(i);
+        } else {
+            emit requestSlidePreview(i);
+            emit slideDeactivated(i);
+            canvas->setAnimationsActive(false);
+            slides[i].layers = canvas->layers();
+        }
+    }
+    slides[i].active = state;
+    emit dataChanged(index(i), index(i), {});
+}
+
+void SlideModel::removeBackground(int i)
+{
+    if (!isValidRow(i))
+        return;
+    Slide& slide = slides[i];
+    slide.backgroundId = paths()->getFirstColorId();
+    slide.backgroundUrl = paths()->getCoverUrl(slide.backgroundId);
+    if (slide.active && canvas)
+        canvas->updateCover(slide.backgroundUrl, slide.backgroundId);
+    emit dataChanged(index(i), index(i));
+}
+
+bool SlideModel::fileExists(QUrl path)
+{
+    const QString local = LocalUrl::toPath(path);
+    return !local.isEmpty() && QFile::exists(local);
+}
+
+void SlideModel::swap(int first, int second)
+{
+    const bool valid = isValidRow(first) && isValidRow(second);
+    if (!valid || !beginMoveRows(QModelIndex(), first, first, QModelIndex(), second + (first < second ? 1 : 0))) {
+        qInfo() << "err swap:" << first << second;
+        return;
+    }
+    while (first > second) {
+        slides.swapItemsAt(first, first - 1);
+        --first;
+    }
+    while (first < second) {
+        slides.swapItemsAt(first, first + 1);
+        ++first;
+    }
+    endMoveRows();
+}
+
+void SlideModel::saveCurtains(int i, QVariantList curtains)
+{
+    if (!isValidRow(i))
+        return;
+    QList<QRect> rects;
+    for (const QVariant& curtain : curtains)
+        rects.append(curtain.toRect());
+    slides[i].curtains = rects;
+}
+
+QVariantList SlideModel::getCurtains(int i)
+{
+    QVariantList list;
+    if (!isValidRow(i))
+        return list;
+    for (const QRect& curtain : slides.at(i).curtains)
+        list.append(curtain);
+    return list;
+}
+
+void SlideModel::setSound(QUrl path)
+{
+    const QString source = LocalUrl::toPath(path);
+    const QString suffix = QFileInfo(source).suffix();
+    static const QStringList accepted = {QStringLiteral("mp3"), QStringLiteral("aac"), QStringLiteral("wma"),
+                                         QStringLiteral("wav"), QStringLiteral("m4a")};
+    if (!accepted.contains(suffix)) {
+        emit errored(QStringLiteral("Не удалось добавить озвучку! Неверный формат файла!"));
+        return;
+    }
+    for (int row = 0; row < slides.size(); ++row) {
+        Slide& slide = slides[row];
+        if (!slide.active)
+            continue;
+        const QString target = folderPath(paths()->getTmpSoundDirUrl()) + QStringLiteral("/sound_") +
+                               QString::number(slide.id) + QLatin1Char('.') + suffix;
+        // The spread's sound changes only once the whole copy is there.
+        if (!copyFileReplacing(source, target)) {
+            qWarning() << "failed to copy the sound" << source << "to" << target;
+            emit errored(QStringLiteral("Не удалось добавить озвучку!"));
+            return;
+        }
+        slide.soundUrl = QUrl(target);
+        emit dataChanged(index(row), index(row));
+        return;
+    }
+}
+
+void SlideModel::removeSound(int i)
+{
+    if (!isValidRow(i))
+        return;
+    slides[i].soundUrl = QUrl();
+    emit dataChanged(index(i), index(i));
+}
+
+void SlideModel::setBackgroundUrl(QUrl backgroundUrl)
+{
+    m_backgroundUrl = backgroundUrl;
+    emit backgroundUrlChanged(backgroundUrl);
+}
+
+void SlideModel::emptyBook()
+{
+    for (Slide& slide : slides) {
+        const QString preview = previewPath(slide.id);
+        if (QFile::exists(preview))
+            QFile::remove(preview);
+        for (const QPointer<ImageLayer>& layer : qAsConst(slide.layers)) {
+            if (layer)
+                delete layer.data();
+        }
+    }
+    renewFolder(folderPath(paths()->getTmpCoverDirUrl()));
+    renewFolder(folderPath(paths()->getTmpSoundDirUrl()));
+    slides.clear();
+    textQueue.clear();
+    if (canvas)
+        canvas->clearSlide(false);
+
+    const QString videoFolder = folderPath(paths()->getTmpVideoDirUrl());
+    if (!videoFolder.isEmpty()) {
+        const QDir folder(videoFolder);
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QFile::remove(folder.filePath(name));
+    }
+    paths()->usedMediaFiles().clear();
+}
+
+void SlideModel::deleteAllSlides()
+{
+    beginResetModel();
+    emptyBook();
+    endResetModel();
+    emit countChanged(0);
+}

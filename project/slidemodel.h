@@ -1,0 +1,173 @@
+#pragma once
+
+#include "imagelayer.h"
+
+#include <QAbstractListModel>
+#include <QJSValue>
+#include <QList>
+#include <QPointer>
+#include <QProcess>
+#include <QRect>
+#include <QSharedPointer>
+#include <QSize>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <QVariantList>
+
+#include <memory>
+
+class PaintCanvas;
+class ProjectReader;
+struct ProjectSnapshot;
+class QQuickTextDocument;
+class TextLayer;
+
+// One spread of the book. While it is on the canvas (`active`) its `layers` are stale and the
+// canvas's list is authoritative.
+struct Slide
+{
+    QList<QPointer<ImageLayer>> layers;
+    int backgroundId = 32;
+    QUrl backgroundUrl;
+    QUrl soundUrl;
+    QList<QRect> curtains;
+    int id = 0;
+    bool active = false;
+    bool last = false;
+};
+
+// The book: the spreads in book order (row 0 holds the covers), the underlay, the project file and
+// its packing, and the fitting of an opened book to the canvas.
+//
+// The class is split over files by concern: slidemodel.cpp (spreads, roles, backgrounds, sounds),
+// slidemodel_writer.cpp (saving "kelm.kelm"), slidemodel_reader.cpp (reading it, all or nothing),
+// slidemodel_packing.cpp (the archive) and slidemodel_fitting.cpp (canvas size, text re-rendering).
+class SlideModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    Q_PROPERTY(QUrl backgroundUrl READ backgroundUrl WRITE setBackgroundUrl NOTIFY backgroundUrlChanged)
+
+public:
+    enum Roles
+    {
+        IdRole = Qt::UserRole + 1,
+        ActiveRole,
+        LastRole,
+        HasBgrRole,
+        HasSoundRole,
+        HasGalleryBrg,
+        SoundPath
+    };
+    Q_ENUM(Roles)
+
+    explicit SlideModel(QObject* parent = nullptr);
+    ~SlideModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    Q_INVOKABLE void append(int id, bool active, bool last);
+    // Inserts at row i a copy of the spread on the canvas: its layers, its background; no sound.
+    Q_INVOKABLE void insert(int i, int id, bool active, bool last);
+    Q_INVOKABLE void remove(int i);
+    // Called once, before the first append.
+    Q_INVOKABLE void setCanvas(PaintCanvas* canvas);
+    Q_INVOKABLE void setActive(int i, bool state);
+    // Writes "kelm.kelm" on the thread pool from a copy of the book taken now; calls `callback` once,
+    // on this thread, with true when the file was written.
+    Q_INVOKABLE void saveToFile(QJSValue callback);
+    // Replaces the book with the file's content, or leaves it exactly as it was and returns false.
+    Q_INVOKABLE bool loadFromFile(QUrl path);
+    Q_INVOKABLE void deleteAllSlides();
+    Q_INVOKABLE void removeBackground(int i);
+    Q_INVOKABLE bool fileExists(QUrl path);
+    Q_INVOKABLE void swap(int first, int second);
+    Q_INVOKABLE void saveCurtains(int i, QVariantList curtains);
+    Q_INVOKABLE QVariantList getCurtains(int i);
+    Q_INVOKABLE void packProject(QUrl saveFileName);
+    Q_INVOKABLE void unpackProject(QUrl openFileName);
+    Q_INVOKABLE void setSound(QUrl path);
+    Q_INVOKABLE void removeSound(int i);
+    Q_INVOKABLE bool recalcCoords(QSize curCanvasSize);
+    Q_INVOKABLE void updateTextLayer(QQuickTextDocument* textDocument, QRectF roi, QString layerId);
+
+    QUrl backgroundUrl() const { return m_backgroundUrl; }
+
+    // The writer on the calling thread, from a copy of the book taken now (saveToFile uses the same
+    // writer on the pool). False when the file could not be opened or written completely.
+    bool writeProject(QUrl url);
+
+    // For the tests and the benchmark.
+    const QList<Slide>& slideList() const { return slides; }
+    QSize storedResolution() const { return fileResolution; }
+    int queuedTextLayers() const { return textQueue.size(); }
+
+public slots:
+    // Emits every time, also when the URL is unchanged.
+    void setBackgroundUrl(QUrl backgroundUrl);
+
+signals:
+    void countChanged(int count);
+    void requestSlidePreview(int id);
+    void slideActivated(int id);
+    void slideDeactivated(int id);
+    void backgroundUrlChanged(QUrl backgroundUrl);
+    void projectSaved();
+    void projectSaveErrored();
+    void projectOpened(QUrl openFileName);
+    void projectOpenErrored();
+    void needToRegenerateText(QString text, QString id, QRectF size, double rotation, double contentY);
+    void projectOpeningStarted();
+    void projectOpeningFinished();
+    void errored(QString errorText);
+
+private:
+    bool isValidRow(int i) const { return i >= 0 && i < slides.size(); }
+    Slide defaultSlide(int id, bool active, bool last) const;
+    void onBackgroundImageSet(const QUrl& path, int galleryCoverId);
+    // Deletes the layers of a spread that is going away; an active spread's live layers are the canvas's.
+    void deleteLayersOf(Slide& slide);
+    // The working files of the book (previews, covers, sounds, media, register) and its spreads.
+    void emptyBook();
+    QString previewPath(int id) const;
+
+    // Writing (slidemodel_writer.cpp): the active spread takes the canvas's layers, then the book
+    // is copied for the writer.
+    ProjectSnapshot takeSnapshot();
+
+    // Reading (slidemodel_reader.cpp).
+    bool readProject(const QString& path, ProjectReader& reader);
+    // Replaces the book with what `reader` read; the media files extracted into `stagedMedia` (a
+    // folder in the temporary tree, or empty) move into the video folder.
+    void commitProject(ProjectReader& reader, const QString& stagedMedia);
+
+    // Packing (slidemodel_packing.cpp).
+    void startListing();
+    void onListingOutput();
+    // `ran`: the listing ended by itself with exit code 0.
+    void onListingFinished(bool ran);
+    void finishSave(bool saved);
+    QString packedPath() const;
+    QString projectFilePath() const;
+
+    // Fitting (slidemodel_fitting.cpp).
+    void regenerateNextText();
+    void scheduleNextText();
+
+    QList<Slide> slides;
+    QUrl m_backgroundUrl;
+    QPointer<PaintCanvas> canvas;
+    QList<QSharedPointer<QTemporaryFile>> galleryTempFiles;
+    QSize fileResolution = QSize(-1, -1);
+    QList<QPointer<TextLayer>> textQueue;
+    std::unique_ptr<QProcess> archiver;
+    QString listingOutput;
+    QString savePath;
+    bool packRetry = false;
+    // Answers for the first queued text layer that named another layer.
+    int wrongTextAnswers = 0;
+    bool textRequestScheduled = false;
+};

@@ -1,0 +1,210 @@
+// The project archive: packing "kelm.kelm" and the media with the archiver, confirming the archive
+// by its listing before it replaces the target, and opening an archive all or nothing.
+
+#include "archiverrun.h"
+#include "filecopy.h"
+#include "localurl.h"
+#include "paintcanvas.h"
+#include "pathsingleton.h"
+#include "projectreader.h"
+#include "slidemodel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtDebug>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+const QString kProjectFile = QStringLiteral("kelm.kelm");
+
+QString rootPath()
+{
+    return LocalUrl::toPath(PathSingleton::instance()->getTmpDirUrl());
+}
+
+QStringList packArguments(const QString& archive)
+{
+    return {QStringLiteral("a"),    QStringLiteral("-tzip"), QStringLiteral("-ssw"),
+            QStringLiteral("-sae"), QStringLiteral("-mcu"),  archive};
+}
+
+// Whether a listing of the archiver names an entry "kelm.kelm": the entries stand between the two
+// dashed rules, their names in the last column.
+bool listingNamesProjectFile(const QString& listing)
+{
+    const QStringList lines = listing.split(QLatin1Char('\n'));
+    int nameColumn = -1;
+    for (const QString& rawLine : lines) {
+        const QString line = rawLine.endsWith(QLatin1Char('\r')) ? rawLine.chopped(1) : rawLine;
+        if (line.startsWith(QLatin1String("-----"))) {
+            if (nameColumn >= 0)
+                return false;
+            nameColumn = line.lastIndexOf(QLatin1Char(' ')) + 1;
+            continue;
+        }
+        if (nameColumn > 0 && line.size() > nameColumn && line.mid(nameColumn) == kProjectFile)
+            return true;
+    }
+    return false;
+}
+
+// Puts the archive in place of the target in one step: a rename in the target's folder, or, across
+// file systems, a whole copy there that is then renamed. The old target stays as it was on failure.
+bool replaceTarget(const QString& archive, const QString& target)
+{
+    if (std::rename(QFile::encodeName(archive).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    if (errno != EXDEV) {
+        qWarning() << "failed to put the archive in place of" << target;
+        return false;
+    }
+    if (!copyFileReplacing(archive, target))
+        return false;
+    QFile::remove(archive);
+    return true;
+}
+
+} // namespace
+
+QString SlideModel::packedPath() const
+{
+    return rootPath() + QStringLiteral("/tmp.kelm");
+}
+
+QString SlideModel::projectFilePath() const
+{
+    return rootPath() + QLatin1Char('/') + kProjectFile;
+}
+
+void SlideModel::packProject(QUrl saveFileName)
+{
+    savePath = LocalUrl::toPath(saveFileName);
+    if (archiver->state() != QProcess::NotRunning || savePath.isEmpty() || !QFile::exists(projectFilePath())) {
+        emit projectSaveErrored();
+        return;
+    }
+
+    QStringList files = {projectFilePath()};
+    const QString videoFolder = LocalUrl::toPath(PathSingleton::instance()->getTmpVideoDirUrl());
+    for (const QString& name : PathSingleton::instance()->usedMediaFiles()) {
+        const QString path = videoFolder + QLatin1Char('/') + name;
+        if (files.contains(path))
+            continue;
+        // A book opened from a bare "kelm.kelm" names media it never had: it is saved without them.
+        if (!QFileInfo(path).isFile()) {
+            qWarning() << "media file missing, not packed:" << name;
+            continue;
+        }
+        files.append(path);
+    }
+
+    // The archiver adds to an archive that exists: a stale one would carry old entries along.
+    QFile::remove(packedPath());
+    if (!ArchiverRun::run(packArguments(packedPath()) + files, -1).succeeded) {
+        emit projectSaveErrored();
+        return;
+    }
+    packRetry = true;
+    startListing();
+}
+
+void SlideModel::startListing()
+{
+    listingOutput.clear();
+    if (!ArchiverRun::start(*archiver, {QStringLiteral("l"), packedPath()}))
+        onListingFinished(false);
+}
+
+void SlideModel::onListingOutput()
+{
+    listingOutput += QString::fromUtf8(archiver->readAll());
+}
+
+void SlideModel::onListingFinished(bool ran)
+{
+    // The decision waits for the whole listing: a name split over two reads is still found.
+    onListingOutput();
+    const bool listed = ran && listingNamesProjectFile(listingOutput);
+    if (listed) {
+        finishSave(replaceTarget(packedPath(), savePath));
+        return;
+    }
+    if (packRetry) {
+        packRetry = false;
+        if (ArchiverRun::run(packArguments(packedPath()) + QStringList{projectFilePath()}, -1).succeeded) {
+            startListing();
+            return;
+        }
+    }
+    finishSave(false);
+}
+
+void SlideModel::finishSave(bool saved)
+{
+    if (saved) {
+        emit projectSaved();
+    } else {
+        emit projectSaveErrored();
+        QFile::remove(packedPath());
+    }
+    QFile::remove(projectFilePath());
+}
+
+void SlideModel::unpackProject(QUrl openFileName)
+{
+    qInfo() << "unpackProject";
+    if (canvas)
+        canvas->setAnimationsActive(false);
+    const QString archive = LocalUrl::toPath(openFileName);
+    const QString root = rootPath();
+
+    // A stale "kelm.kelm" must not pass for the one in this archive.
+    QFile::remove(projectFilePath());
+    const bool extracted =
+        !archive.isEmpty() && ArchiverRun::run({QStringLiteral("e"), archive, QStringLiteral("-o") + root, kProjectFile,
+                                                QStringLiteral("-y")},
+                                               ArchiverRun::timeLimit())
+                                  .succeeded;
+
+    bool opened = false;
+    if (!extracted) {
+        qInfo() << "7z not open file" << openFileName;
+        QFile::remove(projectFilePath());
+        ProjectReader reader;
+        if (readProject(archive, reader)) {
+            commitProject(reader, QString());
+            opened = true;
+        }
+    } else {
+        qInfo() << "7z open file" << 0;
+        ProjectReader reader;
+        const bool read = readProject(projectFilePath(), reader);
+        QFile::remove(projectFilePath());
+        if (read) {
+            // The media go to a folder of their own first, so that a failed extraction leaves the
+            // video folder of the book on screen untouched.
+            QTemporaryDir staging(root + QStringLiteral("/media.XXXXXX"));
+            if (staging.isValid() &&
+                ArchiverRun::run({QStringLiteral("x"), archive, QStringLiteral("-o") + staging.path(),
+                                  QStringLiteral("-x!") + kProjectFile, QStringLiteral("-y")},
+                                 ArchiverRun::timeLimit())
+                    .succeeded) {
+                commitProject(reader, staging.path());
+                opened = true;
+            }
+        }
+    }
+
+    if (opened) {
+        emit projectOpened(openFileName);
+        return;
+    }
+    if (canvas)
+        canvas->setAnimationsActive(true);
+    emit projectOpenErrored();
+}

@@ -1,0 +1,723 @@
+// The project file: the writer's bytes against files laid out by hand, round trips, the older forms
+// the reader still takes, and hostile files, which must leave the book on screen as it was.
+
+#include "../canvas/layerfields.h"
+#include "bookfixture.h"
+#include "projectreader.h"
+
+#include <QJSEngine>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+using namespace BookFixture;
+
+namespace {
+
+const QString kHtml = QStringLiteral("<p style=\"font-size:20pt;\">Сказка</p>");
+
+QImage filled(QSize size, QColor colour)
+{
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(colour);
+    return picture;
+}
+
+// A picture with a few opaque colours, so that a mix-up of pictures shows.
+QImage patterned(QSize size, int seed)
+{
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 7 + seed * 40) % 256, (y * 5 + seed * 17) % 256, (x + y + seed) % 256));
+    }
+    return picture;
+}
+
+ShapeLayer* lineShape()
+{
+    return new ShapeLayer("line", QColor(Qt::red), false, QRect(-20, 10, 101, 51),
+                          QPolygonF(QVector<QPointF>{QPointF(-20, 10), QPointF(80, 60)}), 5);
+}
+
+// A layer that the writer must leave out, as it does a link whose page never loaded.
+class UnreadyLayer : public ImageLayer
+{
+public:
+    UnreadyLayer() : ImageLayer(filled(QSize(8, 8), Qt::green)) {}
+    bool isReady() const override { return false; }
+};
+
+QByteArray written(SlideModel& model)
+{
+    const QString path = tmpRoot() + QStringLiteral("/written.kelm");
+    QFile::remove(path);
+    if (!model.writeProject(LocalUrl::fromPath(path)))
+        return QByteArray();
+    const QByteArray bytes = readFile(path);
+    QFile::remove(path);
+    return bytes;
+}
+
+// What the reader must leave alone when it rejects a file: spreads, canvas, working files, media.
+QStringList bookState(Book& book)
+{
+    QStringList state;
+    for (int row = 0; row < book.model.rowCount(); ++row) {
+        const Slide& slide = book.model.slideList().at(row);
+        state << QStringLiteral("spread %1 id %2 active %3 last %4 bg %5 %6 sound %7")
+                     .arg(row)
+                     .arg(slide.id)
+                     .arg(slide.active)
+                     .arg(slide.last)
+                     .arg(slide.backgroundId)
+                     .arg(slide.backgroundUrl.toString(), slide.soundUrl.toString());
+        state << LayerFields::ofList(book.layersOf(row));
+    }
+    state << QStringLiteral("canvas slide %1").arg(book.canvas.slideId());
+    state << QStringLiteral("covers ") + filesIn(coverFolder()).join(QLatin1Char(','));
+    state << QStringLiteral("sounds ") + filesIn(soundFolder()).join(QLatin1Char(','));
+    state << QStringLiteral("video ") + filesIn(videoFolder()).join(QLatin1Char(','));
+    state << QStringLiteral("register ") + paths()->usedMediaFiles().join(QLatin1Char(','));
+    state << QStringLiteral("underlay ") + book.model.backgroundUrl().toString();
+    state << QStringLiteral("exit %1").arg(paths()->exitBtnEnabled());
+    return state;
+}
+
+} // namespace
+
+class TestProjectFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void writerBytesEqualHandLaidFiles_data();
+    void writerBytesEqualHandLaidFiles();
+    void saveToFileCallsBackOnceWithResult();
+    void writerThatCannotWriteReturnsFalse();
+    void roundTripKeepsTheBook();
+    void spreadsReadBackNumberedWithFirstActive_data();
+    void spreadsReadBackNumberedWithFirstActive();
+    void versionWords_data();
+    void versionWords();
+    void headers_data();
+    void headers();
+    void olderFilesReadTheirForms_data();
+    void olderFilesReadTheirForms();
+    void specialFilesAreRefusedAtOnce();
+    void hostileFilesLeaveTheBookAsItWas_data();
+    void hostileFilesLeaveTheBookAsItWas();
+
+private:
+    QTemporaryDir sources;
+};
+
+void TestProjectFile::init()
+{
+    clearTree();
+    paths()->appVersion = QStringLiteral("1.6.0");
+    paths()->setExitBtnEnabled(false);
+    QVERIFY(sources.isValid());
+}
+
+void TestProjectFile::cleanup()
+{
+    paths()->usedMediaFiles().clear();
+}
+
+void TestProjectFile::writerBytesEqualHandLaidFiles_data()
+{
+    QTest::addColumn<int>("book");
+    QTest::newRow("one empty spread: 80 bytes") << 0;
+    QTest::newRow("two spreads with every item") << 1;
+}
+
+void TestProjectFile::writerBytesEqualHandLaidFiles()
+{
+    QFETCH(int, book);
+    Book b;
+    ProjectBytes expected;
+    if (book == 0) {
+        expected.header(QStringLiteral("1.6.0"));
+        expected.size(1280, 720).i32(0).i32(1).i32(0);
+        expected.plainSpreadEnd(32);
+        expected.boolean(false).boolean(false);
+        const QByteArray bytes = written(b.model);
+        QCOMPARE(bytes.size(), 80);
+        QCOMPARE(bytes.toHex(), expected.data().toHex());
+        return;
+    }
+
+    paths()->setExitBtnEnabled(true);
+    const QString galleryFile = sources.filePath("g1.png");
+    const QString goneFile = sources.filePath("gone.png");
+    QVERIFY(writeFile(galleryFile, "G1"));
+    const QString soundSource = sources.filePath("narration.mp3");
+    QVERIFY(writeFile(soundSource, "SND"));
+    const QString underlay = sources.filePath("under.jpg");
+    QVERIFY(writeFile(underlay, "UL"));
+
+    b.grow(2);
+    auto* plain = placed(new ImageLayer(QImage()), QRectF(10, 20, 30, 40));
+    plain->setLocking(true);
+    auto* line = placed(lineShape(), QRectF(-20, 10, 101, 51), QImage(), 12.5);
+    group({plain, line});
+    b.fill(0, {plain, line});
+    QVERIFY(writeFile(coverFolder() + "/background_1.jpg", "BG"));
+    emit b.canvas.backgroundImageSet(QUrl(coverFolder() + "/background_1.jpg"), -1);
+    b.model.setSound(LocalUrl::fromPath(soundSource));
+    QVERIFY(writeFile(previewFile(1), "PV"));
+    b.model.saveCurtains(0, {QRect(1, 2, 3, 4)});
+
+    auto* text = placed(new TextLayer(kHtml, QSize(4, 4)), QRectF(5, 6, 7, 8));
+    text->setContentY(42.5);
+    auto* gallery = placed(new GalleryLayer({galleryFile, goneFile}, QSize(400, 300)), QRectF(0, 0, 40, 30));
+    b.fill(1, {text, gallery});
+    emit b.canvas.backgroundImageSet(QUrl(), 5);
+    b.model.setBackgroundUrl(LocalUrl::fromPath(underlay));
+
+    expected.header(QStringLiteral("1.6.0"));
+    expected.size(1280, 720).i32(1).string(galleryFile).byteArray("G1").i32(2);
+    // Spread 0: a locked plain layer grouped with a line; custom background, sound, preview, curtain.
+    expected.i32(2);
+    expected.plainRecord(QRectF(10, 20, 30, 40));
+    expected.layerEnd(true, {{1}});
+    expected.i32(2).string("line").rgb(255, 0, 0, 255).boolean(false).rect(-20, 10, 101, 51).boolean(false);
+    expected.points({QPointF(-20, 10), QPointF(80, 60)}).i32(5);
+    expected.rectF(-20, 10, 101, 51).f64(12.5).i32(0);
+    expected.layerEnd(false, {{0}});
+    expected.boolean(true).i32(-1).byteArray("BG");
+    expected.boolean(true).byteArray("SND").string("mp3");
+    expected.boolean(true).byteArray("PV");
+    expected.boolean(true).i32(1).rect(1, 2, 3, 4);
+    // Spread 1: a text and a gallery whose second picture is gone; built-in background 5.
+    expected.i32(2);
+    expected.i32(3).string(kHtml).size(0, 0).f64(42.5).rectF(5, 6, 7, 8).f64(0).i32(0);
+    expected.layerEnd(false);
+    expected.i32(1).strings({galleryFile, goneFile}).size(400, 300).rectF(0, 0, 40, 30).f64(0).i32(0);
+    expected.layerEnd(false);
+    expected.plainSpreadEnd(5);
+    expected.boolean(true).byteArray("UL").boolean(true);
+
+    QCOMPARE(written(b.model).toHex(), expected.data().toHex());
+}
+
+void TestProjectFile::saveToFileCallsBackOnceWithResult()
+{
+    Book b;
+    b.fill(0, {placed(new ImageLayer(QImage()), QRectF(1, 2, 3, 4))});
+    QJSEngine engine;
+    engine.globalObject().setProperty("calls", engine.newArray());
+    const QJSValue callback = engine.evaluate("(function(ok) { calls.push(ok); })");
+    QVERIFY(callback.isCallable());
+    const QString target = tmpRoot() + "/kelm.kelm";
+    QFile::remove(target);
+
+    b.model.saveToFile(callback);
+    QTRY_COMPARE(engine.globalObject().property("calls").property("length").toInt(), 1);
+    QCOMPARE(engine.globalObject().property("calls").property(0).toBool(), true);
+    QTest::qWait(50);
+    QCOMPARE(engine.globalObject().property("calls").property("length").toInt(), 1);
+
+    QCOMPARE(readFile(target).toHex(), onePlainLayerBook(QRectF(1, 2, 3, 4)).toHex());
+    QFile::remove(target);
+}
+
+void TestProjectFile::writerThatCannotWriteReturnsFalse()
+{
+    Book b;
+    b.fill(0, {placed(new ImageLayer(patterned(QSize(300, 200), 1)), QRectF(0, 0, 300, 200))});
+    QVERIFY(QFile::exists("/dev/full"));
+    QCOMPARE(b.model.writeProject(QUrl::fromLocalFile("/dev/full")), false);
+    QCOMPARE(b.model.writeProject(QUrl::fromLocalFile(sources.filePath("no/such/folder/kelm.kelm"))), false);
+}
+
+void TestProjectFile::roundTripKeepsTheBook()
+{
+    QFile::copy(PAGEMOOR_TEST_DATA_DIR "/canvas/anim_endless.gif", videoFolder() + "/anim.gif");
+    QVERIFY(writeFile(videoFolder() + "/clip.mp4", "video"));
+    const QString galleryFile = sources.filePath("photo.png");
+    QVERIFY(patterned(QSize(30, 20), 9).save(galleryFile));
+    const QString soundSource = sources.filePath("voice.two.m4a");
+    QVERIFY(writeFile(soundSource, "m4a sound"));
+    const QString underlay = sources.filePath("under.jpg");
+    QVERIFY(writeFile(underlay, "underlay bytes"));
+    paths()->setExitBtnEnabled(true);
+
+    QList<QStringList> expectedLayers;
+    QStringList expectedGroups;
+    {
+        Book b;
+        b.grow(2);
+        auto* plain = placed(new ImageLayer(QImage()), QRectF(10, 20, 300, 200), patterned(QSize(300, 200), 1), 15);
+        auto* unready = placed(new UnreadyLayer, QRectF(0, 0, 8, 8), filled(QSize(8, 8), Qt::green));
+        auto* shape = placed(lineShape(), QRectF(-20, 10, 101, 51), patterned(QSize(101, 51), 2));
+        auto* text = placed(new TextLayer(kHtml, QSize(50, 40)), QRectF(100, 100, 50, 40), patterned(QSize(50, 40), 3));
+        text->setContentY(12);
+        plain->setLocking(true);
+        group({plain, unready, shape});
+        b.fill(0, {unready, plain, shape, text});
+        QVERIFY(writeFile(coverFolder() + "/background_1.jpg", "custom"));
+        emit b.canvas.backgroundImageSet(QUrl(coverFolder() + "/background_1.jpg"), -1);
+        b.model.setSound(LocalUrl::fromPath(soundSource));
+        QVERIFY(writeFile(previewFile(1), "preview one"));
+        b.model.saveCurtains(0, {QRect(1, 2, 3, 4), QRect(-5, 6, 70, 80)});
+
+        auto* gallery =
+            placed(new GalleryLayer({galleryFile}, QSize(300, 200)), QRectF(5, 5, 30, 20), patterned(QSize(30, 20), 4));
+        auto* video = placed(new VideoLayer("clip.mp4", QSize(64, 36), QImage(), false), QRectF(40, 40, 64, 36),
+                             patterned(QSize(64, 36), 5));
+        auto* link = placed(new LinkLayer("https://example.org/a?b=1", QSize(64, 36), LinkLayer::Loaded),
+                            QRectF(200, 40, 64, 36), patterned(QSize(64, 36), 6));
+        auto* animated = placed(new AnimatedLayer("anim.gif", QSize(16, 12), false, false), QRectF(300, 300, 32, 24),
+                                patterned(QSize(16, 12), 7));
+        b.fill(1, {gallery, video, link, animated});
+        emit b.canvas.backgroundImageSet(QUrl(), 6);
+        b.model.setBackgroundUrl(LocalUrl::fromPath(underlay));
+
+        for (int row = 0; row < 2; ++row) {
+            QStringList fields;
+            for (const QPointer<ImageLayer>& layer : b.layersOf(row)) {
+                if (layer && layer->isReady())
+                    fields << LayerFields::of(*layer, LayerFields::Record)
+                           << QStringLiteral("locking=%1").arg(layer->locking());
+            }
+            expectedLayers << fields;
+        }
+        QVERIFY(b.model.writeProject(LocalUrl::fromPath(sources.filePath("book.kelm"))));
+    }
+    paths()->setExitBtnEnabled(false);
+
+    Book opened(QSize(1280, 720));
+    QSignalSpy started(&opened.model, &SlideModel::projectOpeningStarted);
+    QVERIFY(opened.model.loadFromFile(LocalUrl::fromPath(sources.filePath("book.kelm"))));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(opened.model.rowCount(), 2);
+
+    for (int row = 0; row < 2; ++row) {
+        QStringList fields;
+        for (const QPointer<ImageLayer>& layer : opened.model.slideList().at(row).layers) {
+            QStringList one = LayerFields::of(*layer, LayerFields::Record);
+            if (const auto* gallery = qobject_cast<const GalleryLayer*>(layer.data())) {
+                // The picture is the copy the file carried, in the temporary tree.
+                QCOMPARE(gallery->files().size(), 1);
+                QVERIFY(gallery->files().first().startsWith(tmpRoot() + "/"));
+                QVERIFY(gallery->files().first().endsWith("photo.png"));
+                QCOMPARE(QImage(gallery->files().first()).convertToFormat(QImage::Format_RGB32),
+                         patterned(QSize(30, 20), 9).convertToFormat(QImage::Format_RGB32));
+                one.replaceInStrings(gallery->files().first(), galleryFile);
+            }
+            fields << one << QStringLiteral("locking=%1").arg(layer->locking());
+        }
+        QCOMPARE(fields, expectedLayers.at(row));
+    }
+    // Groups by position among the written layers: plain (0) and shape (1); the unready one is gone.
+    const QList<QPointer<ImageLayer>> first = opened.model.slideList().at(0).layers;
+    QCOMPARE(first.size(), 3);
+    QCOMPARE(first.at(0)->groupMembers().size(), 1);
+    QCOMPARE(first.at(0)->groupMembers().first().data(), first.at(1).data());
+    QCOMPARE(first.at(1)->groupMembers().size(), 1);
+    QCOMPARE(first.at(1)->groupMembers().first().data(), first.at(0).data());
+    QVERIFY(first.at(2)->groupMembers().isEmpty());
+
+    const Slide& covers = opened.model.slideList().at(0);
+    QCOMPARE(covers.backgroundId, -1);
+    QCOMPARE(covers.backgroundUrl.toString(), coverFolder() + "/background_1.jpg");
+    QCOMPARE(readFile(coverFolder() + "/background_1.jpg"), QByteArray("custom"));
+    QCOMPARE(covers.soundUrl.toString(), soundFolder() + "/sound_1.m4a");
+    QCOMPARE(readFile(soundFolder() + "/sound_1.m4a"), QByteArray("m4a sound"));
+    QCOMPARE(readFile(previewFile(1)), QByteArray("preview one"));
+    QCOMPARE(opened.model.getCurtains(0), (QVariantList{QRect(1, 2, 3, 4), QRect(-5, 6, 70, 80)}));
+    const Slide& inner = opened.model.slideList().at(1);
+    QCOMPARE(inner.backgroundId, 6);
+    QCOMPARE(inner.backgroundUrl, QUrl("qrc:/files/backgrounds/cover6.jpg"));
+    QVERIFY(inner.soundUrl.isEmpty());
+    QVERIFY(!QFile::exists(previewFile(2)));
+    QCOMPARE(opened.model.backgroundUrl(), QUrl::fromLocalFile(tmpRoot() + "/back_cover.jpg"));
+    QCOMPARE(readFile(tmpRoot() + "/back_cover.jpg"), QByteArray("underlay bytes"));
+    QCOMPARE(paths()->exitBtnEnabled(), true);
+    QCOMPARE(opened.model.storedResolution(), QSize(1280, 720));
+    // The new book's media, one entry per layer, are what a save packs.
+    QStringList media = paths()->usedMediaFiles();
+    media.sort();
+    QCOMPARE(media, (QStringList{"anim.gif", "clip.mp4"}));
+    QCOMPARE(opened.model.queuedTextLayers(), 1);
+}
+
+void TestProjectFile::spreadsReadBackNumberedWithFirstActive_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("one spread") << 1;
+    QTest::newRow("three spreads") << 3;
+}
+
+void TestProjectFile::spreadsReadBackNumberedWithFirstActive()
+{
+    QFETCH(int, count);
+    ProjectBytes file;
+    file.header("1.6.0");
+    file.size(1280, 720).i32(0).i32(count);
+    for (int k = 0; k < count; ++k) {
+        file.i32(0);
+        file.plainSpreadEnd(32 + k);
+    }
+    file.boolean(false).boolean(false);
+    QVERIFY(writeFile(sources.filePath("spreads.kelm"), file.data()));
+
+    Book b;
+    b.grow(5);
+    QSignalSpy activated(&b.model, &SlideModel::slideActivated);
+    QSignalSpy counted(&b.model, &SlideModel::countChanged);
+    QVERIFY(b.model.loadFromFile(LocalUrl::fromPath(sources.filePath("spreads.kelm"))));
+    QCOMPARE(b.model.rowCount(), count);
+    for (int row = 0; row < count; ++row) {
+        const QModelIndex index = b.model.index(row);
+        QCOMPARE(index.data(SlideModel::IdRole).toInt(), row + 1);
+        QCOMPARE(index.data(SlideModel::ActiveRole).toBool(), row == 0);
+        QCOMPARE(index.data(SlideModel::LastRole).toBool(), count == 1);
+        QCOMPARE(index.data(SlideModel::HasGalleryBrg).toInt(), 32 + row);
+    }
+    QCOMPARE(activated.count(), 1);
+    QCOMPARE(activated.first().first().toInt(), 0);
+    QCOMPARE(counted.last().first().toInt(), count);
+}
+
+void TestProjectFile::versionWords_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("number");
+    QTest::newRow("1.6.0") << "1.6.0" << 10600;
+    QTest::newRow("parts past 99 count 99") << "1.120.5" << 19905;
+    QTest::newRow("two parts") << "2.0" << 20000;
+    QTest::newRow("a fourth part is ignored") << "1.6.0.7" << 10600;
+    QTest::newRow("no number counts 0") << "x.3.y" << 300;
+    QTest::newRow("empty parts") << "1..4" << 10004;
+}
+
+void TestProjectFile::versionWords()
+{
+    QFETCH(QString, word);
+    QFETCH(int, number);
+    QCOMPARE(ProjectReader::versionNumber(word), number);
+}
+
+void TestProjectFile::headers_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("version");
+    QTest::newRow("current") << "Kelm file version 1.6.0" << true << 10600;
+    QTest::newRow("older name") << "Vesk file version 2.0.0" << true << 10100;
+    QTest::newRow("older name, later version") << "Vesk file version 2.10.1" << true << 21001;
+    QTest::newRow("older name anywhere") << "my Vesk file 1.0.0" << true << 10100;
+    QTest::newRow("name alone") << "Kelm file" << true << 0;
+    QTest::newRow("blank before the name") << " Kelm file version 1.6.0" << false << 0;
+    QTest::newRow("letter case") << "kelm file version 1.6.0" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+}
+
+void TestProjectFile::headers()
+{
+    QFETCH(QString, header);
+    QFETCH(bool, accepted);
+    QFETCH(int, version);
+    QCOMPARE(ProjectReader::isProjectHeader(header), accepted);
+    if (accepted)
+        QCOMPARE(ProjectReader::headerVersion(header), version);
+}
+
+// Older files, each laid out as its version wrote it. `check` names what the reading must show.
+void TestProjectFile::olderFilesReadTheirForms_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("check");
+
+    {
+        // 1.4.0: size and locked flags, no text offset, nothing after the underlay.
+        ProjectBytes file;
+        file.header("1.4.0");
+        file.size(1280, 720).i32(0).i32(1).i32(1);
+        file.i32(3).string(kHtml).size(0, 0).rectF(5, 6, 70, 80).f64(0).i32(0);
+        file.layerEnd(true);
+        file.plainSpreadEnd(33);
+        file.boolean(false);
+        QTest::newRow("1.4.0: text offset 0, exit false") << file.data() << "text140";
+    }
+    {
+        // "Vesk file" 2.0.0 counts as 1.1.0: no locked flag, no background id, the picture follows.
+        ProjectBytes file;
+        file.string("Vesk file version 2.0.0");
+        file.size(1280, 720).i32(0).i32(1).i32(1);
+        file.plainRecord(QRectF(1, 2, 3, 4));
+        file.i32(0); // no locked flag before 1.1.1; no groups
+        file.boolean(true).byteArray("old picture").boolean(false).boolean(false).boolean(false);
+        file.boolean(false);
+        QTest::newRow("Vesk 2.0.0 reads as 1.1.0") << file.data() << "vesk";
+    }
+    for (const char* version : {"1.3.5", "1.3.6"}) {
+        ProjectBytes file;
+        file.header(version);
+        file.size(1280, 720).i32(0).i32(1).i32(1);
+        file.i32(4).string("clip.mp4").size(64, 36).rectF(1, 2, 64, 36).f64(0).i32(0);
+        file.layerEnd(false);
+        file.plainSpreadEnd(32);
+        file.boolean(false);
+        QTest::newRow(qPrintable(QStringLiteral("type 4 in %1").arg(version))) << file.data() << QString(version);
+    }
+    {
+        // 1.0.5: shapes without points and line width.
+        ProjectBytes file;
+        file.header("1.0.5");
+        file.size(1280, 720).i32(0).i32(1).i32(1);
+        file.i32(2).string("line").rgb(0, 0, 255, 255).boolean(false).rect(0, 0, 50, 40).boolean(false);
+        file.rectF(0, 0, 50, 40).f64(0).i32(0);
+        file.i32(0); // no locked flag before 1.1.1; no groups
+        file.boolean(true).byteArray("pic").boolean(false).boolean(false).boolean(false);
+        file.boolean(false);
+        QTest::newRow("1.0.5 shape: width 1, no points") << file.data() << "shape105";
+    }
+    {
+        // 1.2.3: the id is read, and a picture follows any id, making the background custom.
+        ProjectBytes file;
+        file.header("1.2.3");
+        file.size(1280, 720).i32(0).i32(2);
+        file.i32(0).boolean(true).i32(5).byteArray("five").boolean(false).boolean(false).boolean(false);
+        file.i32(0).boolean(true).i32(-1).byteArray("custom").boolean(false).boolean(false).boolean(false);
+        file.boolean(false);
+        QTest::newRow("1.2.3: picture after any id") << file.data() << "bg123";
+    }
+    {
+        ProjectBytes file;
+        file.string("Kelm file");
+        file.i32(0).i32(1).i32(0);
+        file.boolean(false).boolean(false).boolean(false).boolean(false);
+        file.boolean(false);
+        QTest::newRow("name alone: version 0, no size") << file.data() << "bare";
+    }
+}
+
+void TestProjectFile::olderFilesReadTheirForms()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, check);
+    const QString path = sources.filePath("older.kelm");
+    QVERIFY(writeFile(path, file));
+    paths()->setExitBtnEnabled(true);
+    Book b;
+    QVERIFY(b.model.loadFromFile(LocalUrl::fromPath(path)));
+    const QList<QPointer<ImageLayer>> layers = b.model.slideList().first().layers;
+
+    if (check == "text140") {
+        QCOMPARE(layers.size(), 1);
+        auto* text = qobject_cast<TextLayer*>(layers.first().data());
+        QVERIFY(text);
+        QCOMPARE(text->contentY(), 0.0);
+        QCOMPARE(text->locking(), true);
+        QCOMPARE(b.model.slideList().first().backgroundId, 33);
+        QCOMPARE(paths()->exitBtnEnabled(), false);
+        QCOMPARE(b.model.storedResolution(), QSize(1280, 720));
+    } else if (check == "vesk") {
+        QCOMPARE(layers.size(), 1);
+        QCOMPARE(layers.first()->rect(), QRectF(1, 2, 3, 4));
+        QCOMPARE(layers.first()->locking(), false);
+        QCOMPARE(b.model.slideList().first().backgroundId, -1);
+        QCOMPARE(readFile(coverFolder() + "/background_1.jpg"), QByteArray("old picture"));
+        QCOMPARE(paths()->exitBtnEnabled(), false);
+    } else if (check == "1.3.5") {
+        auto* link = qobject_cast<LinkLayer*>(layers.first().data());
+        QVERIFY(link);
+        QCOMPARE(link->url(), QString("clip.mp4"));
+        QCOMPARE(link->state(), int(LinkLayer::Loaded));
+        QCOMPARE(paths()->usedMediaFiles(), QStringList());
+    } else if (check == "1.3.6") {
+        auto* video = qobject_cast<VideoLayer*>(layers.first().data());
+        QVERIFY(video);
+        QCOMPARE(video->fileName(), QString("clip.mp4"));
+        QCOMPARE(paths()->usedMediaFiles(), QStringList{"clip.mp4"});
+    } else if (check == "shape105") {
+        auto* shape = qobject_cast<ShapeLayer*>(layers.first().data());
+        QVERIFY(shape);
+        QCOMPARE(shape->lineWidth(), 1);
+        QVERIFY(shape->points().isEmpty());
+        QCOMPARE(shape->color(), QColor(0, 0, 255));
+        QCOMPARE(b.model.slideList().first().backgroundId, -1);
+    } else if (check == "bg123") {
+        QCOMPARE(b.model.slideList().at(0).backgroundId, -1);
+        QCOMPARE(b.model.slideList().at(0).backgroundUrl.toString(), coverFolder() + "/background_1.jpg");
+        QCOMPARE(readFile(coverFolder() + "/background_1.jpg"), QByteArray("five"));
+        QCOMPARE(b.model.slideList().at(1).backgroundId, -1);
+        QCOMPARE(readFile(coverFolder() + "/background_2.jpg"), QByteArray("custom"));
+    } else if (check == "bare") {
+        QCOMPARE(b.model.rowCount(), 1);
+        QCOMPARE(b.model.storedResolution(), QSize(-1, -1));
+        QCOMPARE(b.model.slideList().first().backgroundId, 32);
+    } else {
+        QFAIL("unknown check");
+    }
+}
+
+void TestProjectFile::specialFilesAreRefusedAtOnce()
+{
+    const QString pipe = sources.filePath("pipe.kelm");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    Book b;
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero"), sources.path(), sources.filePath("missing.kelm")})
+        QCOMPARE(b.model.loadFromFile(LocalUrl::fromPath(path)), false);
+    QCOMPARE(b.model.rowCount(), 1);
+}
+
+// A valid book, and what is known of where its parts lie, for cutting and for hostile counts.
+struct Anatomy
+{
+    QByteArray file;
+    int galleryCount = 0; // offset of G
+    int spreadCount = 0;  // offset of S
+    int layerCount = 0;   // offset of L of spread 0
+    int fileCount = 0;    // offset of the gallery layer's file count
+    int pictureStart = 0; // offset of the first layer's picture marker
+    int pointCount = 0;   // offset of the shape's point count
+    int soundSuffix = 0;  // offset of the sound suffix
+    int curtains = 0;     // offset of the curtain count
+};
+
+Anatomy hostileBase()
+{
+    QImage picture(6, 4, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "png");
+    }
+    Anatomy a;
+    ProjectBytes f;
+    f.header("1.6.0");
+    f.size(1280, 720);
+    a.galleryCount = f.data().size();
+    f.i32(1).string("/pics/a.png").byteArray("A");
+    a.spreadCount = f.data().size();
+    f.i32(1);
+    a.layerCount = f.data().size();
+    f.i32(3);
+    f.i32(0).rectF(1, 2, 6, 4).f64(0);
+    a.pictureStart = f.data().size();
+    f.i32(1).bytes(png);
+    f.layerEnd(false, {{1, 2}});
+    f.i32(1);
+    a.fileCount = f.data().size();
+    f.strings({"/pics/a.png"}).size(40, 30).rectF(0, 0, 40, 30).f64(0).i32(0);
+    f.layerEnd(false, {{0}});
+    f.i32(2).string("line").rgb(255, 0, 0, 255).boolean(false).rect(0, 0, 10, 10).boolean(false);
+    a.pointCount = f.data().size();
+    f.points({QPointF(0, 0), QPointF(9, 9)}).i32(2).rectF(0, 0, 10, 10).f64(0).i32(0);
+    f.layerEnd(true);
+    f.boolean(true).i32(32).boolean(true).byteArray("snd");
+    a.soundSuffix = f.data().size();
+    f.string("mp3").boolean(false).boolean(true);
+    a.curtains = f.data().size();
+    f.i32(1).rect(1, 1, 5, 5);
+    f.boolean(false).boolean(true);
+    a.file = f.data();
+    return a;
+}
+
+QByteArray withInt(QByteArray file, int offset, quint32 value)
+{
+    const quint32 big = qToBigEndian(value);
+    file.replace(offset, 4, reinterpret_cast<const char*>(&big), 4);
+    return file;
+}
+
+void TestProjectFile::hostileFilesLeaveTheBookAsItWas_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("valid");
+    const Anatomy a = hostileBase();
+    QTest::newRow("the base book itself reads") << a.file << true;
+    const QList<int> cuts = {0,
+                             3,
+                             10,
+                             a.galleryCount + 2,
+                             a.spreadCount + 1,
+                             a.pictureStart + 2,
+                             a.pictureStart + 20,
+                             a.pictureStart + 40,
+                             a.fileCount + 3,
+                             a.pointCount + 10,
+                             a.soundSuffix + 2,
+                             a.curtains + 6,
+                             int(a.file.size()) - 1};
+    for (int cut : cuts)
+        QTest::newRow(qPrintable(QStringLiteral("cut at %1").arg(cut))) << a.file.left(cut) << false;
+    QTest::newRow("huge G") << withInt(a.file, a.galleryCount, 0x7FFFFFF0) << false;
+    QTest::newRow("huge S") << withInt(a.file, a.spreadCount, 0x7FFFFFF0) << false;
+    QTest::newRow("huge L") << withInt(a.file, a.layerCount, 0x7FFFFFF0) << false;
+    QTest::newRow("negative L") << withInt(a.file, a.layerCount, 0xFFFFFFFF) << false;
+    QTest::newRow("huge string list") << withInt(a.file, a.fileCount, 0x7FFFFFF0) << false;
+    QTest::newRow("huge polygon") << withInt(a.file, a.pointCount, 0x7FFFFFF0) << false;
+    QTest::newRow("huge curtain count") << withInt(a.file, a.curtains, 0x7FFFFFF0) << false;
+    QTest::newRow("unknown layer type") << withInt(a.file, a.layerCount + 4, 9) << false;
+
+    ProjectBytes video;
+    video.header("1.6.0");
+    video.size(1280, 720).i32(0).i32(1).i32(1);
+    video.i32(4).string("../x").size(8, 8).rectF(0, 0, 8, 8).f64(0).i32(0);
+    video.layerEnd(false);
+    video.plainSpreadEnd(32);
+    video.boolean(false).boolean(false);
+    QTest::newRow("video named ../x") << video.data() << false;
+
+    ProjectBytes sound;
+    sound.header("1.6.0");
+    sound.size(1280, 720).i32(0).i32(1).i32(0);
+    sound.boolean(true).i32(32).boolean(true).byteArray("evil").string("m4a/../../x");
+    sound.boolean(false).boolean(false).boolean(false).boolean(false);
+    QTest::newRow("sound suffix m4a/../../x") << sound.data() << false;
+}
+
+void TestProjectFile::hostileFilesLeaveTheBookAsItWas()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, valid);
+    const QString path = sources.filePath("hostile.kelm");
+    QVERIFY(writeFile(path, file));
+
+    // A book on screen with layers, media, a custom background, a sound and an underlay.
+    QVERIFY(writeFile(videoFolder() + "/mine.mp4", "mine"));
+    Book b;
+    b.grow(2);
+    b.fill(1, {placed(new VideoLayer("mine.mp4", QSize(8, 8), QImage(), false), QRectF(1, 1, 8, 8),
+                      filled(QSize(8, 8), Qt::red))});
+    QVERIFY(writeFile(coverFolder() + "/background_2.jpg", "bg"));
+    emit b.canvas.backgroundImageSet(QUrl(coverFolder() + "/background_2.jpg"), -1);
+    const QString soundSource = sources.filePath("s.wav");
+    QVERIFY(writeFile(soundSource, "wav"));
+    b.model.setSound(LocalUrl::fromPath(soundSource));
+    b.model.setBackgroundUrl(QUrl("qrc:/files/backgrounds/back1.jpg"));
+    const QStringList before = bookState(b);
+    const QString outside = QFileInfo(tmpRoot()).absolutePath();
+    const QStringList outsideBefore = QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList rootBefore = filesIn(tmpRoot());
+
+    QSignalSpy reset(&b.model, &QAbstractItemModel::modelReset);
+    const bool read = b.model.loadFromFile(LocalUrl::fromPath(path));
+    if (valid) {
+        QVERIFY(read);
+        QCOMPARE(b.model.rowCount(), 1);
+        QCOMPARE(b.model.slideList().first().layers.size(), 3);
+        QCOMPARE(b.model.getCurtains(0), QVariantList{QRect(1, 1, 5, 5)});
+        return;
+    }
+    QCOMPARE(read, false);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(bookState(b), before);
+    QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outsideBefore);
+    QCOMPARE(filesIn(tmpRoot()), rootBefore);
+}
+
+QTEST_MAIN(TestProjectFile)
+#include "tst_projectfile.moc"
