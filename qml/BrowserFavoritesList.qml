@@ -76,6 +76,7 @@ Rectangle {
                 implicitWidth: favorites_list.scrollBarWidth
                 radius: width / 2
                 color: "#1f75de"
+                visible: grid.contentHeight > grid.height
             }
         }
 

@@ -219,8 +219,9 @@ ResizableWindow {
         z: 10
         width: getScaledValue(280)
         height: panel_column.height + 2 * getScaledValue(10) + getScaledValue(10)
-        x: bookmark_button.mapToItem(browser_window, 0, 0).x + bookmark_button.width + getScaledValue(15) - width
-        y: address_row.y + address_row.height
+        anchors.right: address_row.right
+        anchors.rightMargin: -getScaledValue(15)
+        anchors.top: address_row.bottom
         source: "qrc:/files/browser/bookmark_add_background.svg"
         sourceSize: Qt.size(width, height)
         opacity: browser_window.isPanelOpen ? 1 : 0

@@ -36,12 +36,18 @@ public:
 
     QQuickItem* root() const { return m_view->rootObject(); }
 
+    // An object of the scene by name: among the QObject children, else among the visual items
+    // (a Repeater's delegates have no QObject parent).
     template <typename T = QQuickItem>
     T* find(const QString& objectName) const
     {
-        if (root() && root()->objectName() == objectName)
+        if (!root())
+            return nullptr;
+        if (root()->objectName() == objectName)
             return qobject_cast<T*>(root());
-        return root() ? root()->findChild<T*>(objectName) : nullptr;
+        if (T* child = root()->findChild<T*>(objectName))
+            return child;
+        return qobject_cast<T*>(findItem(root(), objectName));
     }
 
     QPoint centreOf(QQuickItem* item) const
@@ -88,5 +94,16 @@ public:
     }
 
 private:
+    static QQuickItem* findItem(QQuickItem* item, const QString& objectName)
+    {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == objectName)
+                return child;
+            if (QQuickItem* found = findItem(child, objectName))
+                return found;
+        }
+        return nullptr;
+    }
+
     std::unique_ptr<QQuickView> m_view;
 };

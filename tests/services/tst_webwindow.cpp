@@ -192,7 +192,11 @@ void TestWebWindow::addBookmarkFromTypedAddress()
     QVERIFY(!window->property("isPanelOpen").toBool());
     QTest::keyClick(m_scene->view(), Qt::Key_Return);
     QVERIFY(window->property("isPanelOpen").toBool());
-    QTRY_COMPARE_WITH_TIMEOUT(name->property("text").toString(), QStringLiteral("Test Page"), 20000);
+    QObject* webView = qvariant_cast<QObject*>(window->property("webView"));
+    QTRY_VERIFY_WITH_TIMEOUT(webView->property("url").toUrl().toString().endsWith(QLatin1Char('?'))
+                                 && !webView->property("loading").toBool()
+                                 && name->property("text").toString() == QStringLiteral("Test Page"),
+                             20000);
     QQuickItem* panel = m_scene->find(QStringLiteral("bookmarkPanel"));
     QTRY_COMPARE(panel->opacity(), 1.0);
 
