@@ -115,8 +115,7 @@ void BrowsersManager::slotTimerAlarm()
         if (m_calledClock.elapsed() > m_windowTimeoutMs) {
             // Without a window the user has nothing to close; staying called would also refuse
             // every later link.
-            emit browserNotFounded();
-            closeBrowser();
+            closeDown();
             return;
         }
         m_browserWindow = X11Windows::findWindow(m_process.pid());
@@ -126,20 +125,15 @@ void BrowsersManager::slotTimerAlarm()
         m_graceMiss = true;
         return;
     }
-    emit browserNotFounded();
-    closeBrowser();
+    closeDown();
 }
 
+// The browser went away or never came up: the main window restores its interface on
+// browserNotFounded before its flags are cleared on browserClosed.
 void BrowsersManager::closeDown()
 {
     emit browserNotFounded();
-    m_watchTimer->stop();
-    emit browserClosed();
-    killBrowserProcess();
-    m_browserExe.clear();
-    m_state = 0;
-    m_graceMiss = false;
-    m_browserWindow = 0;
+    closeBrowser();
 }
 
 void BrowsersManager::killBrowserProcess()

@@ -1,6 +1,7 @@
 #include "cameramonitor.h"
 
 #include <QCameraInfo>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJSEngine>
 
@@ -22,6 +23,16 @@ CameraMonitor::CameraMonitor(QJSEngine* engine, QObject* parent, CameraSource so
     , m_source(source ? std::move(source) : CameraSource(systemCameras))
 {
     cameraCount = m_source().size();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &CameraMonitor::finishAtQuit);
+}
+
+void CameraMonitor::finishAtQuit()
+{
+    if (!isRunning())
+        return;
+    interrupt();
+    wait();
 }
 
 CameraMonitor::~CameraMonitor()

@@ -45,6 +45,9 @@ protected:
     void run() override;
 
 private:
+    // At quit: the loop is interrupted and waited for, as the monitor itself outlives the engine.
+    void finishAtQuit();
+
     QSemaphore wakeUp;
     QJSEngine* engine;
     int cameraCount = 0;

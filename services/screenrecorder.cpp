@@ -10,11 +10,12 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QMetaEnum>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 #include <QtConcurrent>
 
 #include <cerrno>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -37,14 +38,17 @@ QList<ScreenRecorder::AudioInput> systemAudioInputs()
 }
 
 // Copies source over target through a temporary file beside the target, renamed over it only when
-// complete: a failing copy leaves an existing target as it was.
+// complete: a failing copy leaves an existing target as it was. Like cp, the copy is not forced to
+// the disk before the rename.
 bool replaceWithCopy(const QString& source, const QString& target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    const QFileInfo targetInfo(target);
+    QTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
+                       + QStringLiteral(".XXXXXX"));
+    if (!out.open())
         return false;
     const int from = in.handle();
     const int to = out.handle();
@@ -76,8 +80,7 @@ bool replaceWithCopy(const QString& source, const QString& target)
             ok = false;
             break;
         }
-        ssize_t done = 0;
-        while (ok && done < got) {
+        for (ssize_t done = 0; ok && done < got;) {
             const ssize_t put = ::write(to, buffer.constData() + done, size_t(got - done));
             if (put < 0 && errno == EINTR)
                 continue;
@@ -89,12 +92,12 @@ bool replaceWithCopy(const QString& source, const QString& target)
         if (!ok)
             break;
     }
-    if (!ok) {
-        out.cancelWriting();
-        out.commit();
+    if (!ok || !out.setPermissions(in.permissions()))
         return false;
-    }
-    return out.commit();
+    if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        return false;
+    out.setAutoRemove(false);
+    return true;
 }
 
 } // namespace
@@ -123,16 +126,7 @@ ScreenRecorder::~ScreenRecorder()
     if (m_recordProcess->state() == QProcess::NotRunning)
         return;
     m_shuttingDown = true;
-    if (m_recordProcess->state() == QProcess::Running) {
-        m_recordProcess->write("q");
-        m_recordProcess->closeWriteChannel();
-    }
-    if (m_isPaused) {
-        m_isPaused = false;
-        emit pausedChanged(false);
-        m_isRecording = false;
-        emit recordingChanged(false);
-    }
+    stopRecord();
     m_recordProcess->waitForFinished(5000);
 }
 
@@ -241,6 +235,12 @@ void ScreenRecorder::pauseRecord()
 {
     m_isPaused = true;
     emit pausedChanged(true);
+    finishSegment();
+}
+
+void ScreenRecorder::finishSegment()
+{
+    // "q" on its input makes the encoder finish the file and exit.
     if (m_recordProcess->state() == QProcess::Running) {
         m_recordProcess->write("q");
         m_recordProcess->closeWriteChannel();
@@ -249,10 +249,7 @@ void ScreenRecorder::pauseRecord()
 
 void ScreenRecorder::stopRecord()
 {
-    if (m_recordProcess->state() == QProcess::Running) {
-        m_recordProcess->write("q");
-        m_recordProcess->closeWriteChannel();
-    }
+    finishSegment();
     if (m_isPaused) {
         m_isPaused = false;
         emit pausedChanged(false);

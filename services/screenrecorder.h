@@ -72,6 +72,7 @@ private:
     void onRecordFinished(int exitCode, QProcess::ExitStatus status);
     void onJoinFinished(int exitCode, QProcess::ExitStatus status);
     void onJoinError(QProcess::ProcessError error);
+    void finishSegment();
     void startCopy();
     void logOutput(QProcess* process);
     QString tmpFolder() const;

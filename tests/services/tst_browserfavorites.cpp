@@ -1,5 +1,6 @@
 #include "browserfavorites.h"
 #include "pathsingleton.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,19 +27,6 @@ QByteArray bigEndian32(quint32 value)
     for (int shift = 24; shift >= 0; shift -= 8)
         bytes.append(char((value >> shift) & 0xFF));
     return bytes;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 QStringList bookmarkFiles()

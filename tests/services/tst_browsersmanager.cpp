@@ -1,5 +1,7 @@
 #include "browsersmanager.h"
+#include "owndisplay.h"
 #include "pathsingleton.h"
+#include "testsupport.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -102,16 +104,6 @@ void askWindowsToClose(qint64 pid)
     QVERIFY(sent > 0);
 }
 
-// Records every link handed to the system's URL handler.
-class UrlHandlerSpy : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 } // namespace
 
 class TestBrowsersManager : public QObject
@@ -120,7 +112,6 @@ class TestBrowsersManager : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void cleanup();
     void closingTheWindowClosesDown();
     void closeBrowserEndsOnlyOurBrowser();
@@ -135,7 +126,7 @@ private:
     void waitForKioskBrowser(qint64* pid);
 
     QStringList m_signals;
-    QProcess m_server;
+    LoopbackPage m_loopback;
     QString m_page;
     QTemporaryDir m_dir;
     UrlHandlerSpy m_handler;
@@ -146,35 +137,10 @@ void TestBrowsersManager::initTestCase()
     QVERIFY(QFileInfo::exists(QStringLiteral("/usr/bin/chromium")));
     QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
     QVERIFY(m_dir.isValid());
-    QFile page(m_dir.filePath(QStringLiteral("index.html")));
-    QVERIFY(page.open(QIODevice::WriteOnly));
-    page.write("<html><head><title>Kiosk Test</title></head><body style='background:#3070c0'>kiosk</body></html>");
-    page.close();
-    // A free loopback port for the page server.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const int port = probe.serverPort();
-    probe.close();
-    m_server.setWorkingDirectory(m_dir.path());
-    m_server.start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(port),
-                                               QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
-    QVERIFY(m_server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [port]() {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-            return socket.waitForConnected(200);
-        }(),
-        10000);
-    m_page = QStringLiteral("http://127.0.0.1:%1/index.html").arg(port);
+    m_loopback.start("<html><head><title>Kiosk Test</title></head><body style='background:#3070c0'>kiosk</body></html>");
+    m_page = m_loopback.url();
     for (const char* scheme : {"http", "https", "file", "javascript", "ftp"})
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_handler, "open");
-}
-
-void TestBrowsersManager::cleanupTestCase()
-{
-    m_server.kill();
-    m_server.waitForFinished();
 }
 
 void TestBrowsersManager::cleanup()
@@ -347,5 +313,13 @@ void TestBrowsersManager::withoutBrowserTheUrlHandlerOpensTheLink()
     QCOMPARE(m_handler.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/a%20b"))});
 }
 
-QTEST_MAIN(TestBrowsersManager)
+int main(int argc, char** argv)
+{
+    // The kiosk browser takes the whole screen and the keyboard focus: on a display of its own it
+    // takes them from no other test.
+    runOnOwnDisplay(argv);
+    QGuiApplication app(argc, argv);
+    TestBrowsersManager test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_browsersmanager.moc"

@@ -39,6 +39,15 @@ public slots:
     }
 };
 
+// The camera window in its scene, the monitor reading the made-up cameras.
+struct CameraFixture
+{
+    FakeCameras cameras;
+    CameraMonitor* monitor = nullptr;
+    std::unique_ptr<QuickScene> scene;
+    QQuickItem* window = nullptr;
+};
+
 QVariant prop(QObject* object, const char* name)
 {
     return object ? object->property(name) : QVariant();
@@ -61,7 +70,8 @@ private slots:
     void mirroredSnapshot();
 
 private:
-    std::unique_ptr<QuickScene> openScene(FakeCameras& cameras, CameraMonitor*& monitor);
+    // The scene with count cameras; with show, the window opened and faded in.
+    void open(CameraFixture& fixture, int count, bool show);
 };
 
 void TestCamera::monitorReportsCountChanges()
@@ -89,7 +99,10 @@ void TestCamera::monitorReportsCountChanges()
     cameras.count = 3;
     QTRY_COMPARE_WITH_TIMEOUT(changes, 3, 1500);
     QVERIFY(monitor.isRunning());
-    // The destructor ends the running loop and waits for it.
+
+    // At quit the loop is interrupted and waited for.
+    QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    QVERIFY(monitor.isFinished());
 }
 
 void TestCamera::monitorListsCamerasForQml()
@@ -110,16 +123,24 @@ void TestCamera::monitorListsCamerasForQml()
     QCOMPARE(monitor.availableCameras().property(QStringLiteral("length")).toInt(), 0);
 }
 
-std::unique_ptr<QuickScene> TestCamera::openScene(FakeCameras& cameras, CameraMonitor*& monitor)
+void TestCamera::open(CameraFixture& fixture, int count, bool show)
 {
-    auto scene = std::make_unique<QuickScene>();
+    fixture.cameras.count = count;
+    fixture.scene = std::make_unique<QuickScene>();
+    QuickScene* scene = fixture.scene.get();
+    FakeCameras* cameras = &fixture.cameras;
     // As at start-up: the engine given, no parent.
-    monitor = new CameraMonitor(scene->engine(), nullptr, [&cameras]() { return cameras.list(); });
+    fixture.monitor = new CameraMonitor(scene->engine(), nullptr, [cameras]() { return cameras->list(); });
+    CameraMonitor* monitor = fixture.monitor;
     connect(scene->engine(), &QObject::destroyed, monitor, [monitor]() { delete monitor; });
     scene->publish(QStringLiteral("camMonitor"), monitor);
-    if (!scene->load(QStringLiteral("qrc:/test/CameraScene.qml")))
-        return nullptr;
-    return scene;
+    QVERIFY(scene->load(QStringLiteral("qrc:/test/CameraScene.qml")));
+    fixture.window = scene->find(QStringLiteral("cameraWindow"));
+    QVERIFY(fixture.window);
+    if (!show)
+        return;
+    QMetaObject::invokeMethod(fixture.window, "show");
+    QTRY_COMPARE(fixture.window->opacity(), 1.0);
 }
 
 void TestCamera::resolutionChoice_data()
@@ -138,11 +159,10 @@ void TestCamera::resolutionChoice()
 {
     QFETCH(QVariantList, offered);
     QFETCH(QSize, chosen);
-    FakeCameras cameras;
-    CameraMonitor* monitor = nullptr;
-    auto scene = openScene(cameras, monitor);
-    QVERIFY(scene);
-    QObject* window = scene->find<QObject>(QStringLiteral("cameraWindow"));
+    CameraFixture fixture;
+    open(fixture, 0, false);
+    QObject* window = fixture.window;
+    QVERIFY(window);
     QVariant result;
     QVERIFY(QMetaObject::invokeMethod(window, "chooseResolution", Q_RETURN_ARG(QVariant, result),
                                       Q_ARG(QVariant, QVariant(offered))));
@@ -151,14 +171,15 @@ void TestCamera::resolutionChoice()
 
 void TestCamera::windowWithoutCamera()
 {
-    FakeCameras cameras;
-    CameraMonitor* monitor = nullptr;
-    auto scene = openScene(cameras, monitor);
-    QVERIFY(scene);
-    QQuickItem* window = scene->find(QStringLiteral("cameraWindow"));
-    QVERIFY(!window->isVisible());
-    QMetaObject::invokeMethod(window, "show");
-    QTRY_COMPARE(window->opacity(), 1.0);
+    CameraFixture fixture;
+    open(fixture, 0, false);
+    QVERIFY(fixture.window);
+    QVERIFY(!fixture.window->isVisible());
+    QMetaObject::invokeMethod(fixture.window, "show");
+    QTRY_COMPARE(fixture.window->opacity(), 1.0);
+    auto& scene = fixture.scene;
+    CameraMonitor* monitor = fixture.monitor;
+    QQuickItem* window = fixture.window;
     // Centred in the parent, rounded down.
     QCOMPARE(window->position(), QPointF((1280 - 380) / 2, (720 - 275) / 2));
     QVERIFY(monitor->isRunning());
@@ -198,14 +219,11 @@ void TestCamera::windowWithoutCamera()
 
 void TestCamera::windowControls()
 {
-    FakeCameras cameras;
-    cameras.count = 1;
-    CameraMonitor* monitor = nullptr;
-    auto scene = openScene(cameras, monitor);
-    QVERIFY(scene);
-    QQuickItem* window = scene->find(QStringLiteral("cameraWindow"));
-    QMetaObject::invokeMethod(window, "show");
-    QTRY_COMPARE(window->opacity(), 1.0);
+    CameraFixture fixture;
+    open(fixture, 1, true);
+    QVERIFY(fixture.window);
+    auto& scene = fixture.scene;
+    QQuickItem* window = fixture.window;
     QCOMPARE(prop(window, "isCameraAvailable").toBool(), true);
 
     // Rotation steps through the four quarter turns and back to 0.
@@ -249,13 +267,13 @@ void TestCamera::windowControls()
 
 void TestCamera::cameraPluggedInWhileOpen()
 {
-    FakeCameras cameras;
-    CameraMonitor* monitor = nullptr;
-    auto scene = openScene(cameras, monitor);
-    QVERIFY(scene);
-    QQuickItem* window = scene->find(QStringLiteral("cameraWindow"));
-    QMetaObject::invokeMethod(window, "show");
-    QTRY_COMPARE(window->opacity(), 1.0);
+    CameraFixture fixture;
+    open(fixture, 0, true);
+    QVERIFY(fixture.window);
+    auto& scene = fixture.scene;
+    FakeCameras& cameras = fixture.cameras;
+    CameraMonitor* monitor = fixture.monitor;
+    QQuickItem* window = fixture.window;
     QVERIFY(monitor->isRunning());
     QVERIFY(scene->find(QStringLiteral("reloadButton"))->isVisible());
 
@@ -272,15 +290,12 @@ void TestCamera::cameraPluggedInWhileOpen()
 
 void TestCamera::mirroredSnapshot()
 {
-    FakeCameras cameras;
-    cameras.count = 1;
-    CameraMonitor* monitor = nullptr;
-    auto scene = openScene(cameras, monitor);
-    QVERIFY(scene);
-    QQuickItem* window = scene->find(QStringLiteral("cameraWindow"));
-    QMetaObject::invokeMethod(window, "show");
+    CameraFixture fixture;
+    open(fixture, 1, true);
+    QVERIFY(fixture.window);
+    auto& scene = fixture.scene;
+    QQuickItem* window = fixture.window;
     QMetaObject::invokeMethod(scene->root(), "useTestVideo");
-    QTRY_COMPARE(window->opacity(), 1.0);
     QQuickItem* viewfinder = scene->find(QStringLiteral("viewfinder"));
     QTRY_VERIFY_WITH_TIMEOUT(viewfinder->property("sourceRect").toRectF().width() > 0, 10000);
     QTest::qWait(300);

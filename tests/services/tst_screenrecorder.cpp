@@ -1,6 +1,7 @@
 #include "owndisplay.h"
 #include "pathsingleton.h"
 #include "screenrecorder.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,19 +29,6 @@ read -r answer
 exit 0
 )";
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 QString tmpFolder()
 {
     return PathSingleton::instance()->tmpDirPath();
@@ -66,6 +54,13 @@ double duration(const QString& path)
                                             QStringLiteral("default=nw=1:nk=1"), path});
     probe.waitForFinished(20000);
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble();
+}
+
+// Waits until the encoder has written the first frames of the segment, then for ms more.
+void recordOn(const QString& segment, int ms)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(segment).size() > 0, 20000);
+    QTest::qWait(ms);
 }
 
 QList<bool> flags(const QSignalSpy& spy)
@@ -132,7 +127,7 @@ void TestScreenRecorder::recordFor(ScreenRecorder& recorder, int ms)
     recorder.startRecord();
     QTRY_COMPARE_WITH_TIMEOUT(recording.size(), 1, 10000);
     QCOMPARE(recording.at(0).first().toBool(), true);
-    QTest::qWait(ms);
+    recordOn(tmpFolder() + QStringLiteral("/screen_rec_0.mp4"), ms);
     recorder.stopRecord();
     QTRY_COMPARE_WITH_TIMEOUT(recording.size(), 2, 20000);
     QCOMPARE(recording.at(1).first().toBool(), false);
@@ -180,7 +175,7 @@ void TestScreenRecorder::pausedRecordingJoinsTwoSegments()
 
     recorder.startRecord();
     QTRY_COMPARE_WITH_TIMEOUT(recording.size(), 1, 10000);
-    QTest::qWait(1500);
+    recordOn(tmpFolder() + QStringLiteral("/screen_rec_0.mp4"), 1000);
     recorder.pauseRecord();
     QCOMPARE(flags(paused), QList<bool>{true});
     // A resume asked for before the paused encoder has exited does nothing; once it has, it starts
@@ -188,7 +183,7 @@ void TestScreenRecorder::pausedRecordingJoinsTwoSegments()
     recorder.startRecord();
     QTRY_COMPARE_WITH_TIMEOUT((recorder.startRecord(), paused.size()), 2, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(recording.size(), 2, 10000);
-    QTest::qWait(1500);
+    recordOn(tmpFolder() + QStringLiteral("/screen_rec_1.mp4"), 1000);
     recorder.stopRecord();
     QTRY_COMPARE_WITH_TIMEOUT(recording.size(), 3, 20000);
     QCOMPARE(flags(recording), (QList<bool>{true, true, false}));

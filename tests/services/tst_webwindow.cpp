@@ -1,5 +1,7 @@
 #include "browserfavorites.h"
+#include "owndisplay.h"
 #include "quickscene.h"
+#include "testsupport.h"
 #include "utils.h"
 
 #include <QDesktopServices>
@@ -11,16 +13,6 @@
 #include <QtWebEngine>
 
 namespace {
-
-// Records every link handed to the system's URL handler.
-class UrlHandlerSpy : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 bool isPageBlue(const QColor& c)
 {
@@ -35,7 +27,6 @@ class TestWebWindow : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void gridColumns_data();
@@ -43,15 +34,15 @@ private slots:
     void addBookmarkFromTypedAddress();
     void selectRenameAndDelete();
     void entryClickOpensOnlyWebPages();
+    void browserCloseButton();
 
 private:
     void openScene();
     QQuickItem* entry(int index) const;
     void pressAndHold(QQuickItem* item);
 
-    QProcess m_server;
+    LoopbackPage m_loopback;
     QString m_address;
-    QTemporaryDir m_dir;
     UrlHandlerSpy m_handler;
     std::unique_ptr<QuickScene> m_scene;
     BrowserFavorites* m_favorites = nullptr;
@@ -60,37 +51,12 @@ private:
 
 void TestWebWindow::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    QFile page(m_dir.filePath(QStringLiteral("index.html")));
-    QVERIFY(page.open(QIODevice::WriteOnly));
-    page.write("<html><head><title>Test Page</title></head>"
-               "<body style='margin:0;background:#3070c0'><h1 style='color:white'>Test</h1></body></html>");
-    page.close();
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const int port = probe.serverPort();
-    probe.close();
-    m_server.setWorkingDirectory(m_dir.path());
-    m_server.start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(port),
-                                               QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
-    QVERIFY(m_server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [port]() {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-            return socket.waitForConnected(200);
-        }(),
-        10000);
-    m_address = QStringLiteral("127.0.0.1:%1/index.html").arg(port);
+    m_loopback.start("<html><head><title>Test Page</title></head>"
+                     "<body style='margin:0;background:#3070c0'><h1 style='color:white'>Test</h1></body></html>");
+    m_address = m_loopback.address();
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_handler, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_handler, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_handler, "open");
-}
-
-void TestWebWindow::cleanupTestCase()
-{
-    m_server.kill();
-    m_server.waitForFinished();
 }
 
 void TestWebWindow::init()
@@ -311,8 +277,33 @@ void TestWebWindow::entryClickOpensOnlyWebPages()
     QCOMPARE(m_handler.urls, QList<QUrl>{QUrl(QStringLiteral("https://one.example/path"))});
 }
 
+// The close button over the kiosk browser: a window of its own at the top menu's right end.
+void TestWebWindow::browserCloseButton()
+{
+    openScene();
+    auto* controller = m_scene->root()->findChild<QQuickWindow*>(QStringLiteral("browserController"));
+    QVERIFY(controller);
+    QVERIFY(!controller->isVisible());
+    QCOMPARE(controller->size(), QSize(40, 40));
+    // x = top menu's x + its width − 1.2 × 40 = 1500 + 400 − 48; y = the top menu's y.
+    QCOMPARE(controller->position(), QPoint(1852, 10));
+
+    controller->setVisible(true);
+    QVERIFY(QTest::qWaitForWindowExposed(controller));
+    QTRY_COMPARE(controller->opacity(), 1.0);
+    QQuickItem* button = controller->contentItem()->childItems().first();
+    QTest::mouseClick(controller, Qt::LeftButton, {}, button->mapToScene(QPointF(20, 20)).toPoint());
+    QCOMPARE(controller->property("closeRequests").toInt(), 1);
+
+    // The editor screen fades it out; at opacity 0 it hides itself.
+    controller->setOpacity(0);
+    QTRY_VERIFY(!controller->isVisible());
+}
+
 int main(int argc, char** argv)
 {
+    // Typed keys need the keyboard focus, which windows of tests running in parallel would take.
+    runOnOwnDisplay(argv);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QtWebEngine::initialize();
     QGuiApplication app(argc, argv);

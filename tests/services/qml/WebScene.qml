@@ -29,4 +29,21 @@ Item {
         id: browser_window
         objectName: "browserWindow"
     }
+
+    // The top menu, whose upper right corner holds the kiosk browser's close button.
+    Item {
+        id: top_menu
+        x: 1500
+        y: 10
+        width: 400
+        height: 60
+    }
+
+    OutsiderBrowserController {
+        id: browserController
+        objectName: "browserController"
+        anchorItem: top_menu
+        property int closeRequests: 0
+        onDeferredСloseBrowser: closeRequests++
+    }
 }
