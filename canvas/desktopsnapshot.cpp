@@ -6,8 +6,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 
-DesktopSnapshot::DesktopSnapshot(QQuickItem* parent)
-    : QQuickPaintedItem(parent)
+DesktopSnapshot::DesktopSnapshot(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     setOpaquePainting(true);
 }

@@ -1,5 +1,4 @@
 #include "browsercommand.h"
-
 #include "buildsettings.h"
 
 #include <QStandardPaths>

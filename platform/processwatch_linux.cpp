@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include <vector>
-
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -15,6 +13,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 

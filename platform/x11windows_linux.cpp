@@ -3,7 +3,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
 #include <memory>
 #include <vector>
 
@@ -19,11 +18,7 @@ int ignoreXError(Display*, XErrorEvent*)
 class Connection
 {
 public:
-    Connection()
-        : m_display(XOpenDisplay(nullptr))
-    {
-        m_previous = XSetErrorHandler(ignoreXError);
-    }
+    Connection() : m_display(XOpenDisplay(nullptr)) { m_previous = XSetErrorHandler(ignoreXError); }
     ~Connection()
     {
         if (m_display) {
@@ -54,9 +49,9 @@ std::vector<unsigned long> cardinals(Display* display, Window window, const char
     const Atom atom = XInternAtom(display, name, True);
     if (atom == None)
         return result;
-    if (XGetWindowProperty(display, window, atom, 0, 1 << 16, False, type, &actualType, &actualFormat, &count,
-                           &after, &data) == Success
-        && data && actualFormat == 32) {
+    if (XGetWindowProperty(display, window, atom, 0, 1 << 16, False, type, &actualType, &actualFormat, &count, &after,
+                           &data) == Success &&
+        data && actualFormat == 32) {
         const unsigned long* items = reinterpret_cast<const unsigned long*>(data);
         result.assign(items, items + count);
     }
@@ -75,10 +70,10 @@ QString windowTitle(Display* display, Window window)
     const Atom netName = XInternAtom(display, "_NET_WM_NAME", True);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", True);
     QString title;
-    if (netName != None && utf8 != None
-        && XGetWindowProperty(display, window, netName, 0, 4096, False, utf8, &actualType, &actualFormat, &count,
-                              &after, &data) == Success
-        && data && actualFormat == 8)
+    if (netName != None && utf8 != None &&
+        XGetWindowProperty(display, window, netName, 0, 4096, False, utf8, &actualType, &actualFormat, &count, &after,
+                           &data) == Success &&
+        data && actualFormat == 8)
         title = QString::fromUtf8(reinterpret_cast<const char*>(data), int(count));
     if (data)
         XFree(data);

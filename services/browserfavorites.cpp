@@ -77,10 +77,7 @@ bool isBookmarkFile(const QString& path)
 
 } // namespace
 
-BrowserFavorites::BrowserFavorites(QObject* parent)
-    : QObject(parent)
-{
-}
+BrowserFavorites::BrowserFavorites(QObject* parent) : QObject(parent) {}
 
 QString BrowserFavorites::bookmarkFolder()
 {
@@ -151,8 +148,7 @@ QStringList BrowserFavorites::unpackBookmarks()
     if (!folder.exists())
         return result;
     const QFileInfoList files = folder.entryInfoList({QStringLiteral("*") + QLatin1String(bookmarkSuffix)},
-                                                     QDir::Files | QDir::NoDotAndDotDot,
-                                                     QDir::Name | QDir::IgnoreCase);
+                                                     QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     int number = 0;
     for (const QFileInfo& info : files) {
         Bookmark bookmark;

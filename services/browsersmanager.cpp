@@ -11,9 +11,7 @@
 #include <QProcess>
 #include <QTimer>
 
-BrowsersManager::BrowsersManager(QObject* parent)
-    : QObject(parent)
-    , m_watchTimer(new QTimer(this))
+BrowsersManager::BrowsersManager(QObject* parent) : QObject(parent), m_watchTimer(new QTimer(this))
 {
     connect(m_watchTimer, &QTimer::timeout, this, &BrowsersManager::slotTimerAlarm);
 }
@@ -28,14 +26,12 @@ QString BrowsersManager::outgoingLink(const QString& link)
 {
     const QUrl url(link.trimmed(), QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        || url.host().isEmpty())
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
         return QString();
     return url.toString(QUrl::FullyEncoded);
 }
 
-QStringList BrowsersManager::browserArguments(const QStringList& switches, const QString& profile,
-                                              const QString& link)
+QStringList BrowsersManager::browserArguments(const QStringList& switches, const QString& profile, const QString& link)
 {
     QStringList arguments = switches;
     // A private profile: a browser the user already runs must not take the page over and leave us

@@ -18,9 +18,7 @@ QList<CameraEntry> systemCameras()
 } // namespace
 
 CameraMonitor::CameraMonitor(QJSEngine* engine, QObject* parent, CameraSource source)
-    : QThread(parent)
-    , engine(engine)
-    , m_source(source ? std::move(source) : CameraSource(systemCameras))
+    : QThread(parent), engine(engine), m_source(source ? std::move(source) : CameraSource(systemCameras))
 {
     cameraCount = m_source().size();
     if (QCoreApplication* app = QCoreApplication::instance())

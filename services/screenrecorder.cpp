@@ -10,8 +10,8 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QMetaEnum>
-#include <QTemporaryFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QtConcurrent>
 
 #include <cerrno>
@@ -46,8 +46,8 @@ bool replaceWithCopy(const QString& source, const QString& target)
     if (!in.open(QIODevice::ReadOnly))
         return false;
     const QFileInfo targetInfo(target);
-    QTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
-                       + QStringLiteral(".XXXXXX"));
+    QTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
+                       QStringLiteral(".XXXXXX"));
     if (!out.open())
         return false;
     const int from = in.handle();
@@ -103,10 +103,8 @@ bool replaceWithCopy(const QString& source, const QString& target)
 } // namespace
 
 ScreenRecorder::ScreenRecorder(QObject* parent)
-    : QObject(parent)
-    , m_recordProcess(new QProcess(this))
-    , m_joinProcess(new QProcess(this))
-    , m_audioSource(systemAudioInputs)
+    : QObject(parent), m_recordProcess(new QProcess(this)), m_joinProcess(new QProcess(this)),
+      m_audioSource(systemAudioInputs)
 {
     for (QProcess* process : {m_recordProcess, m_joinProcess}) {
         process->setProcessChannelMode(QProcess::MergedChannels);
@@ -151,9 +149,16 @@ QString ScreenRecorder::tmpFolder() const
 QStringList ScreenRecorder::recordArguments(const QString& display, const QString& overlay,
                                             const QList<AudioInput>& inputs, const QString& file)
 {
-    QStringList arguments{QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"),
-                          QStringLiteral("30"), QStringLiteral("-i"), display, QStringLiteral("-i"), overlay,
-                          QStringLiteral("-filter_complex"), QStringLiteral("overlay=0:30")};
+    QStringList arguments{QStringLiteral("-f"),
+                          QStringLiteral("x11grab"),
+                          QStringLiteral("-framerate"),
+                          QStringLiteral("30"),
+                          QStringLiteral("-i"),
+                          display,
+                          QStringLiteral("-i"),
+                          overlay,
+                          QStringLiteral("-filter_complex"),
+                          QStringLiteral("overlay=0:30")};
     if (!inputs.isEmpty()) {
         arguments << QStringLiteral("-f") << (inputs.first().pulse ? QStringLiteral("pulse") : QStringLiteral("alsa"))
                   << QStringLiteral("-i") << inputs.first().name;
@@ -166,8 +171,9 @@ QStringList ScreenRecorder::recordArguments(const QString& display, const QStrin
 
 QStringList ScreenRecorder::joinArguments(const QString& listFile, const QString& resultFile)
 {
-    return {QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("concat"),
-            QStringLiteral("-i"), listFile, QStringLiteral("-c"), QStringLiteral("copy"), resultFile};
+    return {QStringLiteral("-safe"),  QStringLiteral("0"),    QStringLiteral("-f"),
+            QStringLiteral("concat"), QStringLiteral("-i"),   listFile,
+            QStringLiteral("-c"),     QStringLiteral("copy"), resultFile};
 }
 
 void ScreenRecorder::startRecord()
@@ -176,8 +182,8 @@ void ScreenRecorder::startRecord()
         return;
     const QString folder = tmpFolder();
     if (m_isPaused) {
-        m_currentFile = folder + QStringLiteral("/screen_rec_") + QString::number(m_segments.size())
-            + QStringLiteral(".mp4");
+        m_currentFile =
+            folder + QStringLiteral("/screen_rec_") + QString::number(m_segments.size()) + QStringLiteral(".mp4");
         m_isPaused = false;
         emit pausedChanged(false);
     } else {
@@ -192,9 +198,9 @@ void ScreenRecorder::startRecord()
     for (const AudioInput& input : inputs)
         qDebug() << "Device name: " << input.name;
 
-    const QStringList arguments = recordArguments(qEnvironmentVariable("DISPLAY"),
-                                                  QCoreApplication::applicationDirPath() + QStringLiteral("/wm.png"),
-                                                  inputs, m_currentFile);
+    const QStringList arguments =
+        recordArguments(qEnvironmentVariable("DISPLAY"),
+                        QCoreApplication::applicationDirPath() + QStringLiteral("/wm.png"), inputs, m_currentFile);
     qInfo() << arguments;
     m_errorText.clear();
     m_recordProcess->start(encoder(), arguments, QIODevice::ReadWrite);

@@ -47,8 +47,8 @@ public:
     void setAudioInputSource(std::function<QList<AudioInput>()> source) { m_audioSource = std::move(source); }
 
     // The encoder's arguments for recording into file with the given audio inputs.
-    static QStringList recordArguments(const QString& display, const QString& overlay,
-                                       const QList<AudioInput>& inputs, const QString& file);
+    static QStringList recordArguments(const QString& display, const QString& overlay, const QList<AudioInput>& inputs,
+                                       const QString& file);
     // The encoder's arguments that join the segments listed in listFile into resultFile.
     static QStringList joinArguments(const QString& listFile, const QString& resultFile);
     // The copy task (any thread): with more than one segment the joined file replaces them; the

@@ -44,9 +44,9 @@ public:
         const quint16 port = probe.serverPort();
         probe.close();
         m_server.setWorkingDirectory(m_dir.path());
-        m_server.start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("http.server"),
-                                                   QString::number(port), QStringLiteral("--bind"),
-                                                   QStringLiteral("127.0.0.1")});
+        m_server.start(QStringLiteral("python3"),
+                       {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(port),
+                        QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
         QVERIFY(m_server.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(
             [port]() {

@@ -80,8 +80,7 @@ void TestBrowserFavorites::fileBytes_data()
     const QByteArray encoded("https://xn--e1afmkfd.xn--p1ai/%D0%BF%D1%83%D1%82%D1%8C?q=a%20b");
     QTest::newRow("cyrillic host, path and a space")
         << QUrl(QStringLiteral("https://пример.рф/путь?q=a b")) << QStringLiteral("Тест") << true
-        << bigEndian32(quint32(encoded.size())) + encoded
-        << bigEndian32(8) + QByteArray::fromHex("0422043504410442")
+        << bigEndian32(quint32(encoded.size())) + encoded << bigEndian32(8) + QByteArray::fromHex("0422043504410442")
         << QStringLiteral("пример.рф");
     QTest::newRow("invalid url, null name, no picture")
         << QUrl(QStringLiteral("http://exa mple/")) << QString() << false << bigEndian32(0xFFFFFFFFu)
@@ -105,8 +104,8 @@ void TestBrowserFavorites::fileBytes()
 
     const QStringList files = bookmarkFiles();
     QCOMPARE(files.size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}_\\d{2}_\\d{2}_\\d{2}_\\d{2}_\\d{2}_")
-                                + QRegularExpression::escape(host) + QStringLiteral("\\.bookmark$"))
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}_\\d{2}_\\d{2}_\\d{2}_\\d{2}_\\d{2}_") +
+                                QRegularExpression::escape(host) + QStringLiteral("\\.bookmark$"))
                  .match(files.first())
                  .hasMatch(),
              qPrintable(files.first()));
@@ -196,11 +195,10 @@ void TestBrowserFavorites::loadSkipsUnreadableFiles_data()
     QTest::newRow("empty file") << QByteArray() << false;
     QTest::newRow("truncated picture") << QByteArray("cut") << false;
     QTest::newRow("url length beyond the file") << bigEndian32(0x7FFFFFFF) + QByteArray("http://") << false;
-    QTest::newRow("name length beyond the file") << bigEndian32(4) + QByteArray("http") + bigEndian32(0xFFFFFFF0)
-                                                 << false;
-    QTest::newRow("picture flag without a picture") << bigEndian32(4) + QByteArray("http") + bigEndian32(0xFFFFFFFF)
-                                                           + bigEndian32(1)
-                                                    << false;
+    QTest::newRow("name length beyond the file")
+        << bigEndian32(4) + QByteArray("http") + bigEndian32(0xFFFFFFF0) << false;
+    QTest::newRow("picture flag without a picture")
+        << bigEndian32(4) + QByteArray("http") + bigEndian32(0xFFFFFFFF) + bigEndian32(1) << false;
     QTest::newRow("a folder with the suffix") << QByteArray() << true;
 }
 
@@ -211,13 +209,12 @@ void TestBrowserFavorites::loadSkipsUnreadableFiles()
 
     BrowserFavorites favorites;
     favorites.addBookmarkImage(QUrl(QStringLiteral("https://first.example/")), QStringLiteral("1"), picture(Qt::red));
-    favorites.addBookmarkImage(QUrl(QStringLiteral("https://second.example/")), QStringLiteral("2"),
-                               picture(Qt::blue));
+    favorites.addBookmarkImage(QUrl(QStringLiteral("https://second.example/")), QStringLiteral("2"), picture(Qt::blue));
     const QStringList files = bookmarkFiles();
     QCOMPARE(files.size(), 2);
     // Named to sort between the two good files.
-    const QString hostile = BrowserFavorites::bookmarkFolder() + QLatin1Char('/') + files.at(0).left(20)
-        + QStringLiteral("g_hostile.bookmark");
+    const QString hostile = BrowserFavorites::bookmarkFolder() + QLatin1Char('/') + files.at(0).left(20) +
+                            QStringLiteral("g_hostile.bookmark");
     if (asFolder) {
         QVERIFY(QDir().mkpath(hostile));
     } else if (bytes == "cut") {
@@ -280,7 +277,8 @@ void TestBrowserFavorites::renameAndDeleteTouchOnlyBookmarkFiles()
         path = folder + QStringLiteral("/missing.bookmark");
     }
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^error open file for reading renameBookmark")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^error open file for reading renameBookmark")));
     QVERIFY(!favorites.renameBookmark(path, QStringLiteral("x")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^error deleteBookmark")));
     QVERIFY(!favorites.deleteBookmark(path));

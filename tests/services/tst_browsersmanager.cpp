@@ -14,7 +14,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-
 #include <csignal>
 
 namespace {
@@ -81,9 +80,9 @@ void askWindowsToClose(qint64 pid)
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                               &after, &data) == Success
-            && data && items == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid) {
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success &&
+            data && items == 1 && qint64(*reinterpret_cast<unsigned long*>(data)) == pid) {
             XEvent event{};
             event.xclient.type = ClientMessage;
             event.xclient.window = children[i];
@@ -137,7 +136,8 @@ void TestBrowsersManager::initTestCase()
     QVERIFY(QFileInfo::exists(QStringLiteral("/usr/bin/chromium")));
     QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
     QVERIFY(m_dir.isValid());
-    m_loopback.start("<html><head><title>Kiosk Test</title></head><body style='background:#3070c0'>kiosk</body></html>");
+    m_loopback.start(
+        "<html><head><title>Kiosk Test</title></head><body style='background:#3070c0'>kiosk</body></html>");
     m_page = m_loopback.url();
     for (const char* scheme : {"http", "https", "file", "javascript", "ftp"})
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_handler, "open");
@@ -161,7 +161,8 @@ void TestBrowsersManager::record(BrowsersManager& manager)
 void TestBrowsersManager::waitForKioskBrowser(qint64* pid)
 {
     *pid = 0;
-    const QByteArray profile = (PathSingleton::instance()->tmpDirPath() + QStringLiteral("/browser-profile")).toLocal8Bit();
+    const QByteArray profile =
+        (PathSingleton::instance()->tmpDirPath() + QStringLiteral("/browser-profile")).toLocal8Bit();
     QList<qint64> pids;
     QTRY_VERIFY_WITH_TIMEOUT(!(pids = browserProcesses(profile)).isEmpty(), 10000);
     QCOMPARE(pids.size(), 1);

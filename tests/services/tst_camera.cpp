@@ -18,7 +18,8 @@ struct FakeCameras
     {
         QList<CameraEntry> cameras;
         for (int i = 0; i < count; ++i)
-            cameras.append({QStringLiteral("/dev/fake%1").arg(i), QStringLiteral("Камера %1").arg(i + 1), i % 3, 90 * i});
+            cameras.append(
+                {QStringLiteral("/dev/fake%1").arg(i), QStringLiteral("Камера %1").arg(i + 1), i % 3, 90 * i});
         return cameras;
     }
 };
@@ -255,6 +256,13 @@ void TestCamera::windowControls()
     QCOMPARE(window->size(), QSizeF(480, 325));
     scene->drag(scene->centreOf(right), scene->centreOf(right) - QPoint(400, 400));
     QCOMPARE(window->size(), QSizeF(360, 255));
+    // The left one drags the left and bottom edges; the right edge stays.
+    const qreal rightEdge = window->x() + window->width();
+    QQuickItem* left = scene->find(QStringLiteral("leftHandle"));
+    scene->drag(scene->centreOf(left), scene->centreOf(left) + QPoint(-50, 30));
+    QCOMPARE(QRectF(window->position(), window->size()), QRectF(rightEdge - 410, window->y(), 410, 285));
+    scene->drag(scene->centreOf(left), scene->centreOf(left) + QPoint(200, 0));
+    QCOMPARE(QRectF(window->position(), window->size()), QRectF(rightEdge - 360, window->y(), 360, 285));
 
     // Without a mouse movement the controls hide after 5000 ms; a movement brings them back.
     QCOMPARE(prop(window, "isShowControls").toBool(), true);
@@ -280,7 +288,8 @@ void TestCamera::cameraPluggedInWhileOpen()
     cameras.count = 2;
     QTRY_COMPARE_WITH_TIMEOUT(prop(window, "isCameraAvailable").toBool(), true, 1500);
     QVERIFY(!scene->find(QStringLiteral("reloadButton"))->isVisible());
-    QCOMPARE(scene->find(QStringLiteral("cameraChooser"))->property("displayText").toString(), QStringLiteral("Камера 1"));
+    QCOMPARE(scene->find(QStringLiteral("cameraChooser"))->property("displayText").toString(),
+             QStringLiteral("Камера 1"));
     QTRY_COMPARE(scene->find(QStringLiteral("snapshotButton"))->opacity(), 1.0);
 
     cameras.count = 0;
@@ -311,10 +320,11 @@ void TestCamera::mirroredSnapshot()
     const QColor shownLeft = shown.pixelColor(int(picture.left() + picture.width() / 14), barY);
     const QColor shownRight = shown.pixelColor(int(picture.right() - picture.width() / 14), barY);
     QVERIFY2(shownLeft.blue() > 150 && shownLeft.red() < 60 && shownLeft.green() < 60, qPrintable(shownLeft.name()));
-    QVERIFY2(shownRight.red() > 150 && shownRight.green() > 150 && shownRight.blue() > 150, qPrintable(shownRight.name()));
+    QVERIFY2(shownRight.red() > 150 && shownRight.green() > 150 && shownRight.blue() > 150,
+             qPrintable(shownRight.name()));
 
     ShotReceiver shots;
-    connect(window, SIGNAL(takeScreenshot(QVariant,bool)), &shots, SLOT(take(QVariant,bool)));
+    connect(window, SIGNAL(takeScreenshot(QVariant, bool)), &shots, SLOT(take(QVariant, bool)));
     scene->click(scene->find(QStringLiteral("snapshotButton")));
     QTRY_COMPARE(shots.mirrored, QList<bool>{true});
     // The picture is the viewfinder's own; the canvas mirrors it by the flag.

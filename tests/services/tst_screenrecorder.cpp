@@ -38,10 +38,10 @@ QString tmpFolder()
 QString videoCodec(const QString& path)
 {
     QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                            QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                            QStringLiteral("stream=codec_name"), QStringLiteral("-of"),
-                                            QStringLiteral("default=nw=1:nk=1"), path});
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                 QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name"),
+                 QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), path});
     probe.waitForFinished(20000);
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
 }
@@ -49,9 +49,9 @@ QString videoCodec(const QString& path)
 double duration(const QString& path)
 {
     QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                            QStringLiteral("format=duration"), QStringLiteral("-of"),
-                                            QStringLiteral("default=nw=1:nk=1"), path});
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                 QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), path});
     probe.waitForFinished(20000);
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble();
 }
@@ -103,8 +103,8 @@ void TestScreenRecorder::initTestCase()
     QVERIFY(QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/wm.png")));
     QVERIFY(!ScreenRecorder::defaultEncoder().isEmpty());
     writeFile(m_dir.filePath(QStringLiteral("fake-encoder")), fakeEncoderScript);
-    QFile::setPermissions(m_dir.filePath(QStringLiteral("fake-encoder")), QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                                                           | QFileDevice::WriteOwner);
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("fake-encoder")),
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
 }
 
 void TestScreenRecorder::init()
@@ -139,7 +139,7 @@ void TestScreenRecorder::arguments_data()
     QTest::addColumn<QStringList>("audioPart");
     QTest::newRow("no audio input") << QList<ScreenRecorder::AudioInput>() << QStringList();
     QTest::newRow("PulseAudio source") << QList<ScreenRecorder::AudioInput>{{QStringLiteral("Mic 1"), true},
-                                                                           {QStringLiteral("Mic 2"), true}}
+                                                                            {QStringLiteral("Mic 2"), true}}
                                        << QStringList{"-f", "pulse", "-i", "Mic 1"};
     QTest::newRow("ALSA device") << QList<ScreenRecorder::AudioInput>{{QStringLiteral("Mic 1"), false}}
                                  << QStringList{"-f", "alsa", "-i", "Mic 1"};
@@ -155,11 +155,19 @@ void TestScreenRecorder::arguments()
     recorder.setAudioInputSource([inputs]() { return inputs; });
     recordFor(recorder, 50);
 
-    QStringList expected{"-f", "x11grab", "-framerate", "30", "-i", qEnvironmentVariable("DISPLAY"), "-i",
-                         QCoreApplication::applicationDirPath() + "/wm.png", "-filter_complex", "overlay=0:30"};
+    QStringList expected{"-f",
+                         "x11grab",
+                         "-framerate",
+                         "30",
+                         "-i",
+                         qEnvironmentVariable("DISPLAY"),
+                         "-i",
+                         QCoreApplication::applicationDirPath() + "/wm.png",
+                         "-filter_complex",
+                         "overlay=0:30"};
     expected << audioPart;
-    expected << QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-y",
-                            tmpFolder() + "/screen_rec_0.mp4"};
+    expected << QStringList{"-c:v",     "libx264", "-preset", "ultrafast",
+                            "-pix_fmt", "yuv420p", "-y",      tmpFolder() + "/screen_rec_0.mp4"};
     const QString written = QString::fromUtf8(readAll(m_dir.filePath(QStringLiteral("arguments.txt"))));
     QCOMPARE(written.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
     QCOMPARE(recorder.getError(), QString());

@@ -159,9 +159,9 @@ void TestWebWindow::addBookmarkFromTypedAddress()
     QTest::keyClick(m_scene->view(), Qt::Key_Return);
     QVERIFY(window->property("isPanelOpen").toBool());
     QObject* webView = qvariant_cast<QObject*>(window->property("webView"));
-    QTRY_VERIFY_WITH_TIMEOUT(webView->property("url").toUrl().toString().endsWith(QLatin1Char('?'))
-                                 && !webView->property("loading").toBool()
-                                 && name->property("text").toString() == QStringLiteral("Test Page"),
+    QTRY_VERIFY_WITH_TIMEOUT(webView->property("url").toUrl().toString().endsWith(QLatin1Char('?')) &&
+                                 !webView->property("loading").toBool() &&
+                                 name->property("text").toString() == QStringLiteral("Test Page"),
                              20000);
     QQuickItem* panel = m_scene->find(QStringLiteral("bookmarkPanel"));
     QTRY_COMPARE(panel->opacity(), 1.0);
@@ -221,8 +221,9 @@ void TestWebWindow::selectRenameAndDelete()
     m_scene->grab(QStringLiteral("web_window_selected"));
 
     // Renaming to nothing keeps the old name; a new name goes into the file.
-    const QString path = BrowserFavorites::bookmarkFolder() + QLatin1Char('/')
-        + QDir(BrowserFavorites::bookmarkFolder()).entryList({"*.bookmark"}, QDir::Files, QDir::Name).at(1);
+    const QString path =
+        BrowserFavorites::bookmarkFolder() + QLatin1Char('/') +
+        QDir(BrowserFavorites::bookmarkFolder()).entryList({"*.bookmark"}, QDir::Files, QDir::Name).at(1);
     m_scene->click(rename);
     QTest::keyClick(m_scene->view(), Qt::Key_Delete);
     QTest::keyClick(m_scene->view(), Qt::Key_Return);
@@ -245,7 +246,8 @@ void TestWebWindow::selectRenameAndDelete()
     m_scene->grab(QStringLiteral("web_window_delete"));
     QQuickItem* yes = dialog->findChild<QQuickItem*>(QStringLiteral("dialogYes"));
     if (!yes) {
-        for (QQuickItem* item : qvariant_cast<QQuickItem*>(dialog->property("contentItem"))->findChildren<QQuickItem*>())
+        for (QQuickItem* item :
+             qvariant_cast<QQuickItem*>(dialog->property("contentItem"))->findChildren<QQuickItem*>())
             if (item->property("text").toString() == QStringLiteral("Да"))
                 yes = item;
     }
