@@ -2,10 +2,8 @@
 
 #include <QFile>
 #include <QHostAddress>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
@@ -24,46 +22,48 @@ inline void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// One HTML page served over loopback HTTP by Python's http.server.
-class LoopbackPage
+// One HTML page served over loopback HTTP from the test's own event loop (no outside server to
+// wait for): GET /index.html, with any query, answers the page; anything else 404.
+class LoopbackPage : public QObject
 {
+    Q_OBJECT
 public:
-    ~LoopbackPage()
-    {
-        m_server.kill();
-        m_server.waitForFinished();
-    }
-
     // Serves html as index.html; address() is then "127.0.0.1:<port>/index.html".
     void start(const QByteArray& html)
     {
-        QVERIFY(m_dir.isValid());
-        writeFile(m_dir.filePath(QStringLiteral("index.html")), html);
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
-        m_server.setWorkingDirectory(m_dir.path());
-        m_server.start(QStringLiteral("python3"),
-                       {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(port),
-                        QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
-        QVERIFY(m_server.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [port]() {
-                QTcpSocket socket;
-                socket.connectToHost(QHostAddress::LocalHost, port);
-                return socket.waitForConnected(200);
-            }(),
-            10000);
-        m_address = QStringLiteral("127.0.0.1:%1/index.html").arg(port);
+        m_html = html;
+        QVERIFY(m_server.listen(QHostAddress::LocalHost, 0));
+        connect(&m_server, &QTcpServer::newConnection, this, &LoopbackPage::accept);
+        m_address = QStringLiteral("127.0.0.1:%1/index.html").arg(m_server.serverPort());
     }
 
     QString address() const { return m_address; }
     QString url() const { return QStringLiteral("http://") + m_address; }
 
+private slots:
+    void accept()
+    {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket]() {
+                socket->setProperty("request", socket->property("request").toByteArray() + socket->readAll());
+                const QByteArray request = socket->property("request").toByteArray();
+                if (!request.contains("\r\n\r\n"))
+                    return;
+                const QByteArray path = request.split(' ').value(1);
+                const bool page = path == "/index.html" || path.startsWith("/index.html?");
+                const QByteArray body = page ? m_html : QByteArray("not found");
+                socket->write((page ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.0 404 Not Found\r\n") +
+                              QByteArray("Content-Type: text/html; charset=utf-8\r\nConnection: close\r\n") +
+                              "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+        }
+    }
+
 private:
-    QTemporaryDir m_dir;
-    QProcess m_server;
+    QTcpServer m_server;
+    QByteArray m_html;
     QString m_address;
 };
 
