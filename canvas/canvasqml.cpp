@@ -1,10 +1,12 @@
 #include "canvasqml.h"
 
 #include "paintcanvas.h"
+#include "desktopsnapshot.h"
 
 #include <QtQml>
 
 void registerCanvasQmlTypes()
 {
     qmlRegisterType<PaintCanvas>("PaintCanvas", 1, 0, "PaintCanvas");
+    qmlRegisterType<DesktopSnapshot>("DesktopSnapshot", 1, 0, "DesktopSnapshot");
 }

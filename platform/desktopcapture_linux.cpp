@@ -5,7 +5,36 @@
 #include <QPixmap>
 #include <QScreen>
 
+namespace {
+
+QImage& held()
+{
+    static QImage snapshot;
+    return snapshot;
+}
+
+} // namespace
+
 namespace DesktopCapture {
+
+void holdSnapshot()
+{
+    held() = QImage();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    held() = grab(screen->geometry());
+}
+
+void releaseSnapshot()
+{
+    held() = QImage();
+}
+
+QImage heldSnapshot()
+{
+    return held();
+}
 
 QImage grab(const QRect& area)
 {
@@ -14,6 +43,12 @@ QImage grab(const QRect& area)
 
     QImage result(area.size(), QImage::Format_ARGB32);
     result.fill(Qt::black);
+    if (!held().isNull()) {
+        QPainter painter(&result);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), held(), area);
+        return result;
+    }
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return result;

@@ -13,7 +13,8 @@ qml-module-qtwebengine qml-module-qtwebview qml-module-qtmultimedia qml-module-q
 qml-module-qttest qml-module-qt3d qml-module-qtquick-scene3d qtvirtualkeyboard-plugin
 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 libmypaint-dev libjson-c-dev libopencv-dev libqzxing-dev libgmp-dev libcurl4-openssl-dev
-p7zip-full ffmpeg xvfb xauth fonts-crosextra-carlito poppler-utils python3-pyftpdlib xdotool locales"
+p7zip-full ffmpeg xvfb xauth fonts-crosextra-carlito poppler-utils python3-pyftpdlib xdotool locales
+chromium"
 # The updater checks installer signatures with gpgv; its benchmark fetches with curl.
 PACKAGES="$PACKAGES gnupg curl"
 
