@@ -7,7 +7,9 @@
 #include "qmlsetup.h"
 #include "startup.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFont>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QQmlApplicationEngine>
@@ -122,3 +124,17 @@ public:
     QQuickItem* screen = nullptr;
     QElapsedTimer started;
 };
+
+// Runs a shell test under the application settings the program starts with.
+template <typename Test>
+int runShellTest(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Kelm");
+    QCoreApplication::setOrganizationDomain("Kelm");
+    QFont::insertSubstitution("Calibri", "Carlito");
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}

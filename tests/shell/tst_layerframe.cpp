@@ -8,8 +8,6 @@
 #include "shellwindow.h"
 #include "textlayer.h"
 
-#include <QApplication>
-#include <QFont>
 #include <QtMath>
 
 using namespace fixture;
@@ -494,14 +492,7 @@ void TestLayerFrame::clipboardButtons()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelm");
-    QCoreApplication::setOrganizationDomain("Kelm");
-    QFont::insertSubstitution("Calibri", "Carlito");
-    TestLayerFrame test;
-    return QTest::qExec(&test, argc, argv);
+    return runShellTest<TestLayerFrame>(argc, argv);
 }
 
 #include "tst_layerframe.moc"

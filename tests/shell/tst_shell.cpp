@@ -4,8 +4,6 @@
 #include "../canvas/canvasfixture.h"
 #include "shellwindow.h"
 
-#include <QApplication>
-#include <QFont>
 #include <QSettings>
 
 using namespace fixture;
@@ -44,6 +42,7 @@ private slots:
     void exitQuestion_data();
     void exitQuestion();
     void deleteUndoRedoKeys();
+    void hideAllAndShowAll();
 
 private:
     PaintCanvas* canvas() { return qobject_cast<PaintCanvas*>(shell->item("paintCanvas")); }
@@ -241,6 +240,15 @@ void TestShell::toolsRowTogglesNumberingAndExitButton()
     QCOMPARE(ShellWindow::findItem(byName("btn_enable_exit"), "ring")->isVisible(), !exitEnabled);
     shell->click(ShellWindow::scenePoint(byName("btn_enable_exit")->childItems().first()));
     QTRY_COMPARE(PathSingleton::instance()->exitBtnEnabled(), exitEnabled);
+
+    // The keyboard panel's setting is stored as the user's choice.
+    QVERIFY(!QSettings().value("useVirtualKeyboard").toBool());
+    shell->click(ShellWindow::scenePoint(byName("btn_keyboard")->childItems().first()));
+    QTRY_VERIFY(shell->eval("keyboard.appEnabled").toBool());
+    QTRY_VERIFY(QSettings().value("useVirtualKeyboard").toBool());
+    shell->click(ShellWindow::scenePoint(byName("btn_keyboard")->childItems().first()));
+    QTRY_VERIFY(!shell->eval("keyboard.appEnabled").toBool());
+    QVERIFY(!QSettings().value("useVirtualKeyboard").toBool());
 
     QVERIFY(canvas()->numberingDisplay());
     shell->click(ShellWindow::scenePoint(byName("btn_num")->childItems().first()));
@@ -445,16 +453,28 @@ void TestShell::deleteUndoRedoKeys()
     QTRY_COMPARE(canvas()->layers().size(), 0);
 }
 
+void TestShell::hideAllAndShowAll()
+{
+    shell->eval("hideAll()");
+    QVERIFY(!byName("pageArea")->isVisible());
+    QVERIFY(!byName("rightMenu")->isVisible());
+    QVERIFY(!byName("naviLayout")->isVisible());
+    QVERIFY(!byName("readModeBtn")->isVisible());
+    QVERIFY(!shell->eval("right_menu.isShow").toBool());
+    QCOMPARE(shell->window->color(), QColor(0, 0, 0, 0));
+    shell->eval("showAll()");
+    QVERIFY(byName("pageArea")->isVisible());
+    QVERIFY(byName("rightMenu")->isVisible());
+    QVERIFY(byName("naviLayout")->isVisible());
+    QVERIFY(byName("readModeBtn")->isVisible());
+    QCOMPARE(shell->window->color(), QColor(Qt::white));
+    // The expanded state is not restored.
+    QVERIFY(!shell->eval("right_menu.isShow").toBool());
+}
+
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelm");
-    QCoreApplication::setOrganizationDomain("Kelm");
-    QFont::insertSubstitution("Calibri", "Carlito");
-    TestShell test;
-    return QTest::qExec(&test, argc, argv);
+    return runShellTest<TestShell>(argc, argv);
 }
 
 #include "tst_shell.moc"
