@@ -68,6 +68,8 @@ private slots:
     void saveReportsTheResult_data();
     void saveReportsTheResult();
     void clipboardButtons();
+    void rotationHandleTurnsTheLayer();
+    void pressAndHoldAddsToTheSelection();
 
 private:
     PaintCanvas* canvas() { return qobject_cast<PaintCanvas*>(shell->item("paintCanvas")); }
@@ -488,6 +490,44 @@ void TestLayerFrame::clipboardButtons()
     shell->click(ShellWindow::scenePoint(paste->childItems().first()));
     QTRY_COMPARE(canvas()->layers().size(), 2);
     QCOMPARE(canvas()->layers().last()->rect(), QRectF(300, 150, 400, 300));
+}
+
+void TestLayerFrame::rotationHandleTurnsTheLayer()
+{
+    setUp(Picture);
+    const QPointF centre = frame()->mapToScene(QPointF(frame()->width() / 2, frame()->height() / 2));
+    QQuickItem* grip = frameChild("rotateHandle");
+    const QPoint from = ShellWindow::scenePoint(grip);
+    const double radius = centre.y() - from.y();
+    QTest::mousePress(shell->window, Qt::LeftButton, Qt::NoModifier, from);
+    // A quarter turn clockwise around the frame's centre, ending straight right of it.
+    for (int step = 1; step <= 18; ++step) {
+        const double a = qDegreesToRadians(5.0 * step);
+        QTest::mouseMove(shell->window, (centre + QPointF(radius * qSin(a), -radius * qCos(a))).toPoint(), 5);
+    }
+    QTest::mouseRelease(shell->window, Qt::LeftButton, Qt::NoModifier,
+                        (centre + QPointF(radius, 0)).toPoint(), 20);
+    QVERIFY2(qAbs(frame()->rotation() - 90) < 1, qPrintable(QString::number(frame()->rotation())));
+    ImageLayer* layer = canvas()->layers().first();
+    QVERIFY2(qAbs(layer->rotation() - 90) < 1, qPrintable(QString::number(layer->rotation())));
+    // Turned about its own centre, which stays where it was.
+    QVERIFY(QLineF(layer->rect().center(), QPointF(500, 300)).length() < 1.5);
+    canvas()->historyAction(true);
+    QCOMPARE(canvas()->layers().first()->rotation(), 0.0);
+    QVERIFY(!canvas()->isHistoryBack());
+}
+
+void TestLayerFrame::pressAndHoldAddsToTheSelection()
+{
+    load(*canvas(), {opaque("A", QRectF(100, 100, 200, 150)), opaque("B", QRectF(600, 400, 200, 150))});
+    shell->click(onCanvas(QPointF(200, 175)));
+    QTRY_COMPARE(names(canvas()->selection()), QStringList{"A"});
+    const QPoint onB = onCanvas(QPointF(700, 475));
+    QTest::mousePress(shell->window, Qt::LeftButton, Qt::NoModifier, onB);
+    QTRY_COMPARE_WITH_TIMEOUT(names(canvas()->selection()), (QStringList{"A", "B"}), 5000);
+    QTest::mouseRelease(shell->window, Qt::LeftButton, Qt::NoModifier, onB);
+    QTRY_COMPARE(names(canvas()->selection()), (QStringList{"A", "B"}));
+    QCOMPARE(canvas()->layerGroupState(), int(PaintCanvas::LayerGroupUngrouped));
 }
 
 int main(int argc, char** argv)
