@@ -287,9 +287,9 @@ Item {
         Item { id: text_window }
     }
 
-    Item { id: shape_detect; visible: false }
+    Item { id: shape_detect }
 
-    Item { id: fast_color; visible: false }
+    Item { id: fast_color }
 
     TopMenu {
         id: top_menu
@@ -445,41 +445,51 @@ Item {
         anchors.bottomMargin: getScaledValue(20)
         spacing: getScaledValue(74)
         opacity: 0
+        visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
 
-        Button {
-            objectName: "historyBack"
+        // A disabled button swallows its clicks, as the area under it does not take them.
+        MouseArea {
             width: getScaledValue(98)
             height: getScaledValue(66)
-            padding: getScaledValue(15)
-            enabled: paint_canvas.isHistoryBack
-            opacity: enabled ? 1 : 0.5
-            icon.source: "qrc:/files/button_history_back.svg"
-            icon.color: "transparent"
-            icon.width: width - 2 * padding
-            icon.height: height - 2 * padding
-            background: Item {}
-            onClicked: paint_canvas.historyAction(true)
+
+            Button {
+                objectName: "historyBack"
+                anchors.fill: parent
+                padding: getScaledValue(15)
+                enabled: paint_canvas.isHistoryBack
+                opacity: enabled ? 1 : 0.5
+                icon.source: "qrc:/files/button_history_back.svg"
+                icon.color: "transparent"
+                icon.width: getScaledValue(98 - 2 * 15)
+                icon.height: getScaledValue(66 - 2 * 15)
+                background: Item {}
+                onClicked: paint_canvas.historyAction(true)
+            }
         }
-        Button {
-            objectName: "historyForward"
+        MouseArea {
             width: getScaledValue(98)
             height: getScaledValue(66)
-            padding: getScaledValue(15)
-            enabled: paint_canvas.isHistoryForward
-            opacity: enabled ? 1 : 0.5
-            icon.source: "qrc:/files/button_history_next.svg"
-            icon.color: "transparent"
-            icon.width: width - 2 * padding
-            icon.height: height - 2 * padding
-            background: Item {}
-            onClicked: paint_canvas.historyAction(false)
+
+            Button {
+                objectName: "historyForward"
+                anchors.fill: parent
+                padding: getScaledValue(15)
+                enabled: paint_canvas.isHistoryForward
+                opacity: enabled ? 1 : 0.5
+                icon.source: "qrc:/files/button_history_next.svg"
+                icon.color: "transparent"
+                icon.width: getScaledValue(98 - 2 * 15)
+                icon.height: getScaledValue(66 - 2 * 15)
+                background: Item {}
+                onClicked: paint_canvas.historyAction(false)
+            }
         }
     }
 
     // Windows of their own issues; each keeps its id and the properties the shell reads.
-    Item { id: background_selector; visible: false }
-    Item { id: browser_window; visible: false }
+    Item { id: background_selector }
+    Item { id: browser_window }
     Item { id: image_gallery; visible: false }
     Item {
         id: left_menu
@@ -489,13 +499,13 @@ Item {
         property int slidesCount: 1
         property bool flagQuit: false
     }
-    Item { id: camera_window; visible: false }
-    Item { id: gallery_viewer; z: 11; visible: false }
+    Item { id: camera_window }
+    Item { id: gallery_viewer; z: 11 }
     Item {
         anchors.fill: parent
         Item { id: palette; visible: false }
-        Item { id: ruler; visible: false }
-        Item { id: compass; visible: false }
+        Item { id: ruler }
+        Item { id: compass }
     }
     Item {
         id: scissors_window
@@ -547,7 +557,7 @@ Item {
 
     Item { id: soundWorkerQml }
     Item { id: printerWorkerQml }
-    Item { id: info_window; z: 12; visible: false }
+    Item { id: info_window; z: 12 }
 
     Notification {
         id: notification
@@ -555,12 +565,12 @@ Item {
     }
 
     Item { id: update_window }
-    Item { id: qrTextWindow; visible: false }
-    Item { id: linkTextWindow; visible: false }
-    Item { id: videoTextWindow; visible: false }
-    Item { id: image_editor; visible: false }
-    Item { id: videoPlayer; z: 11; visible: false }
-    Item { id: simpleWebWindow; z: 11; visible: false }
+    Item { id: qrTextWindow }
+    Item { id: linkTextWindow }
+    Item { id: videoTextWindow }
+    Item { id: image_editor }
+    Item { id: videoPlayer; z: 11 }
+    Item { id: simpleWebWindow; z: 11 }
 
     Audio {
         id: soundPlayer
@@ -572,7 +582,6 @@ Item {
         id: reader
         z: readerZLevel
         visible: false
-        property bool onlyReadMode: false
     }
 
     Item { id: previewPlayer; width: 0; height: 0 }

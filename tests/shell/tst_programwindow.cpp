@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QtTest>
@@ -93,6 +94,12 @@ void TestProgramWindow::editorScreenAtStartAndQuit()
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(PAGEMOOR_EXECUTABLE, QStringList());
     QVERIFY(program.waitForStarted(10000));
+    auto stop = qScopeGuard([&program] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    });
 
     // The page area (1148 x 811 on a 1920-wide screen) is centred in the 1921 x 1081 window; its
     // frames show once the busy popup's white cover is gone.

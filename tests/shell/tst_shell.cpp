@@ -426,6 +426,11 @@ void TestShell::deleteUndoRedoKeys()
 
     shell->click(ShellWindow::scenePoint(canvas(), QPointF(600, 375)));
     QTRY_COMPARE(canvas()->selectedLayersSize(), 1);
+    QTRY_COMPARE(byName("layerTransform")->opacity(), 1.0);
+    // A disabled history button swallows the click: the screen beneath would hide the frame.
+    shell->click(ShellWindow::scenePoint(forward));
+    QTest::qWait(100);
+    QCOMPARE(byName("layerTransform")->opacity(), 1.0);
     QTest::keySequence(shell->window, QKeySequence(QKeySequence::Delete));
     QTRY_COMPARE(names(canvas()->layers()), QStringList{"A"});
     QCOMPARE(byName("layerTransform")->opacity(), 0.0);
