@@ -125,6 +125,28 @@ public:
     QElapsedTimer started;
 };
 
+// Warnings and errors that name a QML file of the program (failed bindings, unknown names, missing
+// pictures), collected over the whole test run.
+inline QStringList& qmlWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+inline QtMessageHandler& forwardedHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+inline void collectQmlWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("qrc:/")))
+        qmlWarnings().append(message);
+    if (forwardedHandler())
+        forwardedHandler()(type, context, message);
+}
+
 // Runs a shell test under the application settings the program starts with.
 template <typename Test>
 int runShellTest(int argc, char** argv)
@@ -135,6 +157,7 @@ int runShellTest(int argc, char** argv)
     QCoreApplication::setOrganizationName("Kelm");
     QCoreApplication::setOrganizationDomain("Kelm");
     QFont::insertSubstitution("Calibri", "Carlito");
+    forwardedHandler() = qInstallMessageHandler(collectQmlWarnings);
     Test test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -95,6 +95,7 @@ void TestLayerFrame::initTestCase()
 void TestLayerFrame::cleanupTestCase()
 {
     shell.reset();
+    QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
 }
 
 void TestLayerFrame::init()

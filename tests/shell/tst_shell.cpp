@@ -67,6 +67,7 @@ void TestShell::initTestCase()
 void TestShell::cleanupTestCase()
 {
     shell.reset();
+    QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
 }
 
 void TestShell::scale_data()
@@ -362,9 +363,17 @@ void TestShell::dialogClosesWithoutAnswer()
         shell->click(QPoint(100, 100));
     QTRY_VERIFY(!dialog->property("visible").toBool());
     QCOMPARE(accepted.count(), 0);
+    QTest::qWait(250);
     QCOMPARE(declined.count(), 0);
     QCOMPARE(exits.count(), 0);
     QVERIFY(!shell->eval("left_menu.flagQuit").toBool());
+
+    // With the picture library open, Escape closes the library and asks nothing.
+    shell->eval("image_gallery.visible = true");
+    QTest::keySequence(shell->window, QKeySequence(Qt::Key_Escape));
+    QTRY_VERIFY(!shell->eval("image_gallery.visible").toBool());
+    QTest::qWait(100);
+    QVERIFY(!dialog->property("visible").toBool());
 }
 
 void TestShell::exitQuestion_data()
