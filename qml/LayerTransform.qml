@@ -236,9 +236,10 @@ Rectangle {
         pinch.maximumRotation: 3600
 
         onPinchStarted: {
-            pinch.minimumScale = Math.max(layer_transform.minSize.width / layer_transform.width,
+            // `pinch` here is the event; the limits belong to the area.
+            pinch_area.pinch.minimumScale = Math.max(layer_transform.minSize.width / layer_transform.width,
                                           layer_transform.minSize.height / layer_transform.height)
-            pinch.maximumScale = Math.min(layer_transform.maxSize.width / layer_transform.width,
+            pinch_area.pinch.maximumScale = Math.min(layer_transform.maxSize.width / layer_transform.width,
                                           layer_transform.maxSize.height / layer_transform.height)
             pinch_target.width = layer_transform.width
             pinch_target.height = layer_transform.height

@@ -70,6 +70,8 @@ private slots:
     void clipboardButtons();
     void rotationHandleTurnsTheLayer();
     void pressAndHoldAddsToTheSelection();
+    void pinch_data();
+    void pinch();
 
 private:
     PaintCanvas* canvas() { return qobject_cast<PaintCanvas*>(shell->item("paintCanvas")); }
@@ -529,6 +531,53 @@ void TestLayerFrame::pressAndHoldAddsToTheSelection()
     QTest::mouseRelease(shell->window, Qt::LeftButton, Qt::NoModifier, onB);
     QTRY_COMPARE(names(canvas()->selection()), (QStringList{"A", "B"}));
     QCOMPARE(canvas()->layerGroupState(), int(PaintCanvas::LayerGroupUngrouped));
+}
+
+void TestLayerFrame::pinch_data()
+{
+    QTest::addColumn<double>("spread"); // finger distance at the end, from 100
+    QTest::addColumn<double>("turn");   // degrees the fingers turn about the centre
+    // The pinch starts once the fingers have moved past the drag threshold, and measures scale and
+    // angle from there: the frame follows a little less than the whole gesture.
+    QTest::newRow("spread to 150") << 150.0 << 0.0;
+    QTest::newRow("spread to 130, turn by 30") << 130.0 << 30.0;
+}
+
+void TestLayerFrame::pinch()
+{
+    QFETCH(double, spread);
+    QFETCH(double, turn);
+    setUp(Picture);
+    static QTouchDevice* device = QTest::createTouchDevice();
+    QWindow* window = shell->window;
+    const QPointF centre = frame()->mapToScene(QPointF(frame()->width() / 2, frame()->height() / 2));
+    const auto finger = [&](int id, double step) {
+        const double distance = (100 + (spread - 100) * step) / 2;
+        const double a = qDegreesToRadians(turn * step) + (id == 0 ? M_PI : 0);
+        return (centre + QPointF(distance * qCos(a), distance * qSin(a))).toPoint();
+    };
+    QTest::touchEvent(window, device).press(0, finger(0, 0), window).press(1, finger(1, 0), window);
+    for (int i = 1; i <= 20; ++i) {
+        QTest::qWait(10);
+        QTest::touchEvent(window, device).move(0, finger(0, i / 20.0), window).move(1, finger(1, i / 20.0), window);
+    }
+    QTest::touchEvent(window, device).release(0, finger(0, 1), window).release(1, finger(1, 1), window);
+
+    const double scale = frame()->width() / 400;
+    QVERIFY2(scale > 1.1 && scale <= spread / 100 + 0.01, qPrintable(QString::number(scale)));
+    QVERIFY(qAbs(frame()->height() - 300 * scale) < 0.5);
+    QVERIFY2(frame()->rotation() > turn / 2 - 0.01 && frame()->rotation() <= turn + 0.5,
+             qPrintable(QString::number(frame()->rotation())));
+    // The layer took the frame's geometry about the same centre.
+    ImageLayer* layer = canvas()->layers().first();
+    QVERIFY(qAbs(layer->rect().width() - frame()->width()) <= 1);
+    QVERIFY(qAbs(layer->rect().height() - frame()->height()) <= 1);
+    QVERIFY(qAbs(layer->rotation() - frame()->rotation()) < 0.01);
+    QVERIFY(QLineF(layer->rect().center(), QPointF(500, 300)).length() < 1.5);
+    // One undo state for the whole gesture.
+    canvas()->historyAction(true);
+    QCOMPARE(canvas()->layers().first()->rect(), QRectF(300, 150, 400, 300));
+    QVERIFY(!canvas()->isHistoryBack());
 }
 
 int main(int argc, char** argv)
