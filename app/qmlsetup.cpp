@@ -29,7 +29,9 @@ void setupQmlEngine(QQmlEngine& engine, const QUrl& initialFileToOpen, const QSt
     context->setContextProperty(QStringLiteral("clipboardObserver"), clipboardObserver);
     context->setContextProperty(QStringLiteral("pathSingleton"), paths);
 
-    registerToolsQmlTypes();
+    // PaintCanvas, then ShapeAI and PageRuler: the order of the start-up table for what each library
+    // registers today.
     registerCanvasQmlTypes();
+    registerToolsQmlTypes();
     registerProjectQmlTypes();
 }
