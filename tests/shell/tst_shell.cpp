@@ -320,9 +320,12 @@ void TestShell::toastKeepsTheLastTextUp()
     clock.start();
     QMetaObject::invokeMethod(toast, "show", Q_ARG(QVariant, QString("a")));
     QVERIFY(toast->property("visible").toBool());
+    QSignalSpy closed(toast, SIGNAL(closed()));
     QTest::qWait(1500);
-    QVERIFY(toast->property("opened").toBool());
     const qint64 secondAt = clock.elapsed();
+    if (secondAt >= 1950)
+        QSKIP("the second text came too late to meet the first one's two seconds");
+    QCOMPARE(closed.count(), 0);
     QMetaObject::invokeMethod(toast, "show", Q_ARG(QVariant, QString("b")));
     QCOMPARE(toast->property("text").toString(), QString("b"));
     const QImage grab = shell->window->grabWindow();
