@@ -1,22 +1,18 @@
 // Pagemoor's entry point: the start-up sequence, then the event loop until the QML quits.
 
 #include "buildsettings.h"
-#include "canvasqml.h"
-#include "clipboardobserver.h"
-#include "extramath.h"
+#include "compositor.h"
 #include "localurl.h"
 #include "loghandler.h"
 #include "pathsingleton.h"
-#include "projectqml.h"
+#include "qmlsetup.h"
 #include "startup.h"
-#include "toolsqml.h"
-#include "utils.h"
 
 #include <QApplication>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QtWebEngine>
 
@@ -69,24 +65,11 @@ int main(int argc, char* argv[])
 
     int exitCode = 0;
     {
+        // The loader screen turns transparent while the desktop must show through (kiosk browser,
+        // desktop cut-out); that needs an alpha channel, which only a compositor can show.
+        QQuickWindow::setDefaultAlphaBuffer(Compositor::isRunning());
         QQmlApplicationEngine engine;
-        auto* utils = new Utils(&engine);
-        auto* extraMath = new ExtraMath(&engine);
-        auto* clipboardObserver = new ClipboardObserver(&engine);
-        paths->appVersion = QCoreApplication::applicationVersion();
-
-        QQmlContext* context = engine.rootContext();
-        context->setContextProperty(QStringLiteral("RELEASE_BUILD"), true);
-        context->setContextProperty(QStringLiteral("utils"), utils);
-        context->setContextProperty(QStringLiteral("initialFileToOpen"), initialFileToOpen);
-        context->setContextProperty(QStringLiteral("appFonts"), appFonts);
-        context->setContextProperty(QStringLiteral("extraMath"), extraMath);
-        context->setContextProperty(QStringLiteral("clipboardObserver"), clipboardObserver);
-        context->setContextProperty(QStringLiteral("pathSingleton"), paths);
-
-        registerToolsQmlTypes();
-        registerCanvasQmlTypes();
-        registerProjectQmlTypes();
+        setupQmlEngine(engine, initialFileToOpen, appFonts);
 
         const QUrl rootUrl(QStringLiteral("qrc:/LoaderScreen.qml"));
         QObject::connect(

@@ -1,12 +1,13 @@
 import QtQuick 2.12
 import QtQuick.Window 2.12
-import QtQuick.Controls 2.12
 
-// The root window: shows the busy indicator and loads the editor screen one second after start.
+// The root window. It shows the busy popup and loads the editor screen one second after start
+// (at once in a development build); the popup closes two seconds after the editor screen has
+// loaded, or stays for the read-only reader of a file given on the command line.
 Window {
     id: main_window
 
-    property alias loading_popup: loadingPopup
+    property alias loading_popup: loading_popup
     signal loadReader()
 
     flags: Qt.Window | Qt.FramelessWindowHint
@@ -15,46 +16,56 @@ Window {
     width: Screen.width + 1
     height: Screen.height + 1
     title: qsTr("Пейджмур")
-    color: created ? "#FFFFFFFF" : "#00000000"
+    // White from the start: a transparent colour before the window exists would ask for an alpha
+    // channel, which is drawn black where no compositor runs. The program asks for the alpha
+    // channel itself where one runs, so hideAll() can still let the desktop show through.
+    color: "#FFFFFFFF"
     visible: true
 
-    property bool created: false
+    onActiveChanged: clipboardObserver.clearFormatingText()
+
     Component.onCompleted: {
-        created = true
-        console.info("initialFileToOpen: " + initialFileToOpen)
+        if (RELEASE_BUILD)
+            load_timer.start()
+        else
+            loadEditorScreen()
+    }
+
+    function loadEditorScreen() {
+        loading_popup.open()
+        main_loader.active = true
     }
 
     Loader {
-        id: mainLoader
+        id: main_loader
+        objectName: "mainLoader"
         anchors.fill: parent
         active: false
         asynchronous: false
+        visible: status === Loader.Ready
         source: "qrc:/main.qml"
-    }
-
-    Popup {
-        id: loadingPopup
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        background: Item {}
-        BusyIndicator {
-            running: loadingPopup.opened
+        onLoaded: {
+            if (initialFileToOpen != "")
+                main_window.loadReader()
+            else
+                close_timer.start()
         }
     }
 
+    LoadingPopup {
+        id: loading_popup
+        objectName: "loadingPopup"
+    }
+
     Timer {
+        id: load_timer
         interval: 1000
-        running: true
-        onTriggered: {
-            loadingPopup.open()
-            mainLoader.active = true
-        }
+        onTriggered: main_window.loadEditorScreen()
     }
 
     Timer {
+        id: close_timer
         interval: 2000
-        running: true
-        onTriggered: loadingPopup.close()
+        onTriggered: loading_popup.close()
     }
 }

@@ -1,17 +1,636 @@
 import QtQuick 2.12
 import QtQuick.Window 2.12
+import QtQuick.Controls 2.12
+import QtQuick.Dialogs 1.3
+import QtQuick.Layouts 1.3
+import QtQuick.VirtualKeyboard 2.1
+import QtQuick.VirtualKeyboard.Settings 2.1
+import Qt.labs.settings 1.0
+import QtMultimedia 5.15
+import PaintCanvas 1.0
+import ShapeAI 1.0
+import PageRuler 1.0
 
-// The editor screen: for now the page area on white, centred as on the real screen.
+// The editor screen: page area with the canvas, the menus and bars around it, every panel and
+// window of the program, the shortcuts and the start and exit flows.
 Item {
     id: main_screen
     objectName: "mainScreen"
 
-    Rectangle {
+    property real global_scale: calcScale()
+    property int readerZLevel: 10
+    property bool browserMode: false
+
+    signal mainScreenReady()
+
+    function map(value, inputMin, inputMax, outputMin, outputMax) {
+        return (value - inputMin) / (inputMax - inputMin) * (outputMax - outputMin) + outputMin
+    }
+
+    // The interface scale from the size of the window.
+    function calcScale() {
+        var w = Window.width
+        var h = Window.height
+        if (h < 720)
+            return 0.62
+        var s = map(Math.min(Math.max(h, 721), 1081), 721, 1081, 0.75, 1)
+        var a = Math.min(Math.max(w / h, 4 / 3), 16 / 9)
+        return s * map(a, 4 / 3, 16 / 9, 0.9375, 1)
+    }
+
+    function getScaledValue(val) {
+        return Math.round(val * global_scale)
+    }
+
+    // Hides the interface so that the desktop shows through (kiosk browser, desktop cut-out).
+    function hideAll() {
+        right_menu.isShow = false
+        back_image.visible = false
+        page_area.visible = false
+        top_menu.visible = false
+        right_menu.visible = false
+        readModeBtn.visible = false
+        navi_layout.visible = false
+        left_menu.visible = false
+        background_selector.opacity = 0
+        camera_window.visible = false
+        if (paint_canvas.isReaderMode)
+            reader.opacity = 0
+        main_window.color = "#00000000"
+    }
+
+    function showAll() {
+        if (paint_canvas.isReaderMode)
+            reader.opacity = 1
+        back_image.visible = Qt.binding(function() { return back_image.source != "" })
+        page_area.visible = true
+        top_menu.visible = true
+        right_menu.visible = true
+        readModeBtn.visible = true
+        navi_layout.visible = true
+        main_window.color = "#FFFFFFFF"
+    }
+
+    function askToQuit() {
+        var dialog = top_menu.saveChangesDialog
+        dialog.message.text = left_menu.hasChanges ? "Сохранить изменения\n перед выходом?" : "Закрыть программу?"
+        dialog.open()
+    }
+
+    function pageLabel(rightHalf) {
+        var spread = left_menu.activeSlideArrayId
+        if (spread === 0)
+            return rightHalf ? "Передняя обложка" : "Задняя обложка"
+        if (!paint_canvas.numberingDisplay)
+            return ""
+        return String(2 * spread + (rightHalf ? 1 : 0))
+    }
+
+    anchors.fill: parent
+
+    Component.onCompleted: Qt.callLater(function() { main_screen.mainScreenReady() })
+
+    onMainScreenReady: {
+        right_menu.toggleState()
+        right_menu.isLocked = true
+    }
+
+    Settings {
+        property alias gridEnabled: paint_canvas.gridEnabled
+        property alias numberingDisplay: paint_canvas.numberingDisplay
+    }
+
+    Item { id: textImageGenerator }
+
+    // A click outside every panel hides the layer frame; the selection itself is kept.
+    MouseArea {
+        objectName: "outsideArea"
+        anchors.fill: parent
+        onClicked: {
+            if (paint_canvas.selectedLayersSize > 0)
+                paint_canvas.layersSelected(Qt.rect(0, 0, 0, 0), 0)
+        }
+    }
+
+    Image {
+        id: back_image
+        anchors.fill: parent
+        fillMode: Image.PreserveAspectCrop
+        visible: source != ""
+    }
+
+    Item {
         id: page_area
+        objectName: "pageArea"
         anchors.centerIn: parent
         width: Math.round(Screen.width * 0.5979)
         height: Math.round(width * 0.7064)
-        color: "white"
-        border.color: "#9DB2B2"
+
+        Rectangle {
+            anchors.fill: parent
+            color: "white"
+        }
+
+        PaintCanvas {
+            id: paint_canvas
+            objectName: "paintCanvas"
+            anchors.fill: parent
+            selectionMode: !palette.visible
+            galleryDir: pathSingleton.getPituresLocationUrl()
+
+            onLayersSelected: {
+                layer_transform.setRect(bbox)
+                layer_transform.rotation = angle
+            }
+
+            PageRuler {
+                objectName: "pageruler"
+            }
+
+            SelectionRect {
+                id: selection_rect
+                objectName: "selectionRect"
+                anchors.fill: parent
+                enabled: paint_canvas.selectionMode && layer_transform.allowSelection
+                onEndSelection: paint_canvas.selectLayersByRect(
+                                    Qt.rect(band.x, band.y, band.width, band.height), multi)
+            }
+
+            // Presses on the play buttons of gallery, video and link layers; other presses pass on.
+            MouseArea {
+                id: layer_button_area
+
+                property int pressedId: -1
+                property rect buttonRect
+
+                function inside(x, y) {
+                    return x >= buttonRect.x && x < buttonRect.x + buttonRect.width
+                            && y >= buttonRect.y && y < buttonRect.y + buttonRect.height
+                }
+
+                anchors.fill: parent
+                onPressed: {
+                    pressedId = paint_canvas.getPressedPlayButtonId(mouse.x, mouse.y)
+                    if (pressedId === -1) {
+                        mouse.accepted = false
+                        return
+                    }
+                    buttonRect = paint_canvas.getPlayButtonRect(pressedId)
+                    paint_canvas.pressPlayButton(pressedId, true)
+                    soundPlayer.stop()
+                }
+                onPositionChanged: paint_canvas.pressPlayButton(pressedId, inside(mouse.x, mouse.y))
+                onCanceled: {
+                    paint_canvas.pressPlayButton(pressedId, false)
+                    pressedId = -1
+                }
+                onReleased: {
+                    paint_canvas.pressPlayButton(pressedId, false)
+                    if (inside(mouse.x, mouse.y))
+                        paint_canvas.pressLayerButton(pressedId)
+                    pressedId = -1
+                }
+            }
+        }
+
+        GridView {
+            id: grid
+            objectName: "grid"
+            anchors.fill: parent
+            anchors.margins: getScaledValue(35)
+            interactive: false
+            clip: true
+            cellWidth: 12
+            cellHeight: 12
+            model: Math.floor(page_area.width / 12) * Math.floor(page_area.height / 12)
+            visible: paint_canvas.gridEnabled
+            delegate: Rectangle {
+                width: 12
+                height: 12
+                color: "transparent"
+                border.width: 1
+                border.color: "#20505050"
+            }
+        }
+
+        Repeater {
+            model: 2
+            Rectangle {
+                x: index * page_area.width / 2
+                width: page_area.width / 2
+                height: page_area.height
+                color: "transparent"
+                border.color: "#9DB2B2"
+
+                Text {
+                    objectName: index === 0 ? "leftPageLabel" : "rightPageLabel"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: getScaledValue(4)
+                    text: main_screen.pageLabel(index === 1)
+                    font.family: "Calibri"
+                    font.pixelSize: getScaledValue(24)
+                    color: "#737373"
+                    style: Text.Outline
+                    styleColor: "white"
+                }
+            }
+        }
+
+        LayerTransform {
+            id: layer_transform
+            objectName: "layerTransform"
+            canvas: paint_canvas
+            minSize: paint_canvas.minSelectionSize
+            maxSize: paint_canvas.maxSelectionSize
+
+            onRectChanged: {
+                // Moves snap to the grid; a resize (transform origin off the centre) does not.
+                if (paint_canvas.gridEnabled && layer_transform.transformOrigin === Item.Center) {
+                    var inset = getScaledValue(35)
+                    var cell = grid.itemAt(newRect.x - inset, newRect.y - inset)
+                    if (cell) {
+                        newRect.x = cell.x + inset
+                        newRect.y = cell.y + inset
+                        layer_transform.x = newRect.x
+                        layer_transform.y = newRect.y
+                    }
+                }
+                paint_canvas.updateSelectedLayersRect(newRect)
+            }
+            onRotated: paint_canvas.rotateSelectedLayersRect(angle, center)
+            onMenuClicked: {
+                switch (action) {
+                case "delete": paint_canvas.deleteSelectedLayers(); break
+                case "foreground": paint_canvas.selectedLayersChangeZ(true); break
+                case "background": paint_canvas.selectedLayersChangeZ(false); break
+                case "duplicate": paint_canvas.duplicateSelectedLayers(); break
+                case "mirror": paint_canvas.mirrorSelectedLayers(); break
+                case "group": paint_canvas.setLayerGroupState(PaintCanvas.LayerGroupGrouped); break
+                case "ungroup": paint_canvas.setLayerGroupState(PaintCanvas.LayerGroupUngrouped); break
+                case "save":
+                    notification.show(paint_canvas.saveSelectedLayersAsImage()
+                                      ? "Изображение сохранено в библиотеку" : "Ошибка при сохранении!")
+                    break
+                case "locking":
+                    paint_canvas.lockingSelectedLayers(true)
+                    layer_transform.locking = true
+                    break
+                case "looped":
+                case "unlooped":
+                    paint_canvas.turnAnimationLooped()
+                    break
+                }
+            }
+        }
+
+        Item { id: text_window }
+    }
+
+    Item { id: shape_detect }
+
+    Item { id: fast_color }
+
+    TopMenu {
+        id: top_menu
+        objectName: "topMenu"
+        z: 2
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 10
+        onMinimized: {
+            soundPlayer.stop()
+            main_window.showMinimized()
+        }
+        onExitAction: main_screen.askToQuit()
+    }
+
+    Connections {
+        target: top_menu.saveChangesDialog
+        function onAccepted() {
+            if (left_menu.hasChanges)
+                left_menu.flagQuit = true
+            else
+                Qt.exit(0)
+        }
+        function onDeclined() {
+            if (left_menu.hasChanges)
+                Qt.exit(0)
+        }
+    }
+
+    RightMenu {
+        id: right_menu
+        objectName: "rightMenu"
+        z: 1
+        anchors.right: parent.right
+        anchors.rightMargin: getScaledValue(20)
+        anchors.top: top_menu.bottom
+        anchors.topMargin: getScaledValue(10)
+        anchors.bottom: readModeBtn.top
+        anchors.bottomMargin: getScaledValue(10)
+        active: paint_canvas.selectionMode
+
+        onActivated: {
+            top_menu.showButtons(state)
+            history_layout.opacity = state ? 1 : 0
+        }
+        onEraseAllClicked: paint_canvas.clearSlide()
+        onRightMenuToolsClicked: {
+            switch (button) {
+            case "btn_num": paint_canvas.numberingDisplay = !paint_canvas.numberingDisplay; break
+            case "btn_enable_exit": pathSingleton.exitBtnEnabled = !pathSingleton.exitBtnEnabled; break
+            case "btn_grid": paint_canvas.gridEnabled = !paint_canvas.gridEnabled; break
+            case "btn_keyboard": keyboard.appEnabled = !keyboard.appEnabled; break
+            }
+        }
+    }
+    Binding { target: right_menu.tools; property: "numberingChecked"; value: paint_canvas.numberingDisplay }
+    Binding { target: right_menu.tools; property: "exitChecked"; value: pathSingleton.exitBtnEnabled }
+    Binding { target: right_menu.tools; property: "gridChecked"; value: paint_canvas.gridEnabled }
+    Binding { target: right_menu.tools; property: "keyboardChecked"; value: keyboard.appEnabled }
+
+    UIButton {
+        id: readModeBtn
+        objectName: "readModeBtn"
+        scale_factor: getScaledValue(80) / 64
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: getScaledValue(20)
+        button_body.icon.source: "qrc:/files/btn_play.svg"
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        onClicked: {
+            if (palette.visible)
+                palette.visible = false
+            soundPlayer.stop()
+        }
+    }
+
+    Item { id: browserController }
+
+    CopyPasteLayersMenu {
+        id: copy_paste_layers_menu
+        objectName: "copyPasteLayersMenu"
+        z: 2
+        canvas: paint_canvas
+        anchors.left: page_area.left
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: getScaledValue(40)
+        visible: !reader.visible && scissors_window.isWhiteBoardMode && !main_screen.browserMode
+    }
+
+    Row {
+        id: navi_layout
+        objectName: "naviLayout"
+        z: 2
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: getScaledValue(15)
+        spacing: getScaledValue(30)
+
+        readonly property bool lastSpread: left_menu.activeSlideArrayId === left_menu.slidesCount - 1
+
+        UIButtonText {
+            objectName: "naviSound"
+            scale_factor: global_scale
+            button_text.text: "Озвучка"
+            button_body.icon.source: soundPlayer.hasSound ? "qrc:/files/btn_sound.svg"
+                                                          : "qrc:/files/btn_sound_disabled.svg"
+            onClicked: {
+                if (!soundPlayer.hasSound)
+                    return
+                if (soundPlayer.playbackState === Audio.PlayingState)
+                    soundPlayer.pause()
+                else
+                    soundPlayer.play()
+            }
+        }
+        UIButtonText {
+            objectName: "naviHome"
+            scale_factor: global_scale
+            visible: left_menu.activeSlideArrayId > 0
+            button_text.text: "Главная"
+            button_body.icon.source: "qrc:/files/navi_home.svg"
+        }
+        UIButtonText {
+            objectName: "naviBack"
+            scale_factor: global_scale
+            visible: left_menu.activeSlideArrayId > 0
+            button_text.text: "Назад"
+            button_body.icon.source: "qrc:/files/navi_back.svg"
+        }
+        UIButtonText {
+            objectName: "naviForward"
+            scale_factor: global_scale
+            visible: !navi_layout.lastSpread
+            button_text.text: "Вперед"
+            button_body.icon.source: "qrc:/files/navi_forward.svg"
+        }
+        UIButtonText {
+            objectName: "naviAdd"
+            scale_factor: global_scale
+            visible: navi_layout.lastSpread
+            button_text.text: "Добавить"
+            button_body.icon.source: "qrc:/files/navi_add.svg"
+        }
+    }
+
+    Row {
+        id: history_layout
+        objectName: "historyLayout"
+        z: 2
+        anchors.left: copy_paste_layers_menu.right
+        anchors.leftMargin: getScaledValue(26)
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: getScaledValue(20)
+        spacing: getScaledValue(74)
+        opacity: 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+
+        // A disabled button swallows its clicks, as the area under it does not take them.
+        MouseArea {
+            width: getScaledValue(98)
+            height: getScaledValue(66)
+
+            Button {
+                objectName: "historyBack"
+                anchors.fill: parent
+                padding: getScaledValue(15)
+                enabled: paint_canvas.isHistoryBack
+                opacity: enabled ? 1 : 0.5
+                icon.source: "qrc:/files/button_history_back.svg"
+                icon.color: "transparent"
+                icon.width: getScaledValue(98 - 2 * 15)
+                icon.height: getScaledValue(66 - 2 * 15)
+                background: Item {}
+                onClicked: paint_canvas.historyAction(true)
+            }
+        }
+        MouseArea {
+            width: getScaledValue(98)
+            height: getScaledValue(66)
+
+            Button {
+                objectName: "historyForward"
+                anchors.fill: parent
+                padding: getScaledValue(15)
+                enabled: paint_canvas.isHistoryForward
+                opacity: enabled ? 1 : 0.5
+                icon.source: "qrc:/files/button_history_next.svg"
+                icon.color: "transparent"
+                icon.width: getScaledValue(98 - 2 * 15)
+                icon.height: getScaledValue(66 - 2 * 15)
+                background: Item {}
+                onClicked: paint_canvas.historyAction(false)
+            }
+        }
+    }
+
+    // Windows of their own issues; each keeps its id and the properties the shell reads.
+    Item { id: background_selector }
+    Item { id: browser_window }
+    Item { id: image_gallery; visible: false }
+    Item {
+        id: left_menu
+        z: 11
+        property bool hasChanges: true
+        property int activeSlideArrayId: 0
+        property int slidesCount: 1
+        property bool flagQuit: false
+    }
+    Item { id: camera_window }
+    Item { id: gallery_viewer; z: 11 }
+    Item {
+        anchors.fill: parent
+        Item { id: palette; visible: false }
+        Item { id: ruler }
+        Item { id: compass }
+    }
+    Item {
+        id: scissors_window
+        property bool isWhiteBoardMode: true
+    }
+
+    InputPanel {
+        id: keyboard
+        objectName: "keyboard"
+
+        property bool appEnabled: utils.getEnabledVirtualKeyboard()
+
+        z: 4
+        width: main_screen.width / 2
+        active: appEnabled && Qt.inputMethod.visible
+        visible: active
+        externalLanguageSwitchEnabled: true
+
+        onAppEnabledChanged: utils.setEnabledVirtualKeyboard(appEnabled)
+        onVisibleChanged: {
+            if (visible) {
+                x = (main_screen.width - width) / 2
+                y = main_screen.height - height
+            }
+        }
+        onExternalLanguageSwitch: {
+            VirtualKeyboardSettings.locale = localeList[(currentIndex + 1) % localeList.length]
+        }
+
+        Repeater {
+            model: 2
+            MouseArea {
+                x: index === 0 ? 0 : keyboard.width - width
+                width: keyboard.width / 26
+                height: keyboard.height
+                drag.target: keyboard
+                drag.minimumX: -keyboard.width / 2
+                drag.maximumX: main_screen.width - keyboard.width / 2
+                drag.minimumY: -keyboard.height / 2
+                drag.maximumY: main_screen.height - keyboard.height / 2
+            }
+        }
+
+        Component.onCompleted: {
+            VirtualKeyboardSettings.activeLocales = ["en_GB", "ru_RU"]
+            keyboard.keyboard.style.selectionHandle = null
+        }
+    }
+
+    Item { id: soundWorkerQml }
+    Item { id: printerWorkerQml }
+    Item { id: info_window; z: 12 }
+
+    Notification {
+        id: notification
+        objectName: "notification"
+    }
+
+    Item { id: update_window }
+    Item { id: qrTextWindow }
+    Item { id: linkTextWindow }
+    Item { id: videoTextWindow }
+    Item { id: image_editor }
+    Item { id: videoPlayer; z: 11 }
+    Item { id: simpleWebWindow; z: 11 }
+
+    Audio {
+        id: soundPlayer
+        property bool hasSound: false
+        volume: 1
+    }
+
+    Item {
+        id: reader
+        z: readerZLevel
+        visible: false
+    }
+
+    Item { id: previewPlayer; width: 0; height: 0 }
+
+    // While the right menu is expanded and unlocked, a press anywhere else collapses it and still
+    // reaches whatever lies beneath.
+    MouseArea {
+        objectName: "collapseArea"
+        anchors.fill: parent
+        z: 100
+        enabled: right_menu.isShow && !right_menu.isLocked
+        onPressed: {
+            mouse.accepted = false
+            var p = mapToItem(right_menu, mouse.x, mouse.y)
+            if (!right_menu.isOverControl(right_menu, p.x, p.y))
+                right_menu.toggleState()
+        }
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Undo]
+        onActivated: paint_canvas.historyAction(true)
+    }
+    Shortcut {
+        sequences: [StandardKey.Redo]
+        onActivated: paint_canvas.historyAction(false)
+    }
+    Shortcut {
+        sequences: [StandardKey.Delete]
+        onActivated: {
+            if (paint_canvas.selectedLayersSize > 0) {
+                paint_canvas.deleteSelectedLayers()
+            } else {
+                right_menu.erase_dialog.message.text = "Очистить все?"
+                right_menu.erase_dialog.open()
+            }
+        }
+    }
+    Shortcut {
+        sequences: [StandardKey.Print]
+        onActivated: paint_canvas.startPrintSlides()
+    }
+    Shortcut {
+        sequence: "Escape"
+        onActivated: {
+            if (image_gallery.visible)
+                image_gallery.visible = false
+            else
+                top_menu.exitAction()
+        }
     }
 }
