@@ -54,6 +54,7 @@ class TestCanvasClipboard : public QObject
 
 private slots:
     void initTestCase();
+    void init();
 
     void duplicateShiftsTowardTheMiddle_data();
     void duplicateShiftsTowardTheMiddle();
@@ -76,6 +77,12 @@ private slots:
 void TestCanvasClipboard::initTestCase()
 {
     QVERIFY(PathSingleton::instance()->isTmpDirValid());
+    QVERIFY(installGifs());
+}
+
+// A canvas that is destroyed deletes the animated pictures that only its layers and history used.
+void TestCanvasClipboard::init()
+{
     QVERIFY(installGifs());
 }
 
