@@ -10,13 +10,6 @@
 
 #include <QPainter>
 
-namespace {
-
-// Background ids from here on name the built-in colours.
-const int kFirstColourCoverId = 32;
-
-} // namespace
-
 PaintCanvas::PaintCanvas(QQuickItem* parent) : QQuickPaintedItem(parent), history(this)
 {
     brushEngine = QSharedPointer<MPHandler>::create(QSize(100, 100));
@@ -168,7 +161,7 @@ void PaintCanvas::loadBuiltInBackground(int galleryCoverId)
     // "qrc:/files/..." becomes the resource path ":/files/...".
     const QImage picture(m_backgroundUrl.toString().remove(QStringLiteral("qrc")));
     // A solid colour covers the whole page; its picture's own aspect would leave bands.
-    const bool colour = galleryCoverId >= kFirstColourCoverId;
+    const bool colour = galleryCoverId >= PathSingleton::instance()->getFirstColorId();
     m_backgroundImage = picture.isNull() ? QImage()
                                          : picture.scaled(canvasSize(), colour ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio,
                                                           Qt::SmoothTransformation);
