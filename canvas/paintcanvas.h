@@ -356,7 +356,9 @@ private:
     QImage memorizedBackground;
     QTimer repaintTimer;
     size_t lastShownKey = 0;
-    // During a stroke: the layers below the open drawing layer, flattened, and their key.
+    // The layers below the open drawing layer, flattened, and their key (see paintLayerStack()).
     QImage belowOpenLayer;
     size_t belowOpenLayerKey = 0;
+    // The key of those layers at the previous paint.
+    size_t lastStackKey = 0;
 };

@@ -14,8 +14,11 @@ void PaintCanvas::paint(QPainter* painter)
     const QSizeF area = size();
 
     paintLayerStack(painter);
-    if (m_currentIndex == 0)
-        SpreadPainter::paintCoverMark(painter, area, SpreadPainter::kMarkLiftOnCanvas);
+    if (m_currentIndex == 0) {
+        // The canvas draws the mark unscaled, so it is rendered from its vector picture only once.
+        painter->drawImage(SpreadPainter::coverMarkRect(area, SpreadPainter::kMarkLiftOnCanvas).topLeft(),
+                           SpreadPainter::coverMarkPicture());
+    }
     if (m_isReaderMode && m_numberingDisplay)
         SpreadPainter::paintPageNumbers(painter, area, m_currentIndex);
 
@@ -50,13 +53,10 @@ bool PaintCanvas::anyStrokeInProgress() const
 
 void PaintCanvas::paintLayerStack(QPainter* painter)
 {
-    if (!anyStrokeInProgress()) {
-        belowOpenLayer = QImage();
-        SpreadPainter::paintLayers(painter, layerList);
-        return;
-    }
-    // A stroke repaints small rectangles many times a second: what lies below the layer it goes into
-    // is drawn once and then blitted, whatever the number of layers.
+    // What lies below the open drawing layer is drawn once into one picture and then blitted,
+    // whatever the number of layers: during a stroke, which repaints small rectangles many times a
+    // second, and whenever those layers are unchanged since the previous paint. Layers that change at
+    // every paint (an animation playing) are drawn one by one, only where the repaint reaches.
     int open = layerList.size();
     if (open > 0 && layerList.last() && !layerList.last()->isFinished())
         --open;
@@ -67,6 +67,13 @@ void PaintCanvas::paintLayerStack(QPainter* painter)
         combineKey(key, qHash(layer.data()));
         if (layer)
             combineKey(key, layer->appearanceKey());
+    }
+    const bool steady = anyStrokeInProgress() || key == lastStackKey;
+    lastStackKey = key;
+    if (!steady) {
+        belowOpenLayer = QImage();
+        SpreadPainter::paintLayers(painter, layerList);
+        return;
     }
     if (belowOpenLayer.isNull() || key != belowOpenLayerKey) {
         belowOpenLayer = QImage(canvasSize(), QImage::Format_ARGB32_Premultiplied);
