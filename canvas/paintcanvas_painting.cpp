@@ -7,6 +7,23 @@
 
 #include <QPainter>
 
+namespace {
+
+// Changes whenever the layers, their order or their drawing change, or the canvas's size.
+size_t layersKey(const QList<QPointer<ImageLayer>>& layers, QSize size)
+{
+    size_t key = qHash(size.width());
+    combineKey(key, qHash(size.height()));
+    for (const QPointer<ImageLayer>& layer : layers) {
+        combineKey(key, qHash(layer.data()));
+        if (layer)
+            combineKey(key, layer->appearanceKey());
+    }
+    return key;
+}
+
+} // namespace
+
 void PaintCanvas::paint(QPainter* painter)
 {
     // Layers keep their scaled and turned pictures between paints of the canvas.
@@ -61,13 +78,7 @@ void PaintCanvas::paintLayerStack(QPainter* painter)
     if (open > 0 && layerList.last() && !layerList.last()->isFinished())
         --open;
     const QList<QPointer<ImageLayer>> below = layerList.mid(0, open);
-    size_t key = qHash(canvasSize().width());
-    combineKey(key, qHash(canvasSize().height()));
-    for (const QPointer<ImageLayer>& layer : below) {
-        combineKey(key, qHash(layer.data()));
-        if (layer)
-            combineKey(key, layer->appearanceKey());
-    }
+    const size_t key = layersKey(below, canvasSize());
     const bool steady = anyStrokeInProgress() || key == lastStackKey;
     lastStackKey = key;
     if (!steady) {
@@ -89,13 +100,7 @@ void PaintCanvas::paintLayerStack(QPainter* painter)
 
 size_t PaintCanvas::shownStateKey() const
 {
-    size_t key = qHash(canvasSize().width());
-    combineKey(key, qHash(canvasSize().height()));
-    for (const QPointer<ImageLayer>& layer : layerList) {
-        combineKey(key, qHash(layer.data()));
-        if (layer)
-            combineKey(key, layer->appearanceKey());
-    }
+    size_t key = layersKey(layerList, canvasSize());
     combineKey(key, qHash(m_currentIndex));
     combineKey(key, m_isReaderMode ? 1 : 2);
     combineKey(key, m_numberingDisplay ? 1 : 2);

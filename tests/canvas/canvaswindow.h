@@ -3,6 +3,7 @@
 // The real canvas, built by the QML engine, shown in a window under Xvfb. Input goes through the
 // window (mouse, touch, platform touch cancel) and results are read from grabs of the window.
 
+#include "canvasdriver.h"
 #include "canvasqml.h"
 #include "imagelayer.h"
 #include "paintcanvas.h"
@@ -127,15 +128,6 @@ inline bool redNear(const QImage& image, QPoint p, int radius = 4)
     return false;
 }
 
-inline int alphaPixels(const QImage& image, const QRect& area)
-{
-    int count = 0;
-    const QRect clipped = area.intersected(image.rect());
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
-        for (int x = clipped.left(); x <= clipped.right(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 0)
-                ++count;
-    return count;
-}
+using CanvasDriver::opaquePixels;
 
 } // namespace CanvasWindow

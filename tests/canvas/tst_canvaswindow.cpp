@@ -97,8 +97,8 @@ void TestCanvasWindow::fingerTapDuringMouseDragLosesNothing()
     w.drag(QPoint(100, 500), QPoint(600, 500));
     QCOMPARE(w.canvas->layers().size(), 2);
     const QImage next = w.canvas->layers().last()->image();
-    QVERIFY(alphaPixels(next, QRect(200, 480, 300, 40)) > 0);
-    QCOMPARE(alphaPixels(next, QRect(0, 150, 1148, 100)), 0);
+    QVERIFY(opaquePixels(next, QRect(200, 480, 300, 40)) > 0);
+    QCOMPARE(opaquePixels(next, QRect(0, 150, 1148, 100)), 0);
     const QColor stillRed = w.grab().pixelColor(350, 200);
     QVERIFY2(stillRed.red() > 150 && stillRed.blue() < 100, qPrintable(stillRed.name()));
 }
@@ -163,7 +163,7 @@ void TestCanvasWindow::ungrabbedMouseCommitsTheDrawnPart()
     const QImage drawing = w.canvas->layers().first()->image();
     for (const QPoint& p : inner(drawn))
         QVERIFY(qAlpha(drawing.pixel(p)) > 0);
-    QCOMPARE(alphaPixels(drawing, QRect(560, 380, 300, 40)), 0);
+    QCOMPARE(opaquePixels(drawing, QRect(560, 380, 300, 40)), 0);
     const QImage shown = w.grab();
     QVERIFY(redNear(shown, QPoint(300, 400)));
     QVERIFY(!redNear(shown, QPoint(700, 400), 2));
@@ -350,8 +350,8 @@ void TestCanvasWindow::fingerTapLeavesADot()
     const QImage drawing = w.canvas->layers().first()->image();
     // Scattering brushes (spray, textures, feathers) throw their dabs several radii away.
     const QRect around(at - QPoint(250, 250), QSize(501, 501));
-    QVERIFY(alphaPixels(drawing, around) > 0);
-    QCOMPARE(alphaPixels(drawing, QRect(QPoint(0, 0), kPage)), alphaPixels(drawing, around));
+    QVERIFY(opaquePixels(drawing, around) > 0);
+    QCOMPARE(opaquePixels(drawing, QRect(QPoint(0, 0), kPage)), opaquePixels(drawing, around));
     // Shown in the window: something other than the window's colour under the finger.
     const QImage shown = w.grab();
     bool painted = false;
