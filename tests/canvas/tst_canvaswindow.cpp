@@ -3,12 +3,16 @@
 // every brush, and the built-in colour backgrounds, all read back from grabs of the window.
 
 #include "canvaswindow.h"
+#include "animatedlayer.h"
+#include "canvasdriver.h"
 #include "gallerylayer.h"
 #include "imagelayer.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QSet>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -62,6 +66,8 @@ private slots:
     void colourBackgroundCoversThePage();
     void customBackgroundOverAColourIsComposedOnWhite();
     void hugeLayerRectangleIsDrawnWithinThePage();
+    void repaintsOnlyWhatChanged();
+    void destroyedCanvasReleasesItsMedia();
 };
 
 // A finger lifted during a mouse drag ends only its own stroke: the mouse stroke goes on and is
@@ -428,6 +434,79 @@ void TestCanvasWindow::hugeLayerRectangleIsDrawnWithinThePage()
     const QImage shown = w.grab();
     for (const QPoint& p : {QPoint(0, 0), QPoint(1147, 0), QPoint(0, 810), QPoint(1147, 810), QPoint(574, 405)})
         QVERIFY(near(shown.pixelColor(p), QColor(0, 128, 0)));
+}
+
+// Nothing changes: no frame is drawn. Each change that comes without an edit of the canvas (the
+// spread's index, a layer moved by its holder, an animation's next frame) shows in the next frames.
+void TestCanvasWindow::repaintsOnlyWhatChanged()
+{
+    Window w;
+    QVERIFY(w.ready());
+    QVERIFY(CanvasDriver::installGifs());
+    auto* green = new ImageLayer(solidPicture(QSize(200, 100), QColor(0, 160, 0)));
+    green->setRect(QRectF(100, 100, 200, 100));
+    QList<QPointer<ImageLayer>> layers{green};
+    w.canvas->loadSlide(layers, QUrl(), 2, 35); // "#ffff00"
+    QTest::qWait(300);
+    QSignalSpy frames(&w.view, &QQuickWindow::frameSwapped);
+    QTest::qWait(500);
+    QCOMPARE(frames.count(), 0);
+
+    // Spread 0 carries the cover mark on the middle of the left page; spread 1 does not.
+    const QRect mark(287 - 40, 811 - 150, 80, 100);
+    auto markShown = [&] {
+        const QImage shown = w.grab();
+        for (int y = mark.top(); y <= mark.bottom(); ++y)
+            for (int x = mark.left(); x <= mark.right(); ++x)
+                if (!near(shown.pixelColor(x, y), QColor(255, 255, 0), 40))
+                    return true;
+        return false;
+    };
+    QVERIFY(markShown());
+    w.canvas->setCurrentIndex(1);
+    QTRY_VERIFY(frames.count() > 0);
+    QVERIFY(!markShown());
+
+    green->setRect(QRectF(600, 500, 200, 100));
+    QTRY_VERIFY(near(w.grab().pixelColor(700, 550), QColor(0, 160, 0)));
+    QVERIFY(near(w.grab().pixelColor(200, 150), QColor(255, 255, 0)));
+
+    // A looping animation: red, lime, blue, yellow frames, 50 ms each, reach the screen one by one.
+    auto* animated = new AnimatedLayer(QStringLiteral("anim_endless.gif"), QSize(), false, true);
+    animated->setRect(QRectF(100, 300, 160, 120));
+    QList<QPointer<ImageLayer>> moving{animated};
+    w.canvas->loadSlide(moving, QUrl(), 2, 35);
+    QSet<QRgb> seen;
+    QElapsedTimer clock;
+    clock.start();
+    while (seen.size() < 4 && clock.elapsed() < 5000) {
+        QTest::qWait(10);
+        seen.insert(w.grab().pixel(180, 360));
+    }
+    for (const QColor& colour : {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)})
+        QVERIFY2(seen.contains(colour.rgb()), qPrintable(colour.name()));
+}
+
+// The canvas owns its layers and its clipboard's clones: once it is gone, no live layer names the
+// animated picture any more.
+void TestCanvasWindow::destroyedCanvasReleasesItsMedia()
+{
+    QVERIFY(CanvasDriver::installGifs());
+    QStringList& registered = PathSingleton::instance()->usedMediaFiles();
+    registered.clear();
+    {
+        Window w;
+        QVERIFY(w.ready());
+        auto* animated = new AnimatedLayer(QStringLiteral("anim_once.gif"), QSize(), false, true);
+        animated->setRect(QRectF(100, 100, 160, 120));
+        QList<QPointer<ImageLayer>> layers{animated};
+        w.canvas->loadSlide(layers, QUrl(), 2, 4);
+        w.canvas->setSelectionMode(true);
+        w.canvas->selectLayersByRect(QRectF(180, 160, 0, 0), false);
+        w.canvas->copyLayers();
+        QCOMPARE(registered.count(QStringLiteral("anim_once.gif")), 2);
+    }
+    QCOMPARE(registered, QStringList());
 }
 
 int main(int argc, char** argv)
