@@ -180,6 +180,9 @@ void PaintCanvas::mousePressEvent(QMouseEvent* event)
         }
         if (selectionMode)
             return;
+        // A stroke whose release never came is kept before the new one starts.
+        if (strokeActive)
+            finishMouseStroke();
         strokeImage = QImage(int(width()), int(height()), QImage::Format_ARGB32_Premultiplied);
         strokeImage.fill(Qt::transparent);
         lastPoint = event->pos();
