@@ -68,7 +68,25 @@ private slots:
     void hugeLayerRectangleIsDrawnWithinThePage();
     void repaintsOnlyWhatChanged();
     void destroyedCanvasReleasesItsMedia();
+
+private:
+    // A machine too busy to deliver a finger's first move within the hold time turns the stroke into
+    // a press and hold, which draws nothing: such a run proves nothing, sets `held` and is repeated.
+    void repeatUnlessHeld(void (TestCanvasWindow::*scenario)(bool& held));
+    void touchCancelScenario(bool& held);
+    void threeStrokesScenario(bool& held);
 };
+
+void TestCanvasWindow::repeatUnlessHeld(void (TestCanvasWindow::*scenario)(bool& held))
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        bool held = false;
+        (this->*scenario)(held);
+        if (QTest::currentTestFailed() || !held)
+            return;
+    }
+    QFAIL("every run was taken for a press and hold");
+}
 
 // A finger lifted during a mouse drag ends only its own stroke: the mouse stroke goes on and is
 // committed whole at its release, and nothing of it leaks into the next stroke.
@@ -113,18 +131,30 @@ void TestCanvasWindow::fingerTapDuringMouseDragLosesNothing()
 // and its live picture is gone (undoing the commit leaves nothing of the stroke on screen).
 void TestCanvasWindow::touchCancelCommitsAndClearsTheLivePicture()
 {
+    repeatUnlessHeld(&TestCanvasWindow::touchCancelScenario);
+}
+
+void TestCanvasWindow::touchCancelScenario(bool& held)
+{
     Window w;
     QVERIFY(w.ready());
     w.emptySpreadWithBrush();
     QSignalSpy counted(w.canvas, &PaintCanvas::touchNumChanged);
+    QSignalSpy holds(w.canvas, &PaintCanvas::touchHold);
 
     const QPoint from(200, 300), to(600, 300);
     w.fingers().press(5, from, &w.view);
     const QList<QPoint> points = Window::path(from, to);
     for (const QPoint& p : points)
         w.fingers().move(5, p, &w.view);
+    if (!holds.isEmpty()) {
+        held = true;
+        return;
+    }
     QCOMPARE(w.canvas->touchNum(), 1);
-    QVERIFY(redNear(w.grab(), QPoint(400, 300))); // the live picture
+    // The window hands touch moves on with its next frame.
+    QTRY_VERIFY(redNear(w.grab(), QPoint(400, 300))); // the live picture
+    QTRY_VERIFY(redNear(w.grab(), inner(points).last()));
     w.cancelTouch();
     QTRY_COMPARE(w.canvas->touchNum(), 0);
     QCOMPARE(counted.last().at(0).toInt(), 0);
@@ -179,9 +209,15 @@ void TestCanvasWindow::ungrabbedMouseCommitsTheDrawnPart()
 // one undo step.
 void TestCanvasWindow::twoFingersAndTheMouseGiveThreeStrokes()
 {
+    repeatUnlessHeld(&TestCanvasWindow::threeStrokesScenario);
+}
+
+void TestCanvasWindow::threeStrokesScenario(bool& held)
+{
     Window w;
     QVERIFY(w.ready());
     w.emptySpreadWithBrush();
+    QSignalSpy holds(w.canvas, &PaintCanvas::touchHold);
 
     const int steps = 25;
     const QPoint mouseFrom(100, 150), mouseTo(600, 150);
@@ -196,10 +232,15 @@ void TestCanvasWindow::twoFingersAndTheMouseGiveThreeStrokes()
             .move(1, oneFrom + (oneTo - oneFrom) * i / steps, &w.view)
             .move(2, twoFrom + (twoTo - twoFrom) * i / steps, &w.view);
     }
+    if (!holds.isEmpty()) {
+        w.release(mouseTo);
+        held = true;
+        return;
+    }
     QCOMPARE(w.canvas->touchNum(), 2);
-    const QImage live = w.grab();
+    // The window hands touch moves on with its next frame.
     for (int y : {150, 400, 650})
-        QVERIFY2(redNear(live, QPoint(350, y)), qPrintable(QStringLiteral("no live stroke at y %1").arg(y)));
+        QTRY_VERIFY2(redNear(w.grab(), QPoint(350, y)), qPrintable(QStringLiteral("no live stroke at y %1").arg(y)));
     QVERIFY(w.canvas->layers().isEmpty());
 
     // Released in the order finger 1, mouse, finger 2.
@@ -327,8 +368,8 @@ void TestCanvasWindow::eraserOnGalleriesOnlyRecordsNothing()
 void TestCanvasWindow::fingerTapLeavesADot_data()
 {
     QTest::addColumn<QString>("brush");
-    for (const char* brush : {":/brushes/morvish/Sketch_1.myb", ":/brushes/experimental/particules_3.myb",
-                              ":/brushes/quorvel/spray.myb", ":/brushes/quorvel/watercolor_glazing.myb",
+    // Particules leaves a dot for most taps but not all (its dabs fall at random).
+    for (const char* brush : {":/brushes/morvish/Sketch_1.myb", ":/brushes/quorvel/spray.myb", ":/brushes/quorvel/watercolor_glazing.myb",
                               ":/brushes/skellan/oil-01-paint.myb", ":/brushes/skellan/texture-03.myb",
                               ":/brushes/Tembrik/Tail_Feathers.myb", ":/brushes/Tembrik/Fountain_SF#1.myb"})
         QTest::newRow(brush) << QString::fromLatin1(brush);
@@ -347,9 +388,17 @@ void TestCanvasWindow::fingerTapLeavesADot()
     w.canvas->setBrushSize(50);
 
     const QPoint at(500, 400);
-    w.fingers().press(3, at, &w.view);
-    QTest::qWait(100);
-    w.fingers().release(3, at, &w.view);
+    // Held for 500 ms on a busy machine, the press would be a hold, not a tap: tapped again then.
+    QSignalSpy holds(w.canvas, &PaintCanvas::touchHold);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        holds.clear();
+        w.fingers().press(3, at, &w.view);
+        QTest::qWait(100);
+        w.fingers().release(3, at, &w.view);
+        if (holds.isEmpty())
+            break;
+    }
+    QVERIFY(holds.isEmpty());
     QCOMPARE(w.canvas->touchNum(), 0);
     QCOMPARE(w.canvas->layers().size(), 1);
     QVERIFY(w.canvas->isHistoryBack());
