@@ -1,14 +1,27 @@
-// One paint() of a 1920x1080 canvas holding 50 full-size layers, against plain QPainter drawing of
-// the same 50 pictures into the same target; and the time from a mouse-move event to the updated
-// live stroke picture.
+// The canvas's real repaint path, in a QQuickView (run under Xvfb): 50 layers of 1920x1080 pictures
+// fitted into 1148x646 rectangles, some turned and mirrored. Prints medians of
+//   paint_ms               one full paint() of the canvas
+//   ref_paint_ms           plain drawImage of the same pictures pre-scaled to their rectangles
+//   move_to_frame_ms       a mouse move delivered through the window until the next frameSwapped
+//   empty_move_to_frame_ms the same on an empty spread
+//   idle_cpu_percent       CPU used over 10 s with the 50 layers shown and nothing happening
+// and last "ratio:" move_to_frame_ms / empty_move_to_frame_ms.
 
+#include "canvasqml.h"
 #include "imagelayer.h"
 #include "paintcanvas.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMouseEvent>
+#include <QEventLoop>
 #include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,17 +29,12 @@
 
 namespace {
 
-const QSize kSize(1920, 1080);
+const QSize kPage(1148, 811);
+const QSize kPicture(1920, 1080);
+const QSizeF kFitted(1148, 646);
 const int kLayers = 50;
-const int kRuns = 15;
-
-class Canvas : public PaintCanvas
-{
-public:
-    using PaintCanvas::mouseMoveEvent;
-    using PaintCanvas::mousePressEvent;
-    using PaintCanvas::mouseReleaseEvent;
-};
+const int kPaintRuns = 15;
+const int kMoves = 120;
 
 double median(std::vector<double> values)
 {
@@ -34,13 +42,79 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-QImage layerPicture(int i)
+// A photo-like picture: a gradient, a few shapes, a transparent corner.
+QImage picture(int i)
 {
-    QImage picture(kSize, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.fillRect(QRect(i * 30, i * 15, 400, 300), QColor::fromHsv((i * 37) % 360, 200, 220, 200));
-    return picture;
+    QImage image(kPicture, QImage::Format_ARGB32_Premultiplied);
+    QLinearGradient gradient(0, 0, kPicture.width(), kPicture.height());
+    gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 180, 230));
+    gradient.setColorAt(1, QColor::fromHsv((i * 37 + 120) % 360, 200, 120));
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), gradient);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int k = 0; k < 12; ++k) {
+        painter.setBrush(QColor::fromHsv((i * 53 + k * 29) % 360, 220, 240, 200));
+        painter.drawEllipse(QPointF((k * 163 + i * 41) % 1920, (k * 97 + i * 23) % 1080), 120, 90);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.fillRect(QRect(0, 0, 300, 200), Qt::transparent);
+    return image;
+}
+
+struct Placement
+{
+    QRectF rect;
+    double rotation;
+    bool mirrored;
+};
+
+Placement placement(int i)
+{
+    // Every fifth layer turned, every seventh mirrored.
+    return {QRectF(QPointF((i * 13) % 120 - 60, (i * 29) % 200 - 20), kFitted), i % 5 == 0 ? 15.0 + i : 0.0, i % 7 == 0};
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Sends a mouse move through the window and waits for the next swapped frame.
+double moveToFrame(QQuickView& view, QPoint p)
+{
+    QEventLoop loop;
+    const auto connection = QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseMove(&view, p);
+    loop.exec();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    QObject::disconnect(connection);
+    return ms;
+}
+
+std::vector<double> strokeTimes(QQuickView& view, PaintCanvas* canvas, int y)
+{
+    canvas->setBrushFromFile(QStringLiteral(":/brushes/classic/brush.myb"), 2, 12);
+    canvas->setActiveTool(QStringLiteral("brush"));
+    canvas->setColor(QColor(200, 30, 30));
+    canvas->setBrushSize(30);
+    QTest::qWait(200);
+    const QPoint start(60, y);
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, start);
+    std::vector<double> times;
+    for (int i = 1; i <= kMoves; ++i)
+        times.push_back(moveToFrame(view, start + QPoint(i * 8, (i % 10) * 3)));
+    // The stroke must be on screen: the grab shows the brush colour along it.
+    const QImage shown = view.grabWindow();
+    const QColor c = shown.pixelColor(start + QPoint(kMoves * 4, 0));
+    if (!(c.red() > 150 && c.green() < 100))
+        std::fprintf(stderr, "stroke not visible at the probe (%s)\n", qPrintable(c.name()));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, start + QPoint(kMoves * 8, 0));
+    return times;
 }
 
 } // namespace
@@ -48,28 +122,55 @@ QImage layerPicture(int i)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
+    registerCanvasQmlTypes();
 
-    Canvas canvas;
-    canvas.setSize(kSize);
-    canvas.componentComplete();
-    QList<QPointer<ImageLayer>> layers;
-    QList<QImage> pictures;
-    for (int i = 0; i < kLayers; ++i) {
-        pictures << layerPicture(i);
-        layers << QPointer<ImageLayer>(new ImageLayer(pictures.last()));
+    QQuickView view;
+    QQmlComponent component(view.engine());
+    component.setData("import QtQuick 2.15\nimport PaintCanvas 1.0\nPaintCanvas {}\n", QUrl());
+    auto* canvas = qobject_cast<PaintCanvas*>(component.beginCreate(view.rootContext()));
+    canvas->setSize(kPage);
+    component.completeCreate();
+    view.setContent(QUrl(), nullptr, canvas);
+    view.resize(kPage);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view)) {
+        std::fprintf(stderr, "no window\n");
+        return 1;
     }
-    canvas.loadSlide(layers, QUrl(), 2, 4);
-    canvas.setCurrentIndex(1);
 
-    QImage target(kSize, QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> ours, plain;
-    for (int run = 0; run < kRuns; ++run) {
+    // Empty spread first.
+    QList<QPointer<ImageLayer>> none;
+    canvas->loadSlide(none, QUrl(), 2, 4);
+    QTest::qWait(300);
+    const std::vector<double> emptyMoves = strokeTimes(view, canvas, 300);
+
+    QList<QImage> pictures;
+    QList<QPointer<ImageLayer>> layers;
+    QList<QImage> prescaled;
+    for (int i = 0; i < kLayers; ++i) {
+        pictures << picture(i);
+        const Placement place = placement(i);
+        auto* layer = new ImageLayer(pictures.last());
+        layer->setRect(place.rect);
+        layer->addRotation(place.rotation);
+        if (place.mirrored)
+            layer->toggleMirrored();
+        layers << layer;
+        prescaled << pictures.last().scaled(place.rect.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    canvas->loadSlide(layers, QUrl(), 2, 4);
+    QTest::qWait(500);
+
+    QImage target(kPage, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> ours, reference;
+    for (int run = 0; run < kPaintRuns; ++run) {
         target.fill(Qt::transparent);
         QElapsedTimer timer;
         timer.start();
         {
             QPainter painter(&target);
-            canvas.paint(&painter);
+            canvas->paint(&painter);
         }
         ours.push_back(timer.nsecsElapsed() / 1e6);
 
@@ -77,35 +178,38 @@ int main(int argc, char** argv)
         timer.restart();
         {
             QPainter painter(&target);
-            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-            for (const QImage& picture : qAsConst(pictures))
-                painter.drawImage(QRectF(QPointF(0, 0), QSizeF(kSize)), picture);
+            for (int i = 0; i < kLayers; ++i)
+                painter.drawImage(placement(i).rect.topLeft(), prescaled.at(i));
         }
-        plain.push_back(timer.nsecsElapsed() / 1e6);
+        reference.push_back(timer.nsecsElapsed() / 1e6);
     }
 
-    canvas.setBrushFromFile(QStringLiteral(":/brushes/classic/brush.myb"), 2, 12);
-    canvas.setActiveTool(QStringLiteral("brush"));
-    canvas.setBrushSize(50);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 500), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    canvas.mousePressEvent(&press);
-    std::vector<double> strokeUpdate;
-    for (int i = 1; i <= 200; ++i) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(100 + i * 8, 500 + (i % 20)), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QElapsedTimer timer;
-        timer.start();
-        canvas.mouseMoveEvent(&move);
-        strokeUpdate.push_back(timer.nsecsElapsed() / 1e6);
+    // Idle: the 50 layers shown, nothing happening.
+    QTest::qWait(500);
+    const double cpuBefore = processCpuSeconds();
+    int idleFrames = 0;
+    const auto counting = QObject::connect(&view, &QQuickWindow::frameSwapped, [&idleFrames] { ++idleFrames; });
+    QElapsedTimer idle;
+    idle.start();
+    {
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
     }
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1700, 500), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    canvas.mouseReleaseEvent(&release);
+    QObject::disconnect(counting);
+    // Nothing changed, so nothing may have been drawn.
+    std::fprintf(stderr, "frames while idle: %d\n", idleFrames);
+    const double idlePercent = (processCpuSeconds() - cpuBefore) / (idle.nsecsElapsed() / 1e9) * 100.0;
 
-    const double oursMs = median(ours);
-    const double plainMs = median(plain);
-    std::printf("canvas_paint_ms: %.3f\n", oursMs);
-    std::printf("plain_paint_ms: %.3f\n", plainMs);
-    std::printf("stroke_update_ms: %.3f\n", median(strokeUpdate));
-    std::printf("ratio: %.3f\n", oursMs / plainMs);
+    const std::vector<double> fullMoves = strokeTimes(view, canvas, 500);
+
+    const double moveMs = median(fullMoves);
+    const double emptyMs = median(emptyMoves);
+    std::printf("paint_ms: %.3f\n", median(ours));
+    std::printf("ref_paint_ms: %.3f\n", median(reference));
+    std::printf("move_to_frame_ms: %.3f\n", moveMs);
+    std::printf("empty_move_to_frame_ms: %.3f\n", emptyMs);
+    std::printf("idle_cpu_percent: %.3f\n", idlePercent);
+    std::printf("ratio: %.3f\n", moveMs / emptyMs);
     return 0;
 }

@@ -17,6 +17,13 @@ AnimatedLayer::AnimatedLayer(QString fileName, QSize size, bool copy, bool loope
     emit loopedChanged();
 }
 
+AnimatedLayer::AnimatedLayer(QString fileName, bool copy, bool looped, CopyShell)
+    : ImageLayer(QSize(), nullptr), m_media(fileName, copy), m_looped(looped)
+{
+    setType(ImageLayerAnimated);
+    setFinished(true);
+}
+
 AnimatedLayer::~AnimatedLayer()
 {
     releaseMovie();
@@ -27,20 +34,22 @@ void AnimatedLayer::paint(QPainter* painter)
     paintPicture(painter, currentPicture());
 }
 
+size_t AnimatedLayer::appearanceKey() const
+{
+    return pictureAppearanceKey(currentPicture());
+}
+
 QImage AnimatedLayer::currentPicture() const
 {
-    if (m_movie) {
-        const QImage frame = m_movie->currentPixmap().toImage();
-        if (!frame.isNull())
-            return frame;
-    }
+    if (m_movie && !m_frame.isNull())
+        return m_frame;
     return image();
 }
 
 ImageLayer* AnimatedLayer::createSameType(CopyPurpose purpose, QSize) const
 {
     // Copies always loop, whatever this layer does.
-    return new AnimatedLayer(fileName(), imageSize(), purpose == CopyPurpose::History, true);
+    return new AnimatedLayer(fileName(), purpose == CopyPurpose::History, true, CopyShell());
 }
 
 void AnimatedLayer::loadMovie()
@@ -75,6 +84,7 @@ void AnimatedLayer::releaseMovie()
     m_movie->stop();
     m_movie->disconnect(this);
     m_movie.reset();
+    m_frame = QImage();
     m_buffer->close();
     m_buffer.reset();
     m_fileBytes.clear();
@@ -128,6 +138,10 @@ bool AnimatedLayer::containsPoint(int x, int y) const
 
 void AnimatedLayer::frameChanged_Handler(int frameNumber)
 {
+    if (m_movie) {
+        m_frame = m_movie->currentImage();
+        emit currentPictureChanged();
+    }
     // Looping and pressed playback of a GIF that plays a finite number of times goes on in
     // movieFinished(), after the last frame has been shown for its delay.
     if (!m_movie || frameNumber != m_movie->frameCount() - 1 || m_looped || m_pressed)

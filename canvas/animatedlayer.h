@@ -26,6 +26,7 @@ public:
     ~AnimatedLayer() override;
 
     void paint(QPainter* painter) override;
+    size_t appearanceKey() const override;
     ImageLayer* createSameType(CopyPurpose purpose, QSize blankSize) const override;
 
     // Reads the file into memory and makes a movie of it; a looped layer starts playing. Nothing
@@ -53,11 +54,20 @@ public:
 
 signals:
     void loopedChanged();
+    // The movie moved on to another frame: what paint() shows has changed.
+    void currentPictureChanged();
 
 public slots:
     void frameChanged_Handler(int frameNumber);
 
 private:
+    struct CopyShell
+    {
+    };
+    // What createSameType() makes: the file's claim and the looping without reading the file;
+    // makeCopy() gives it its picture and rectangle.
+    AnimatedLayer(QString fileName, bool copy, bool looped, CopyShell);
+
     void stopPlaying();
     void movieFinished();
 
@@ -67,6 +77,8 @@ private:
     std::unique_ptr<QBuffer> m_buffer;
     std::unique_ptr<QMovie> m_movie;
     MediaFileClaim m_media;
+    // The movie's current frame, taken once when the movie shows it.
+    QImage m_frame;
     bool m_looped;
     bool m_playing = false;
     bool m_pressed = false;

@@ -18,6 +18,13 @@ GalleryLayer::GalleryLayer(QStringList files, QSize size)
     setFinished(true);
 }
 
+GalleryLayer::GalleryLayer(QStringList files, QSize targetSize, CopyShell)
+    : ImageLayer(QSize(), nullptr), m_files(files), m_targetSize(targetSize)
+{
+    setType(ImageLayerGallery);
+    setFinished(true);
+}
+
 void GalleryLayer::paint(QPainter* painter)
 {
     ImageLayer::paint(painter);
@@ -34,7 +41,15 @@ void GalleryLayer::drawPicture(QPainter* painter, const QImage& picture)
     painter->drawImage(target, picture);
 }
 
+size_t GalleryLayer::appearanceKey() const
+{
+    size_t key = ImageLayer::appearanceKey();
+    combineKey(key, m_playButton.appearanceKey());
+    return key;
+}
+
 ImageLayer* GalleryLayer::createSameType(CopyPurpose, QSize) const
 {
-    return new GalleryLayer(m_files, m_targetSize);
+    // The first picture is not read again: a copy takes this layer's picture.
+    return new GalleryLayer(m_files, m_targetSize, CopyShell());
 }

@@ -17,6 +17,7 @@ public:
     GalleryLayer(QStringList files, QSize size);
 
     void paint(QPainter* painter) override;
+    size_t appearanceKey() const override;
     ImageLayer* createSameType(CopyPurpose purpose, QSize blankSize) const override;
     PlayButton* playButton() override { return &m_playButton; }
 
@@ -38,6 +39,13 @@ protected:
     void drawPicture(QPainter* painter, const QImage& picture) override;
 
 private:
+    struct CopyShell
+    {
+    };
+    // What createSameType() makes: the files and the target size without reading any picture;
+    // makeCopy() gives it its picture and rectangle.
+    GalleryLayer(QStringList files, QSize targetSize, CopyShell);
+
     QStringList m_files;
     QSize m_targetSize;
     PlayButton m_playButton{QStringLiteral(":/files/play_btn_gallery_layer.svg")};

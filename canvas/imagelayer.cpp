@@ -1,11 +1,16 @@
 #include "imagelayer.h"
 
+#include <QHash>
 #include <QPainter>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace {
+
+// The painter of the open PaintCacheScope; layers are painted on the GUI thread only.
+QPainter* s_cachingPainter = nullptr;
 
 QImage premultipliedCopy(const QImage& picture)
 {
@@ -55,33 +60,109 @@ void ImageLayer::paint(QPainter* painter)
 
 void ImageLayer::paintPicture(QPainter* painter, const QImage& picture)
 {
+    if (painter == s_cachingPainter) {
+        const QTransform world = painter->worldTransform();
+        const bool wholePixelShift = world.type() <= QTransform::TxTranslate && world.dx() == std::round(world.dx()) &&
+                                     world.dy() == std::round(world.dy());
+        if (wholePixelShift) {
+            paintKept(painter, picture);
+            return;
+        }
+    }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-
-    const QPointF centre = m_rect.center();
-    painter->translate(centre);
-    if (m_mirrored) {
-        painter->scale(-1, 1);
-        painter->rotate(-m_rotation);
-    } else {
-        painter->rotate(m_rotation);
-    }
-    painter->translate(-centre);
-
+    painter->setTransform(drawingTransform(), true);
     drawPicture(painter, picture);
     painter->restore();
 }
 
+QTransform ImageLayer::drawingTransform() const
+{
+    const QPointF centre = m_rect.center();
+    QTransform transform;
+    transform.translate(centre.x(), centre.y());
+    if (m_mirrored) {
+        transform.scale(-1, 1);
+        transform.rotate(-m_rotation);
+    } else {
+        transform.rotate(m_rotation);
+    }
+    transform.translate(-centre.x(), -centre.y());
+    return transform;
+}
+
+void ImageLayer::paintKept(QPainter* painter, const QImage& picture)
+{
+    const QTransform world = painter->worldTransform();
+    const QPoint shift(int(world.dx()), int(world.dy()));
+    const QTransform transform = drawingTransform();
+    // Only what can be shown is drawn: a rectangle many times the device costs no more than the device.
+    const QRect device = QRect(0, 0, painter->device()->width(), painter->device()->height()).translated(-shift);
+    const QRect area = transform.mapRect(m_rect).toAlignedRect().intersected(device);
+    if (area.isEmpty())
+        return;
+    size_t key = pictureAppearanceKey(picture);
+    combineKey(key, qHash(area.left()));
+    combineKey(key, qHash(area.top()));
+    combineKey(key, qHash(area.width()));
+    combineKey(key, qHash(area.height()));
+    if (m_paintCache.picture.isNull() || m_paintCache.key != key) {
+        QImage kept(area.size(), QImage::Format_ARGB32_Premultiplied);
+        kept.fill(Qt::transparent);
+        QPainter keptPainter(&kept);
+        keptPainter.setRenderHint(QPainter::Antialiasing);
+        keptPainter.setRenderHint(QPainter::SmoothPixmapTransform);
+        keptPainter.translate(-area.left(), -area.top());
+        keptPainter.setTransform(transform, true);
+        drawPicture(&keptPainter, picture);
+        keptPainter.end();
+        m_paintCache = PaintCache{kept, area, key};
+    }
+    painter->drawImage(m_paintCache.area.topLeft(), m_paintCache.picture);
+}
+
+size_t ImageLayer::appearanceKey() const
+{
+    return pictureAppearanceKey(m_image);
+}
+
+size_t ImageLayer::pictureAppearanceKey(const QImage& picture) const
+{
+    size_t key = size_t(picture.cacheKey());
+    combineKey(key, qHash(m_rect.x()));
+    combineKey(key, qHash(m_rect.y()));
+    combineKey(key, qHash(m_rect.width()));
+    combineKey(key, qHash(m_rect.height()));
+    combineKey(key, qHash(m_rotation));
+    combineKey(key, m_mirrored ? 1 : 2);
+    combineKey(key, size_t(m_type));
+    return key;
+}
+
+ImageLayer::PaintCacheScope::PaintCacheScope(QPainter* painter) : m_previous(s_cachingPainter)
+{
+    s_cachingPainter = painter;
+}
+
+ImageLayer::PaintCacheScope::~PaintCacheScope()
+{
+    s_cachingPainter = m_previous;
+}
+
 void ImageLayer::drawPicture(QPainter* painter, const QImage& picture)
 {
-    // The scaled copy only sets the resampling quality: it is stretched over the whole rectangle
-    // even when the aspect ratios differ.
+    // The picture is stretched over the whole rectangle even when the aspect ratios differ. A picture
+    // that shrinks is first scaled (aspect kept) for the better resampling; one that grows is
+    // resampled by the painter, so no copy the size of the rectangle is ever made.
     const QSize target(int(m_rect.width()), int(m_rect.height()));
     if (target.isEmpty() || picture.isNull())
         return;
-    const QImage scaled = picture.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    painter->drawImage(m_rect, scaled);
+    const QSize fitted = picture.size().scaled(target, Qt::KeepAspectRatio);
+    if (fitted.width() < picture.width() && fitted.height() < picture.height())
+        painter->drawImage(m_rect, picture.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        painter->drawImage(m_rect, picture);
 }
 
 void ImageLayer::toggleMirrored()

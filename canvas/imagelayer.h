@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QSize>
+#include <QTransform>
 #include <QUuid>
 
 class QPainter;
@@ -124,6 +125,29 @@ public:
     // The play button of gallery, video and link layers; null for the other kinds.
     virtual PlayButton* playButton() { return nullptr; }
 
+    // What the layer's drawing depends on: layers whose keys are unchanged draw the same pixels as
+    // before. The canvas repaints when a key changes.
+    virtual size_t appearanceKey() const;
+
+    // While a scope is open, layers painted with its painter keep what they drew (their picture
+    // scaled, turned and mirrored, cut to the painter's device) and draw it again with one blit
+    // until their picture, rectangle, rotation or mirror changes. Only a painter whose transform is a
+    // whole-pixel shift uses the kept picture; any other painter draws as without a scope. The canvas
+    // opens one around its own painting; print and export painters draw without.
+    class PaintCacheScope
+    {
+    public:
+        explicit PaintCacheScope(QPainter* painter);
+        ~PaintCacheScope();
+        PaintCacheScope(const PaintCacheScope&) = delete;
+        PaintCacheScope& operator=(const PaintCacheScope&) = delete;
+
+    private:
+        QPainter* m_previous;
+    };
+    // Drops the kept picture (the layer leaves the canvas).
+    void releasePaintCache() { m_paintCache = PaintCache(); }
+
 public slots:
     // Stores the flag without emitting.
     void setLocking(bool locking) { m_locking = locking; }
@@ -136,6 +160,8 @@ protected:
     virtual void drawPicture(QPainter* painter, const QImage& picture);
     // The base drawing with `picture` in place of the layer's own (an animated layer's frame).
     void paintPicture(QPainter* painter, const QImage& picture);
+    // appearanceKey() of the base drawing with `picture` in place of the layer's own.
+    size_t pictureAppearanceKey(const QImage& picture) const;
     void setType(ImageLayerType type) { m_type = type; }
     void setFinished(bool finished) { m_finished = finished; }
 
@@ -153,4 +179,22 @@ private:
     quint64 m_layerId = newLayerId();
     bool m_mirrored = false;
     bool m_locking = false;
+
+    // Turn and mirror about the centre of the rectangle, in canvas coordinates.
+    QTransform drawingTransform() const;
+    void paintKept(QPainter* painter, const QImage& picture);
+
+    struct PaintCache
+    {
+        QImage picture;
+        QRect area;
+        size_t key = 0;
+    };
+    PaintCache m_paintCache;
 };
+
+// Mixes `value` into the running hash `seed` (for appearance keys).
+inline void combineKey(size_t& seed, size_t value)
+{
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}

@@ -73,6 +73,13 @@ void LinkLayer::paint(QPainter* painter)
     m_playButton.paint(painter, rect());
 }
 
+size_t LinkLayer::appearanceKey() const
+{
+    size_t key = ImageLayer::appearanceKey();
+    combineKey(key, m_playButton.appearanceKey());
+    return key;
+}
+
 ImageLayer* LinkLayer::createSameType(CopyPurpose, QSize) const
 {
     return new LinkLayer(m_url, imageSize(), Loaded);

@@ -30,6 +30,7 @@ public:
     ~LinkLayer() override;
 
     void paint(QPainter* painter) override;
+    size_t appearanceKey() const override;
     bool isReady() const override { return m_state != Awaiting; }
     ImageLayer* createSameType(CopyPurpose purpose, QSize blankSize) const override;
     PlayButton* playButton() override { return &m_playButton; }

@@ -21,13 +21,25 @@ PaintCanvas::PaintCanvas(QQuickItem* parent) : QQuickPaintedItem(parent), histor
     setNumberingDisplay(true);
 
     repaintTimer.setInterval(50);
-    connect(&repaintTimer, &QTimer::timeout, this, [this] { update(); });
+    connect(&repaintTimer, &QTimer::timeout, this, &PaintCanvas::repaintIfChanged);
     repaintTimer.start();
 }
 
 PaintCanvas::~PaintCanvas()
 {
     setAnimationsActive(false);
+    repaintTimer.stop();
+    touchStrokes.clear();
+    // The canvas owns the layers it shows and its clipboard's clones; deleting them ends their
+    // claims on media files before the history's copies go.
+    for (const QPointer<ImageLayer>& layer : qAsConst(layerList)) {
+        if (layer)
+            delete layer.data();
+    }
+    for (const QPointer<ImageLayer>& layer : qAsConst(copiedLayers)) {
+        if (layer)
+            delete layer.data();
+    }
 }
 
 void PaintCanvas::componentComplete()
@@ -100,8 +112,11 @@ void PaintCanvas::setNumberingDisplay(bool numberingDisplay)
 
 void PaintCanvas::setCurrentIndex(int index)
 {
-    // Page numbers follow at the next tick of the repaint timer.
+    // The cover mark and the page numbers follow the index.
+    if (index == m_currentIndex)
+        return;
     m_currentIndex = index;
+    update();
 }
 
 void PaintCanvas::loadSlide(QList<QPointer<ImageLayer>>& layers, QUrl backgroundUrl, int slideId, int backgroundId)
@@ -112,6 +127,11 @@ void PaintCanvas::loadSlide(QList<QPointer<ImageLayer>>& layers, QUrl background
     updateCover(backgroundUrl, backgroundId);
     selectedLayers.clear();
     refreshSelection();
+    // The outgoing layers wait off the canvas: they keep no drawn pictures there.
+    for (const QPointer<ImageLayer>& layer : qAsConst(layerList)) {
+        if (layer && !layers.contains(layer))
+            layer->releasePaintCache();
+    }
     layerList = layers;
     update();
     setAnimationsActive(true);
@@ -140,8 +160,11 @@ void PaintCanvas::loadBuiltInBackground(int galleryCoverId)
     m_backgroundUrl = PathSingleton::instance()->getCoverUrl(galleryCoverId);
     // "qrc:/files/..." becomes the resource path ":/files/...".
     const QImage picture(m_backgroundUrl.toString().remove(QStringLiteral("qrc")));
-    m_backgroundImage =
-        picture.isNull() ? QImage() : picture.scaled(canvasSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // A solid colour covers the whole page; its picture's own aspect would leave bands.
+    const bool colour = galleryCoverId >= PathSingleton::instance()->getFirstColorId();
+    m_backgroundImage = picture.isNull() ? QImage()
+                                         : picture.scaled(canvasSize(), colour ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio,
+                                                          Qt::SmoothTransformation);
 }
 
 QImage PaintCanvas::fittedToCanvas(const QImage& picture) const
@@ -151,11 +174,9 @@ QImage PaintCanvas::fittedToCanvas(const QImage& picture) const
 
 void PaintCanvas::composeCustomBackground(const QImage& fitted)
 {
-    // A canvas that never showed a background starts from a white page of its own size.
-    if (m_backgroundImage.isNull())
-        m_backgroundImage = QImage(canvasSize(), QImage::Format_ARGB32_Premultiplied);
-    else if (m_backgroundImage.size() != canvasSize())
-        m_backgroundImage = fittedToCanvas(m_backgroundImage);
+    // Always a white page of the canvas's own size, whatever was shown before: a picture fitted with
+    // its aspect kept would leave the previous background's bands uncovered.
+    m_backgroundImage = QImage(canvasSize(), QImage::Format_ARGB32_Premultiplied);
     m_backgroundImage.fill(Qt::white);
     QPainter painter(&m_backgroundImage);
     painter.drawImage(

@@ -308,6 +308,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void touchEvent(QTouchEvent* event) override;
+    // Input taken away mid-stroke (another item grabbed it, the window lost it, the platform
+    // cancelled the touch): what was drawn so far is committed as a release would commit it.
+    void mouseUngrabEvent() override;
+    void touchUngrabEvent() override;
+    void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 private:
     friend class TouchStroke;
@@ -334,15 +339,32 @@ private:
     void touchPressed(const QTouchEvent::TouchPoint& point, QSize size);
     void touchMoved(const QTouchEvent::TouchPoint& point);
     void touchReleased(const QTouchEvent::TouchPoint& point);
+    void finishMouseStroke();
+    // Commits the finger's stroke (unless the tool is the picker, the fill or the shape) and drops
+    // its entry.
+    void finishTouchStroke(int id);
+    void cancelTouchStrokes();
+
+    // Painting (paintcanvas_painting.cpp).
+    void paintLayerStack(QPainter* painter);
+    bool anyStrokeInProgress() const;
+    // Changes whenever anything paint() shows changes, except the live strokes, which ask for their
+    // own repaints.
+    size_t shownStateKey() const;
+    void repaintIfChanged();
 
     // Eraser (paintcanvas_eraser.cpp).
     void rebuildEraserStamp(double size);
     void eraserDab(QPoint q, QImage& picture, QRect& dirty, QPoint& last);
     void eraserSegment(QPoint p, QImage& picture, QRect& dirty, QPoint& last);
     void commitEraser(QImage& picture);
-    void eraseInLayer(QImage& picture, ImageLayer* layer);
+    // False when the layer is left alone (a gallery).
+    bool eraseInLayer(QImage& picture, ImageLayer* layer);
 
+    // The mouse stroke is in progress. Every finger's stroke lives in its entry of `touchStrokes`.
     bool strokeActive = false;
+    // Where the mouse stroke last was: a shape ends there, also when the release never comes.
+    QPoint mouseStrokeEnd;
     bool compassActive = false;
     QList<QPointer<ImageLayer>> layerList;
     QList<QPointer<ImageLayer>> selectedLayers;
@@ -384,4 +406,10 @@ private:
     bool m_numberingDisplay = true;
     QImage memorizedBackground;
     QTimer repaintTimer;
+    size_t lastShownKey = 0;
+    // The layers below the open drawing layer, flattened, and their key (see paintLayerStack()).
+    QImage belowOpenLayer;
+    size_t belowOpenLayerKey = 0;
+    // The key of those layers at the previous paint.
+    size_t lastStackKey = 0;
 };

@@ -29,10 +29,15 @@ void PaintCanvas::setAnimationsActive(bool active)
         auto* animated = qobject_cast<AnimatedLayer*>(layer.data());
         if (!animated)
             continue;
-        if (active)
+        // Every new frame asks for a repaint of what the layer covers.
+        disconnect(animated, &AnimatedLayer::currentPictureChanged, this, nullptr);
+        if (active) {
+            connect(animated, &AnimatedLayer::currentPictureChanged, this,
+                    [this, animated] { update(animated->rotatedBounds()); });
             animated->loadMovie();
-        else
+        } else {
             animated->releaseMovie();
+        }
     }
 }
 

@@ -107,10 +107,9 @@ void PaintCanvas::commitEraser(QImage& picture)
     const QRect touched = opaqueBounds(picture);
     bool erased = false;
     for (const QPointer<ImageLayer>& layer : qAsConst(layerList)) {
-        if (layer && layer->rotatedBounds().intersects(touched)) {
-            eraseInLayer(picture, layer);
+        // A stroke that meets only galleries changes nothing and so records nothing.
+        if (layer && layer->rotatedBounds().intersects(touched) && eraseInLayer(picture, layer))
             erased = true;
-        }
     }
     if (!erased)
         return;
@@ -118,10 +117,10 @@ void PaintCanvas::commitEraser(QImage& picture)
     update();
 }
 
-void PaintCanvas::eraseInLayer(QImage& picture, ImageLayer* layer)
+bool PaintCanvas::eraseInLayer(QImage& picture, ImageLayer* layer)
 {
     if (layer->type() == ImageLayer::ImageLayerGallery)
-        return;
+        return false;
     const QRectF& rect = layer->rect();
     const QImage& image = layer->image();
     const QPointF centre = rect.center();
@@ -145,4 +144,5 @@ void PaintCanvas::eraseInLayer(QImage& picture, ImageLayer* layer)
     layer->renewUuid();
     if (layer->type() == ImageLayer::ImageLayerShape)
         static_cast<ShapeLayer*>(layer)->freeze();
+    return true;
 }

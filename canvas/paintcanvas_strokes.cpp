@@ -186,9 +186,13 @@ void PaintCanvas::mousePressEvent(QMouseEvent* event)
         }
         if (selectionMode)
             return;
+        // A stroke whose release never came is kept before the new one starts.
+        if (strokeActive)
+            finishMouseStroke();
         strokeImage = QImage(int(width()), int(height()), QImage::Format_ARGB32_Premultiplied);
         strokeImage.fill(Qt::transparent);
         lastPoint = event->pos();
+        mouseStrokeEnd = event->pos();
         strokeActive = true;
         strokeDirtyRect = QRect();
 
@@ -201,10 +205,13 @@ void PaintCanvas::mousePressEvent(QMouseEvent* event)
             snapToAnchor(lastPoint);
             return;
         }
-        if (eraserActive)
+        if (eraserActive) {
             eraserDab(p, strokeImage, strokeDirtyRect, lastPoint);
-        else
+        } else {
+            // Whatever an earlier stroke left in the surface never reaches this one.
+            brushEngine->clearSurface();
             brushEngine->startStroke();
+        }
     } else if (event->button() == Qt::RightButton) {
         if (!selectionMode)
             emit touchHold(QPointF(event->pos()));
@@ -215,6 +222,7 @@ void PaintCanvas::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton) || !strokeActive || selectionMode)
         return;
+    mouseStrokeEnd = event->pos();
     if (isTool(m_activeTool, "shape")) {
         previewShape(event->pos(), strokeImage, lastPoint);
         return;
@@ -235,6 +243,18 @@ void PaintCanvas::mouseReleaseEvent(QMouseEvent* event)
         return;
     if (selectionMode && (event->buttons() & Qt::LeftButton))
         return;
+    finishMouseStroke();
+}
+
+void PaintCanvas::mouseUngrabEvent()
+{
+    // Also called after every release, when the stroke has already ended.
+    if (strokeActive)
+        finishMouseStroke();
+}
+
+void PaintCanvas::finishMouseStroke()
+{
     strokeActive = false;
     if (!isTool(m_activeTool, "shape")) {
         if (!eraserActive) {
@@ -243,15 +263,42 @@ void PaintCanvas::mouseReleaseEvent(QMouseEvent* event)
         }
         commitStroke(strokeImage, QPointer<ImageLayer>());
     } else {
-        commitShape(event->pos(), lastPoint);
+        commitShape(mouseStrokeEnd, lastPoint);
     }
     strokeImage = QImage();
     if (touchStrokes.isEmpty())
         shapePoints.clear();
+    update();
+}
+
+void PaintCanvas::touchUngrabEvent()
+{
+    cancelTouchStrokes();
+}
+
+void PaintCanvas::cancelTouchStrokes()
+{
+    const QList<int> ids = touchStrokes.keys();
+    for (int id : ids)
+        finishTouchStroke(id);
+}
+
+void PaintCanvas::geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickPaintedItem::geometryChanged(newGeometry, oldGeometry);
+    // The mouse surface follows the item, so strokes reach every part of a canvas that grew.
+    if (isComponentComplete() && newGeometry.size().toSize() != oldGeometry.size().toSize())
+        brushEngine->setSurfaceSize(canvasSize());
 }
 
 void PaintCanvas::touchEvent(QTouchEvent* event)
 {
+    // A platform cancel comes without points: every finger's stroke ends as its release would end it.
+    if (event->type() == QEvent::TouchCancel) {
+        cancelTouchStrokes();
+        event->accept();
+        return;
+    }
     if (selectionMode) {
         event->ignore();
         return;
@@ -272,16 +319,15 @@ void PaintCanvas::touchEvent(QTouchEvent* event)
             break;
         }
     }
-    if (strokeActive && touchStrokes.isEmpty()) {
-        strokeActive = false;
-        shapePoints.clear();
-    }
     event->accept();
 }
 
 void PaintCanvas::touchPressed(const QTouchEvent::TouchPoint& point, QSize size)
 {
     const int id = point.id();
+    // A press under an id still in use: the earlier stroke lost its release, and is kept all the same.
+    if (touchStrokes.contains(id))
+        finishTouchStroke(id);
     auto touch = QSharedPointer<TouchStroke>::create(size, this);
     touch->engine->loadBrush(brushFileData);
     touch->engine->setBrushValue(kLogRadiusSetting, brushEngine->getBrushValue(kLogRadiusSetting));
@@ -308,6 +354,7 @@ void PaintCanvas::touchPressed(const QTouchEvent::TouchPoint& point, QSize size)
         touch->snapped = ruler->isNear(touch->lastPoint);
         touch->lastPoint = snapped(touch->lastPoint, touch->snapped);
     }
+    touch->engine->clearSurface();
     touch->engine->startStroke();
     touch->engine->strokeTo(touch->lastPoint.x(), touch->lastPoint.y());
 }
@@ -325,7 +372,6 @@ void PaintCanvas::touchMoved(const QTouchEvent::TouchPoint& point)
         touch->holdTimer.stop();
     if (touch->holdFired)
         return;
-    strokeActive = true;
     if (isTool(m_activeTool, "shape")) {
         previewShape(point.pos().toPoint(), touch->image, touch->lastPoint);
         return;
@@ -358,16 +404,31 @@ void PaintCanvas::touchReleased(const QTouchEvent::TouchPoint& point)
                 update(touch->engine->strokeTo(p.x() + 1, p.y() + 1));
             }
         }
-        if (!isTool(m_activeTool, "shape")) {
-            if (!eraserActive) {
-                touch->image = touch->engine->renderImage();
-                touch->engine->clearSurface();
-            }
-            commitStroke(touch->image, QPointer<ImageLayer>());
-        } else if (!touch->holdFired) {
+        // A shape ends where its finger is lifted; a cancelled finger commits no shape.
+        if (isTool(m_activeTool, "shape") && !touch->holdFired)
             commitShape(point.pos().toPoint(), touch->lastPoint);
+    }
+    finishTouchStroke(id);
+}
+
+void PaintCanvas::finishTouchStroke(int id)
+{
+    const QSharedPointer<TouchStroke> touch = touchStrokes.value(id);
+    if (!touch)
+        return;
+    touch->holdTimer.stop();
+    const bool pickOrFill = isTool(m_activeTool, "color_picker") || isTool(m_activeTool, "fill");
+    if (!pickOrFill && !isTool(m_activeTool, "shape")) {
+        if (!eraserActive) {
+            touch->image = touch->engine->renderImage();
+            touch->engine->clearSurface();
         }
+        commitStroke(touch->image, QPointer<ImageLayer>());
     }
     touchStrokes.remove(id);
+    if (touchStrokes.isEmpty() && !strokeActive)
+        shapePoints.clear();
     emit touchNumChanged(touchNum());
+    // The finger's live picture goes.
+    update();
 }

@@ -1,5 +1,7 @@
 #include "playbutton.h"
 
+#include "imagelayer.h"
+
 #include <QPainter>
 
 void PlayButton::setPicture(const QString& picturePath)
@@ -21,6 +23,14 @@ bool PlayButton::hit(const QRectF& layerRect, int x, int y) const
         return false;
     const QRectF area = rectIn(layerRect);
     return x >= area.left() && x < area.right() && y >= area.top() && y < area.bottom();
+}
+
+size_t PlayButton::appearanceKey() const
+{
+    size_t key = size_t(m_picture.cacheKey());
+    combineKey(key, m_shown ? 1 : 2);
+    combineKey(key, qHash(m_scale));
+    return key;
 }
 
 void PlayButton::paint(QPainter* painter, const QRectF& layerRect) const

@@ -30,6 +30,8 @@ public:
     // Shown, and the point lies in rectIn() with its right and bottom edges excluded.
     bool hit(const QRectF& layerRect, int x, int y) const;
     void paint(QPainter* painter, const QRectF& layerRect) const;
+    // Changes whenever what paint() draws changes.
+    size_t appearanceKey() const;
 
 private:
     QImage m_picture;

@@ -22,16 +22,33 @@ static QSvgRenderer& coverMarkRenderer()
     return renderer;
 }
 
-void paintCoverMark(QPainter* painter, QSizeF size, double markLift)
+QRect coverMarkRect(QSizeF size, double markLift)
 {
-    QSvgRenderer& renderer = coverMarkRenderer();
-    const QSize mark = renderer.defaultSize();
-    painter->save();
-    painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QSize mark = coverMarkRenderer().defaultSize();
     const int left = int(0.25 * size.width() - mark.width() / 2);
     const int top = int(size.height() - markLift * mark.height());
-    renderer.render(painter, QRectF(left, top, mark.width(), mark.height()));
+    return QRect(QPoint(left, top), mark);
+}
+
+void paintCoverMark(QPainter* painter, QSizeF size, double markLift)
+{
+    painter->save();
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    coverMarkRenderer().render(painter, QRectF(coverMarkRect(size, markLift)));
     painter->restore();
+}
+
+const QImage& coverMarkPicture()
+{
+    static const QImage picture = [] {
+        QImage image(coverMarkRenderer().defaultSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        coverMarkRenderer().render(&painter, QRectF(image.rect()));
+        return image;
+    }();
+    return picture;
 }
 
 void paintPageNumbers(QPainter* painter, QSizeF size, int index)

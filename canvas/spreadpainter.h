@@ -23,6 +23,10 @@ void paintLayers(QPainter* painter, const QList<QPointer<ImageLayer>>& layers);
 
 // The cover mark, centred on the middle of the left page (the back cover).
 void paintCoverMark(QPainter* painter, QSizeF size, double markLift);
+// Where paintCoverMark() puts the mark.
+QRect coverMarkRect(QSizeF size, double markLift);
+// The mark rendered once at its own size, for a painter that shows it unscaled at every repaint.
+const QImage& coverMarkPicture();
 
 // The two page numbers of spread index >= 1; nothing for the cover spread.
 void paintPageNumbers(QPainter* painter, QSizeF size, int index);

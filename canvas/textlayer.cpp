@@ -15,6 +15,11 @@ void TextLayer::paint(QPainter* painter)
         ImageLayer::paint(painter);
 }
 
+size_t TextLayer::appearanceKey() const
+{
+    return m_shown ? ImageLayer::appearanceKey() : 0;
+}
+
 ImageLayer* TextLayer::createSameType(CopyPurpose, QSize) const
 {
     return new TextLayer(m_html, imageSize());

@@ -16,6 +16,7 @@ public:
     TextLayer(QString html, QSize size);
 
     void paint(QPainter* painter) override;
+    size_t appearanceKey() const override;
     ImageLayer* createSameType(CopyPurpose purpose, QSize blankSize) const override;
 
     QString html() const { return m_html; }

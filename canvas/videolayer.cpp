@@ -22,7 +22,15 @@ void VideoLayer::paint(QPainter* painter)
     m_playButton.paint(painter, rect());
 }
 
+size_t VideoLayer::appearanceKey() const
+{
+    size_t key = ImageLayer::appearanceKey();
+    combineKey(key, m_playButton.appearanceKey());
+    return key;
+}
+
 ImageLayer* VideoLayer::createSameType(CopyPurpose purpose, QSize) const
 {
-    return new VideoLayer(fileName(), imageSize(), image().copy(), purpose == CopyPurpose::History);
+    // An empty shell: makeCopy() gives it this layer's picture, copied once.
+    return new VideoLayer(fileName(), QSize(), QImage(), purpose == CopyPurpose::History);
 }

@@ -21,6 +21,7 @@ public:
     VideoLayer(QString fileName, QSize size, QImage thumbnail, bool copy);
 
     void paint(QPainter* painter) override;
+    size_t appearanceKey() const override;
     ImageLayer* createSameType(CopyPurpose purpose, QSize blankSize) const override;
     PlayButton* playButton() override { return &m_playButton; }
 

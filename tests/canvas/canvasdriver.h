@@ -36,6 +36,18 @@ inline QImage solid(QSize size, QColor colour = Qt::black)
     return image;
 }
 
+// The number of pixels of `area` whose alpha is not 0.
+inline int opaquePixels(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                ++count;
+    return count;
+}
+
 // A plain picture layer filled with one colour, placed at `rect`.
 inline ImageLayer* pictureLayer(QRectF rect, QColor colour)
 {

@@ -44,6 +44,7 @@ class TestCanvasAnimations : public QObject
 
 private slots:
     void initTestCase();
+    void init();
 
     void playButtonUnderThePoint_data();
     void playButtonUnderThePoint();
@@ -68,6 +69,12 @@ private:
 void TestCanvasAnimations::initTestCase()
 {
     QVERIFY(PathSingleton::instance()->isTmpDirValid());
+    QVERIFY(installGifs());
+}
+
+// A canvas that is destroyed deletes the animated pictures that only its layers and history used.
+void TestCanvasAnimations::init()
+{
     QVERIFY(installGifs());
 }
 

@@ -54,6 +54,7 @@ class TestCanvasClipboard : public QObject
 
 private slots:
     void initTestCase();
+    void init();
 
     void duplicateShiftsTowardTheMiddle_data();
     void duplicateShiftsTowardTheMiddle();
@@ -79,23 +80,35 @@ void TestCanvasClipboard::initTestCase()
     QVERIFY(installGifs());
 }
 
+// A canvas that is destroyed deletes the animated pictures that only its layers and history used.
+void TestCanvasClipboard::init()
+{
+    QVERIFY(installGifs());
+}
+
 void TestCanvasClipboard::duplicateShiftsTowardTheMiddle_data()
 {
     QTest::addColumn<QList<QRectF>>("rects");
     QTest::addColumn<double>("rotation");
     QTest::addColumn<int>("xSign");
     QTest::addColumn<int>("ySign");
+    // The selection's box on screen: the integer box of the turned rectangles' corners (x + width and
+    // y + height included), so one pixel wider and higher than an unturned rectangle.
+    QTest::addColumn<QSize>("box");
     // The canvas is 1148 x 811: its middle is (574, 405.5). The box's left and top edges decide.
-    QTest::newRow("upper left: right and down") << QList<QRectF>{{100, 100, 200, 120}} << 0.0 << 1 << 1;
-    QTest::newRow("lower right: left and up") << QList<QRectF>{{800, 600, 200, 120}} << 0.0 << -1 << -1;
-    QTest::newRow("upper right: left and down") << QList<QRectF>{{800, 100, 200, 120}} << 0.0 << -1 << 1;
-    QTest::newRow("lower left: right and up") << QList<QRectF>{{100, 600, 200, 120}} << 0.0 << 1 << -1;
+    QTest::newRow("upper left: right and down") << QList<QRectF>{{100, 100, 200, 120}} << 0.0 << 1 << 1 << QSize(201, 121);
+    QTest::newRow("lower right: left and up") << QList<QRectF>{{800, 600, 200, 120}} << 0.0 << -1 << -1 << QSize(201, 121);
+    QTest::newRow("upper right: left and down") << QList<QRectF>{{800, 100, 200, 120}} << 0.0 << -1 << 1 << QSize(201, 121);
+    QTest::newRow("lower left: right and up") << QList<QRectF>{{100, 600, 200, 120}} << 0.0 << 1 << -1 << QSize(201, 121);
     QTest::newRow("box starts left of the middle, ends right of it")
-        << QList<QRectF>{{500, 500, 300, 100}} << 0.0 << 1 << -1;
-    // Unturned it would start left of the middle; turned, its box starts at x = 590.
-    QTest::newRow("rotated: its turned box counts") << QList<QRectF>{{520, 100, 200, 60}} << 90.0 << -1 << 1;
+        << QList<QRectF>{{500, 500, 300, 100}} << 0.0 << 1 << -1 << QSize(301, 101);
+    // Unturned it would start left of the middle; turned about (620, 130), its corners land at
+    // x 590 … 650, y 30 … 230.
+    QTest::newRow("rotated: its turned box counts")
+        << QList<QRectF>{{520, 100, 200, 60}} << 90.0 << -1 << 1 << QSize(61, 201);
+    // (100, 100) … (200, 200) and (300, 250) … (450, 350).
     QTest::newRow("two layers: one box, one offset")
-        << QList<QRectF>{{100, 100, 100, 100}, {300, 250, 150, 100}} << 0.0 << 1 << 1;
+        << QList<QRectF>{{100, 100, 100, 100}, {300, 250, 150, 100}} << 0.0 << 1 << 1 << QSize(351, 251);
 }
 
 void TestCanvasClipboard::duplicateShiftsTowardTheMiddle()
@@ -104,17 +117,16 @@ void TestCanvasClipboard::duplicateShiftsTowardTheMiddle()
     QFETCH(double, rotation);
     QFETCH(int, xSign);
     QFETCH(int, ySign);
+    QFETCH(QSize, box);
 
     Canvas canvas;
     QList<QPointer<ImageLayer>> layers;
     QList<ImageLayer*> sources;
-    QRect box;
     for (const QRectF& rect : rects) {
         ImageLayer* layer = pictureLayer(rect, Qt::red);
         layer->addRotation(rotation);
         layers << layer;
         sources << layer;
-        box |= layer->rotatedBounds();
     }
     canvas.load(layers);
     canvas.setSelectionMode(true);
@@ -451,9 +463,10 @@ void TestCanvasClipboard::savedPicturesNeverReplaceEarlierOnes()
     QCOMPARE(saved.size(), 2);
     for (const QString& name : saved) {
         QVERIFY2(name.endsWith(".png"), qPrintable(name));
-        // The layer's box grown by a pixel on every side, the layer drawn in it.
+        // The layer's box (200, 100) … (300, 150), 101 x 51, grown by a pixel on every side, the
+        // layer drawn in it.
         const QImage picture(folder + QLatin1Char('/') + name);
-        QCOMPARE(picture.size(), red->rotatedBounds().adjusted(-1, -1, 1, 1).size());
+        QCOMPARE(picture.size(), QSize(103, 53));
         QCOMPARE(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(Qt::red));
         QCOMPARE(picture.pixelColor(0, 0).alpha(), 0);
     }

@@ -73,6 +73,7 @@ class TestCanvasHistory : public QObject
 
 private slots:
     void initTestCase();
+    void init();
 
     void stepRightAfterLoadingChangesNothing();
     void stepEmptiesTheSelection();
@@ -99,6 +100,12 @@ private:
 void TestCanvasHistory::initTestCase()
 {
     QVERIFY(PathSingleton::instance()->isTmpDirValid());
+    QVERIFY(installGifs());
+}
+
+// A canvas that is destroyed deletes the animated pictures that only its layers and history used.
+void TestCanvasHistory::init()
+{
     QVERIFY(installGifs());
 }
 

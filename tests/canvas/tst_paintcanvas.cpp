@@ -19,6 +19,7 @@
 namespace {
 
 const QSize kCanvas = CanvasDriver::kCanvasSize;
+using CanvasDriver::opaquePixels;
 using CanvasDriver::solid;
 
 // Opens the input handlers to the test.
@@ -76,17 +77,6 @@ void sendTouch(Canvas& canvas, QEvent::Type type, const QList<QTouchEvent::Touch
         states |= p.state();
     QTouchEvent event(type, device, Qt::NoModifier, states, points);
     canvas.touchEvent(&event);
-}
-
-int opaquePixels(const QImage& image, const QRect& area)
-{
-    int count = 0;
-    const QRect clipped = area.intersected(image.rect());
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
-        for (int x = clipped.left(); x <= clipped.right(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 0)
-                ++count;
-    return count;
 }
 
 } // namespace
