@@ -376,7 +376,7 @@ Item {
                     onClicked: {
                         text_palette.visible = !text_palette.visible
                         if (text_palette.visible) {
-                            text_palette.color = document.textColor
+                            text_palette.chosenColor = document.textColor
                             text_palette.x = Math.round(toolbar.x + getScaledValue(324))
                             text_palette.y = Math.round(text_box.y + getScaledValue(14))
                         }
@@ -431,8 +431,9 @@ Item {
         color: "white"
         border.color: "#9DB2B2"
         radius: getScaledValue(10)
-        property color color: "black"
-        onColorChanged: document.textColor = color
+        // The colour the palette shows; a choice sets the text colour.
+        property color chosenColor: "black"
+        onChosenColorChanged: document.textColor = chosenColor
 
         MouseArea {
             width: parent.width
@@ -467,7 +468,7 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         onClicked: {
-                            text_palette.color = modelData
+                            text_palette.chosenColor = modelData
                             document.textColor = modelData
                             textArea.forceActiveFocus()
                         }
