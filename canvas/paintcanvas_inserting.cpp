@@ -96,34 +96,30 @@ void PaintCanvas::addImageFile(QString path, QRect& dirtyRect, QList<QPointer<Im
             pendingOpenError = QStringLiteral("Не удалось открыть файл: ") + name;
     };
 
+    const bool animated = info.suffix() == QLatin1String("gif");
+    if (animated && !checkVideoSizeLimit(info.size())) {
+        emit copyingErrored(QStringLiteral("Превышен лимит на совокупный размер добавленных видеофайлов"));
+        return;
+    }
+    // Read before anything is copied: an unreadable file adds nothing and is not copied. Of a GIF
+    // only the first frame's size is used.
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        failed();
+        return;
+    }
+
     ImageLayer* layer = nullptr;
-    if (info.suffix() == QLatin1String("gif")) {
-        if (!checkVideoSizeLimit(info.size())) {
-            emit copyingErrored(QStringLiteral("Превышен лимит на совокупный размер добавленных видеофайлов"));
-            return;
-        }
-        // The first frame's size, read before anything is copied: an unreadable file is not copied.
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
-        const QImage firstFrame = reader.read();
-        if (firstFrame.isNull()) {
-            failed();
-            return;
-        }
+    if (animated) {
         const QString destination = getCopyPath(path);
-        if (destination.isEmpty() || !QFile::copy(path, destination)) {
+        if (!QFile::copy(path, destination)) {
             failed();
             return;
         }
-        layer = new AnimatedLayer(QFileInfo(destination).fileName(), firstFrame.size(), false, true);
+        layer = new AnimatedLayer(QFileInfo(destination).fileName(), picture.size(), false, true);
     } else {
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
-        const QImage picture = reader.read();
-        if (picture.isNull()) {
-            failed();
-            return;
-        }
         const QSize canvas = canvasSize();
         if (picture.width() <= kFitFraction * canvas.width() && picture.height() <= kFitFraction * canvas.height()) {
             layer = new ImageLayer(picture);

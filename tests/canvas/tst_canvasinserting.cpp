@@ -88,6 +88,8 @@ private slots:
     void screenshotFromRealGrab_data();
     void screenshotFromRealGrab();
     void desktopScreenshotOfWindow();
+    void calledFromQml_data();
+    void calledFromQml();
 
 private:
     QTemporaryDir dir;
@@ -281,7 +283,8 @@ void TestCanvasInserting::unreadablePicturesAreNamedOnce()
 {
     QTemporaryDir folder;
     QVERIFY(writePicture(folder.filePath("good1.png"), QSize(30, 30), Qt::red, "PNG"));
-    QVERIFY(writePicture(folder.filePath("good2.png"), QSize(30, 30), Qt::blue, "PNG"));
+    // A good picture under the wrong suffix is read by its content.
+    QVERIFY(writePicture(folder.filePath("good2.jpg"), QSize(30, 30), Qt::blue, "PNG"));
     QVERIFY(writePicture(folder.filePath("whole.png"), QSize(300, 300), Qt::green, "PNG"));
     QFile whole(folder.filePath("whole.png"));
     QVERIFY(whole.open(QFile::ReadOnly));
@@ -292,11 +295,14 @@ void TestCanvasInserting::unreadablePicturesAreNamedOnce()
     QFile gif(kData + "anim_endless.gif");
     QVERIFY(gif.open(QFile::ReadOnly));
     QVERIFY(writeBytes(folder.filePath("cut.gif"), gif.read(20)));
+    // A header claiming 100000 x 100000 pixels.
+    QVERIFY(QFile::copy(kData + "huge_header.png", folder.filePath("huge.png")));
 
     Canvas canvas;
     QSignalSpy errors(&canvas, &PaintCanvas::copyingErrored);
     canvas.addImages(urls({folder.filePath("broken.png"), folder.filePath("good1.png"), folder.filePath("photo.jpg"),
-                           folder.filePath("cut.gif"), folder.filePath("good2.png")}));
+                           folder.filePath("cut.gif"), folder.filePath("huge.png"),
+                           folder.filePath("good2.jpg")}));
     QCOMPARE(canvas.layers().size(), 2);
     QCOMPARE(canvas.actionHistory().index(), 2);
     QCOMPARE(errors.count(), 1);
@@ -398,6 +404,70 @@ void TestCanvasInserting::desktopScreenshotOfWindow()
     QCOMPARE(canvas.layers().size(), 1);
     canvas.addScreenshot(nullptr);
     QCOMPARE(canvas.layers().size(), 1);
+}
+
+void TestCanvasInserting::calledFromQml_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QColor>("leftColour");
+
+    // The source item is 200 x 100, its left 120 columns red, the rest blue; the canvas 1000 x 600.
+    QTest::newRow("grab alone") << "paint_canvas.addScreenshot(result)" << QRect(400, 250, 200, 100)
+                                << QColor(Qt::red);
+    QTest::newRow("grab, empty rectangle") << "paint_canvas.addScreenshot(result, Qt.rect(0, 0, 0, 0))"
+                                           << QRect(400, 250, 200, 100) << QColor(Qt::red);
+    QTest::newRow("grab, rectangle, point")
+        << "paint_canvas.addScreenshot(result, Qt.rect(100, 0, 100, 100), Qt.point(30, 40))"
+        << QRect(30, 40, 100, 100) << QColor(Qt::red);
+    QTest::newRow("camera form") << "paint_canvas.addScreenshot(result, Qt.rect(0, 0, 0, 0), Qt.point(0, 0), true)"
+                                 << QRect(400, 250, 200, 100) << QColor(Qt::blue);
+}
+
+// The forms the camera and web windows use, called from QML on a canvas shown in a window; the
+// result is read back from a grab of the window.
+void TestCanvasInserting::calledFromQml()
+{
+    QFETCH(QString, call);
+    QFETCH(QRect, rect);
+    QFETCH(QColor, leftColour);
+
+    qmlRegisterType<PaintCanvas>("PaintCanvas", 1, 0, "PaintCanvas");
+    QQuickView view;
+    view.resize(1000, 600);
+    QQmlComponent component(view.engine());
+    component.setData(QStringLiteral("import QtQuick 2.15\n"
+                                     "import PaintCanvas 1.0\n"
+                                     "Item { width: 1000; height: 600\n"
+                                     "  property bool done: false\n"
+                                     "  Rectangle { anchors.fill: parent; color: 'white' }\n"
+                                     "  Item { id: source; x: 700; y: 450; width: 200; height: 100\n"
+                                     "    Rectangle { width: 120; height: 100; color: 'red' }\n"
+                                     "    Rectangle { x: 120; width: 80; height: 100; color: 'blue' } }\n"
+                                     "  PaintCanvas { id: paint_canvas; objectName: 'canvas'; anchors.fill: parent }\n"
+                                     "  function insert() { source.grabToImage(function(result) { %1; done = true }) }\n"
+                                     "}")
+                          .arg(call)
+                          .toUtf8(),
+                      QUrl());
+    auto* root = qobject_cast<QQuickItem*>(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    view.setContent(QUrl(), nullptr, root);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* canvas = root->findChild<PaintCanvas*>("canvas");
+    QVERIFY(canvas);
+    QMetaObject::invokeMethod(root, "insert");
+    QTRY_VERIFY(root->property("done").toBool());
+    QCOMPARE(canvas->layers().size(), 1);
+    QCOMPARE(canvas->layers().first()->rect(), QRectF(rect));
+
+    canvas->setSelectionMode(false); // no frame over the picture
+    QTest::qWait(100);
+    const QImage shot = view.grabWindow();
+    shot.save(QStringLiteral("/tmp/i19/qml_%1.png").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QCOMPARE(shot.pixelColor(rect.left() + 5, rect.center().y()), leftColour);
+    QCOMPARE(shot.pixelColor(rect.left() - 5, rect.center().y()), QColor(Qt::white));
 }
 
 QTEST_MAIN(TestCanvasInserting)

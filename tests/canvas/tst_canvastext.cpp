@@ -2,6 +2,7 @@
 // layer, removing an emptied one, the double click that opens the editor, and inert resources.
 
 #include "imagelayer.h"
+#include "layerpoints.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
 #include "textlayer.h"
@@ -222,15 +223,7 @@ void TestCanvasText::doubleClickOpensOnlyOneTextLayer()
     canvas.addTextLayer("<p>text</p>", &doc, QRectF(10, 10, 150, 100), QString(), 7);
     TextLayer* text = textLayer(canvas.layers().last());
     // A point on the text itself: the layer is hit where its picture is not transparent.
-    QPoint onText(-1, -1);
-    for (int y = 0; y < text->image().height() && onText.x() < 0; ++y) {
-        for (int x = 0; x < text->image().width(); ++x) {
-            if (qAlpha(text->image().pixel(x, y)) != 0) {
-                onText = QPoint(x, y) + text->rect().topLeft().toPoint();
-                break;
-            }
-        }
-    }
+    const QPoint onText = firstOpaquePoint(text);
     QVERIFY(onText.x() >= 0);
 
     QSignalSpy opened(&canvas, &PaintCanvas::showTextWindow);

@@ -3,6 +3,7 @@
 
 #include "canvasqml.h"
 #include "clipboardobserver.h"
+#include "layerpoints.h"
 #include "paintcanvas.h"
 #include "textlayer.h"
 #include "toolsqml.h"
@@ -130,15 +131,7 @@ void TestTextWindow::outsideClickWithoutTextSendsNothing()
 void TestTextWindow::openLayer(TextLayer* layer)
 {
     // Select it by a click on its text and double-click it, as the layer frame does.
-    QPoint onText(-1, -1);
-    for (int y = 0; y < layer->image().height() && onText.x() < 0; ++y) {
-        for (int x = 0; x < layer->image().width(); ++x) {
-            if (qAlpha(layer->image().pixel(x, y)) > 1) {
-                onText = QPoint(x, y) + layer->rect().topLeft().toPoint();
-                break;
-            }
-        }
-    }
+    const QPoint onText = firstOpaquePoint(layer, 1); // above the text's faint backing
     QVERIFY(onText.x() >= 0);
     canvas->selectLayersByRect(QRectF(onText, QSizeF(0, 0)), false);
     QCOMPARE(canvas->selection().size(), 1);
