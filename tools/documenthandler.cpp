@@ -110,6 +110,13 @@ void DocumentHandler::mergeFormatOnWordOrSelection(const QTextCharFormat& format
     cursor.mergeCharFormat(format);
 }
 
+QTextCharFormat DocumentHandler::cursorFormat() const
+{
+    const QTextCursor cursor = textCursor();
+    // An empty format reads not bold (weight 50), not italic, not underlined.
+    return cursor.isNull() ? QTextCharFormat() : cursor.charFormat();
+}
+
 QColor DocumentHandler::textColor() const
 {
     const QTextCursor cursor = textCursor();
@@ -171,10 +178,7 @@ void DocumentHandler::setAlignment(Qt::Alignment alignment)
 
 bool DocumentHandler::bold() const
 {
-    const QTextCursor cursor = textCursor();
-    if (cursor.isNull())
-        return false;
-    return cursor.charFormat().fontWeight() == QFont::Bold;
+    return cursorFormat().fontWeight() == QFont::Bold;
 }
 
 void DocumentHandler::setBold(bool bold)
@@ -187,10 +191,7 @@ void DocumentHandler::setBold(bool bold)
 
 bool DocumentHandler::italic() const
 {
-    const QTextCursor cursor = textCursor();
-    if (cursor.isNull())
-        return false;
-    return cursor.charFormat().fontItalic();
+    return cursorFormat().fontItalic();
 }
 
 void DocumentHandler::setItalic(bool italic)
@@ -203,10 +204,7 @@ void DocumentHandler::setItalic(bool italic)
 
 bool DocumentHandler::underline() const
 {
-    const QTextCursor cursor = textCursor();
-    if (cursor.isNull())
-        return false;
-    return cursor.charFormat().fontUnderline();
+    return cursorFormat().fontUnderline();
 }
 
 void DocumentHandler::setUnderline(bool underline)

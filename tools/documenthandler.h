@@ -92,6 +92,7 @@ signals:
 private:
     void reset();
     QTextCursor textCursor() const;
+    QTextCharFormat cursorFormat() const;
     QTextDocument* textDocument() const;
     void mergeFormatOnWordOrSelection(const QTextCharFormat& format);
 
