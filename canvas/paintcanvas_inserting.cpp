@@ -114,7 +114,7 @@ void PaintCanvas::addImageFile(QString path, QRect& dirtyRect, QList<QPointer<Im
     ImageLayer* layer = nullptr;
     if (animated) {
         const QString destination = getCopyPath(path);
-        if (!QFile::copy(path, destination)) {
+        if (destination.isEmpty() || !QFile::copy(path, destination)) {
             failed();
             return;
         }
@@ -194,7 +194,11 @@ void PaintCanvas::addInsertedToSelection(ImageLayer* layer)
 
 QString PaintCanvas::getCopyPath(QString sourcePath)
 {
-    const QString folder = PathSingleton::instance()->getTmpVideoDirUrl().toString() + QLatin1Char('/');
+    // Without a temporary tree there is no folder: never fall back to a path from the root.
+    const QString videoFolder = PathSingleton::instance()->getTmpVideoDirUrl().toString();
+    if (videoFolder.isEmpty())
+        return QString();
+    const QString folder = videoFolder + QLatin1Char('/');
     const QFileInfo source(sourcePath);
     QString candidate = source.fileName();
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -215,6 +219,8 @@ bool PaintCanvas::checkVideoSizeLimit(qint64 addedBytes)
 {
     const QString folder = PathSingleton::instance()->getTmpVideoDirUrl().toString();
     qint64 total = 0;
+    if (folder.isEmpty())
+        return addedBytes < kVideoFolderLimit; // not the working directory's files
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries)

@@ -59,7 +59,7 @@ void PaintCanvas::addTextLayer(QString htmlText, QTextDocument* document, QRectF
     const std::unique_ptr<QTextDocument> copy = RichTextSanitizer::renderableCopy(document);
     const QImage rendered = PathSingleton::instance()->renderTextDocument(copy.get());
 
-    if (html.contains(QLatin1String("align=\"center\"")) || html.contains(QLatin1String("align=\"right\"")))
+    if (htmlText.contains(QLatin1String("align=\"center\"")) || htmlText.contains(QLatin1String("align=\"right\"")))
         roi.setWidth(rendered.width());
     // The cut starts conentY pixels down the document; beyond the render it stays transparent.
     const QRect cutRect(0, int(conentY), int(roi.width()), int(roi.height()));

@@ -1,6 +1,7 @@
 // The formatting bridge between a rich-text TextEdit and the text window's controls.
 
 #include "documenthandler.h"
+#include "richtextsanitizer.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -11,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
 #include <QtTest>
 
 namespace {
@@ -88,6 +90,9 @@ private slots:
     void withoutDocument();
     void sizeAndHtml();
     void loadAndSaveLocalFilesOnly();
+    void resourceReferencesDropped_data();
+    void resourceReferencesDropped();
+    void renderableCopyHoldsNoImage();
 
 private:
     QQmlEngine engine;
@@ -283,6 +288,64 @@ void TestDocumentHandler::loadAndSaveLocalFilesOnly()
     handler->saveAs(QUrl::fromLocalFile(dir.filePath("missing/out.txt")));
     QCOMPARE(errors.count(), 2);
     QVERIFY(errors.last().first().toString().startsWith("Cannot save: "));
+}
+
+void TestDocumentHandler::resourceReferencesDropped_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QStringList>("gone");
+    QTest::addColumn<QStringList>("kept");
+
+    QTest::newRow("image") << "<p>a<img src=\"http://127.0.0.1:8/x.png\" width=9>b</p>"
+                           << QStringList{"<img", "127.0.0.1"} << QStringList{"<p>a", "b</p>"};
+    QTest::newRow("upper-case image") << "<P>a<IMG SRC='file:///etc/x.png'></P>" << QStringList{"IMG", "/etc/x.png"}
+                                      << QStringList{"<P>a"};
+    QTest::newRow("linked stylesheet") << "<link rel=\"stylesheet\" href=\"http://h/s.css\"><p>t</p>"
+                                       << QStringList{"s.css"} << QStringList{"<p>t</p>"};
+    QTest::newRow("style import") << "<style>@import url(http://h/s.css); p { color: red }</style>"
+                                  << QStringList{"s.css", "@import"} << QStringList{"color: red"};
+    QTest::newRow("background attribute") << "<table background=\"file:///x.png\"><tr><td>c</td></tr></table>"
+                                          << QStringList{"x.png", "background"} << QStringList{"<td>c</td>"};
+    QTest::newRow("css url") << "<p style=\"background-image:url(file:///x.png); color:#ff0000\">t</p>"
+                             << QStringList{"x.png", "url("} << QStringList{"color:#ff0000", ">t</p>"};
+    QTest::newRow("plain formatting") << "<p align=\"center\"><b>bold</b> <span style=\"font-size:24pt\">x</span></p>"
+                                      << QStringList()
+                                      << QStringList{"<p align=\"center\"><b>bold</b> <span style=\"font-size:24pt\">x</span></p>"};
+}
+
+void TestDocumentHandler::resourceReferencesDropped()
+{
+    QFETCH(QString, html);
+    QFETCH(QStringList, gone);
+    QFETCH(QStringList, kept);
+    const QString clean = RichTextSanitizer::withoutResources(html);
+    for (const QString& text : gone)
+        QVERIFY2(!clean.contains(text, Qt::CaseInsensitive), qPrintable(clean));
+    for (const QString& text : kept)
+        QVERIFY2(clean.contains(text), qPrintable(clean));
+}
+
+void TestDocumentHandler::renderableCopyHoldsNoImage()
+{
+    QTemporaryDir dir;
+    QImage red(QSize(50, 50), QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(dir.filePath("red.png")));
+    QTextDocument source;
+    source.setTextWidth(240);
+    source.setDefaultFont(QFont("DejaVu Sans", 20));
+    QTextCursor cursor(&source);
+    cursor.insertText("before ");
+    QTextImageFormat image;
+    image.setName(QUrl::fromLocalFile(dir.filePath("red.png")).toString());
+    cursor.insertImage(image);
+    cursor.insertText(" after");
+
+    const std::unique_ptr<QTextDocument> copy = RichTextSanitizer::renderableCopy(&source);
+    QCOMPARE(copy->toPlainText().trimmed(), QString("before  after"));
+    QCOMPARE(copy->textWidth(), 240.0);
+    QCOMPARE(copy->defaultFont().pointSize(), 20);
+    QVERIFY(!copy->toHtml().contains("red.png"));
 }
 
 QTEST_MAIN(TestDocumentHandler)
