@@ -460,6 +460,7 @@ Item {
             Repeater {
                 model: text_window_root.paletteColors
                 delegate: Rectangle {
+                    objectName: "text_window_swatch_" + index
                     width: getScaledValue(25)
                     height: getScaledValue(25)
                     radius: width / 2

@@ -153,6 +153,9 @@ void TestTextWindow::typeCommitReopenAndDelete()
                       item("text_window_color")->mapToScene(QPointF(15, 15)).toPoint());
     QTRY_VERIFY(item("text_window_palette")->isVisible());
     const QImage open = grab("typed");
+    // The sixth palette colour is "red": the selected text takes it.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
+                      item("text_window_swatch_5")->mapToScene(QPointF(12, 12)).toPoint());
     // The toolbar's white face and the typed text's black are on screen.
     const QQuickItem* toolbar = item("text_window_toolbar");
     QCOMPARE(open.pixelColor(toolbar->mapToScene(QPointF(300, 3)).toPoint()), QColor(Qt::white));
@@ -166,13 +169,15 @@ void TestTextWindow::typeCommitReopenAndDelete()
     QVERIFY(layer->rect().width() >= 100 && layer->rect().height() >= 100);
     QVERIFY(layer->html().contains("Hi"));
     const QImage committed = grab("committed");
-    bool dark = false;
+    bool red = false;
     const QRect area = layer->rect().toRect();
-    for (int y = area.top(); y < area.bottom() && !dark; ++y) {
-        for (int x = area.left(); x < area.right() && !dark; ++x)
-            dark = qGray(committed.pixel(x, y)) < 80;
+    for (int y = area.top(); y < area.bottom() && !red; ++y) {
+        for (int x = area.left(); x < area.right() && !red; ++x) {
+            const QColor c = committed.pixelColor(x, y);
+            red = c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }
     }
-    QVERIFY2(dark, "the committed text is drawn on the canvas");
+    QVERIFY2(red, "the committed text is drawn on the canvas in the chosen colour");
 
     // Reopened and left unchanged: shown again, no state.
     openLayer(layer);
