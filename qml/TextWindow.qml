@@ -45,6 +45,7 @@ Item {
         opacity = 1
         textArea.text = text
         layerId = id
+        wasModified = false
         text_box.state = "edit"
         text_box.x = size.x
         text_box.y = size.y
@@ -53,8 +54,8 @@ Item {
         placeToolbar(size, rotation)
         if (text_box.y + text_box.height > height)
             text_box.height = Math.max(100, height - text_box.y)
+        // Restoring a scroll offset counts as a scroll: such a layer is rendered anew on commit.
         flickable.contentY = contentY
-        wasModified = false
         textArea.forceActiveFocus()
         border_canvas.requestPaint()
     }
