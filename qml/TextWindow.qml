@@ -302,20 +302,26 @@ Item {
                 objectName: "text_window_size"
                 width: getScaledValue(90)
                 height: parent.height
-                editable: true
                 enabled: text_window_root.hasSelection
                 opacity: enabled ? 1 : 0.5
                 model: text_window_root.fontSizes
-                editText: document.fontSize
-                validator: RegExpValidator { regExp: /^([5-9]|[1-9][0-9])$/ }
+                // The field takes exactly what is typed: no completion from the list (a typed 4
+                // must not become 48).
+                contentItem: TextField {
+                    id: size_field
+                    objectName: "text_window_size_field"
+                    text: document.fontSize
+                    padding: 4
+                    selectByMouse: true
+                    background: null
+                    validator: RegExpValidator { regExp: /^([5-9]|[1-9][0-9])$/ }
+                    onAccepted: {
+                        document.fontSize = parseInt(text)
+                        textArea.forceActiveFocus()
+                    }
+                }
                 onActivated: {
                     document.fontSize = text_window_root.fontSizes[index]
-                    textArea.forceActiveFocus()
-                }
-                onAccepted: {
-                    var size = parseInt(editText)
-                    if (size >= 5 && size <= 99)
-                        document.fontSize = size
                     textArea.forceActiveFocus()
                 }
             }

@@ -51,6 +51,7 @@ private slots:
     void toolbarFollowsRotation();
     void sizeFieldRange_data();
     void sizeFieldRange();
+    void typedSizes();
     void spreadChangeCommits();
     void imagesInHtmlAreNeverFetched();
 
@@ -240,9 +241,42 @@ void TestTextWindow::sizeFieldRange()
 {
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
-    QQuickItem* field = item("text_window_size");
-    field->setProperty("editText", typed);
+    QQuickItem* field = item("text_window_size_field");
+    field->setProperty("text", typed);
     QCOMPARE(field->property("acceptableInput").toBool(), accepted);
+}
+
+// Typed into the size field with the text selected: 4 is never taken, the third digit of 100 is
+// refused, 36 is taken.
+void TestTextWindow::typedSizes()
+{
+    QMetaObject::invokeMethod(window, "show");
+    QTRY_COMPARE(window->opacity(), 1.0);
+    typeText("Size");
+    QTest::keySequence(view, QKeySequence::SelectAll);
+    QQuickItem* field = item("text_window_size");
+    QQuickItem* sizeField = item("text_window_size_field");
+    QTRY_VERIFY(field->isEnabled());
+    const QPoint inField = field->mapToScene(QPointF(20, field->height() / 2)).toPoint();
+    // What the field holds after the typing, and whether it would take it.
+    const QList<std::tuple<const char*, QString, bool>> steps{
+        {"4", "4", false}, {"100", "10", true}, {"36", "36", true}};
+    for (const auto& step : steps) {
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, inField);
+        QTRY_VERIFY(sizeField->hasActiveFocus());
+        QTest::keySequence(view, QKeySequence::SelectAll);
+        typeText(std::get<0>(step));
+        QCOMPARE(sizeField->property("text").toString(), std::get<1>(step));
+        QCOMPARE(sizeField->property("acceptableInput").toBool(), std::get<2>(step));
+        QTest::keyClick(view, Qt::Key_Return);
+        // The focus went back to the text area; select the text again for the next size.
+        QTest::keySequence(view, QKeySequence::SelectAll);
+    }
+    clickAt(QPoint(20, 880));
+    QTRY_COMPARE(canvas->layers().size(), 1);
+    const QString html = static_cast<TextLayer*>(canvas->layers().first().data())->html();
+    QVERIFY2(html.contains("font-size:36pt"), qPrintable(html));
+    QVERIFY(!html.contains("font-size:4pt") && !html.contains("font-size:100pt"));
 }
 
 void TestTextWindow::spreadChangeCommits()
