@@ -1,5 +1,6 @@
 #include "toolsqml.h"
 
+#include "documenthandler.h"
 #include "ruler.h"
 #include "shapeai.h"
 #include "colorwheel.h"
@@ -13,4 +14,5 @@ void registerToolsQmlTypes()
     qmlRegisterType<Ruler>("PageRuler", 1, 0, "PageRuler");
     qmlRegisterType<ColorWheel>("ColorWheel", 1, 0, "ColorWheel");
     qmlRegisterType<VeskImage>("Vesk", 1, 0, "VImg");
+    qmlRegisterType<DocumentHandler>("TextFormatting", 1, 0, "DocumentHandler");
 }
