@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QJSValue>
 #include <QList>
+#include <QPageLayout>
 #include <QPair>
 #include <QPointer>
 #include <QProcess>
@@ -195,6 +196,8 @@ private:
     // Printing (slidemodel_printing.cpp). Each background picture is loaded and scaled once per run
     // and the same picture drawn every time, so a PDF embeds it once.
     void refreshFromCanvas(int index);
+    // A PDF printer writing the chosen local file, and the painter begun on it.
+    bool beginPdf(QPrinter& printer, QPainter& painter, const QUrl& outPath, QPageLayout::Orientation orientation);
     int activeRow() const;
     QImage printBackground(int index);
     void finishExport(bool ok, const QString& failure);

@@ -37,6 +37,21 @@ QString outputFile(const QUrl& outPath)
 
 } // namespace
 
+bool SlideModel::beginPdf(QPrinter& printer, QPainter& painter, const QUrl& outPath, QPageLayout::Orientation orientation)
+{
+    const QString file = outputFile(outPath);
+    if (!canvas || file.isEmpty())
+        return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setPageOrientation(orientation);
+    if (!painter.begin(&printer)) {
+        qWarning() << "error start print";
+        return false;
+    }
+    return true;
+}
+
 void SlideModel::paintSpread(QPainter& painter, int index)
 {
     if (!canvas || !isValidRow(index))
@@ -147,18 +162,9 @@ void SlideModel::paintBookPage(QPrinter& printer, QPainter& painter, int index, 
 
 void SlideModel::printPdfAsBook(QUrl outPath)
 {
-    const QString file = outputFile(outPath);
-    if (!canvas || slides.isEmpty() || file.isEmpty()) {
-        finishExport(false, kSaveFailed);
-        return;
-    }
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    printer.setPageOrientation(QPageLayout::Portrait);
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        qWarning() << "error start print";
+    if (slides.isEmpty() || !beginPdf(printer, painter, outPath, QPageLayout::Portrait)) {
         finishExport(false, kSaveFailed);
         return;
     }
@@ -210,18 +216,9 @@ void SlideModel::paintPdfPage(QPrinter& printer, QPainter& painter, int index)
 
 void SlideModel::printPdf(QUrl outPath, bool printOnlyCurrentPage)
 {
-    const QString file = outputFile(outPath);
-    if (!canvas || file.isEmpty()) {
-        finishExport(false, kSaveFailed);
-        return;
-    }
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    printer.setPageOrientation(QPageLayout::Landscape);
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        qWarning() << "error start print";
+    if (!beginPdf(printer, painter, outPath, QPageLayout::Landscape)) {
         finishExport(false, kSaveFailed);
         return;
     }

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace BookFixture;
 
 using Sheets = QList<QPair<int, int>>;
@@ -95,6 +97,32 @@ QColor probe(const QImage& page, double fx, double fy)
 {
     return page.pixelColor(qBound(0, int(fx * page.width()), page.width() - 1),
                            qBound(0, int(fy * page.height()), page.height() - 1));
+}
+
+// The first and last columns of the row that are not white: where the spread lies on the page.
+QPair<int, int> spreadColumns(const QImage& page, int row)
+{
+    int first = 0;
+    while (first < page.width() && near(page.pixelColor(first, row), kWhite, 10))
+        ++first;
+    int last = page.width() - 1;
+    while (last > 0 && near(page.pixelColor(last, row), kWhite, 10))
+        --last;
+    return {first, last};
+}
+
+// Pixels inside `area` (in pixels of `page`) that are none of the colours given: marks and numbers.
+int foreignPixels(const QImage& page, const QRect& area, const QList<QColor>& allowed)
+{
+    int foreign = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (std::none_of(allowed.begin(), allowed.end(), [&](QColor a) { return near(c, a, 60); }))
+                ++foreign;
+        }
+    }
+    return foreign;
 }
 
 QString describe(QColor c)
@@ -231,9 +259,18 @@ private slots:
             QVERIFY2(near(right, wantRight), qPrintable(QStringLiteral("page %1 right %2 want %3")
                                                             .arg(page + 1)
                                                             .arg(describe(right), describe(wantRight))));
-            // Beside the spread the paper stays white.
+            // Beside the spread the paper stays white; a sheet with both halves is centred on the page.
             QVERIFY(near(probe(picture, 0.02, 0.5), kWhite));
             QVERIFY(near(probe(picture, 0.98, 0.5), kWhite));
+            if (a != -1 && b != -1) {
+                const auto [first, last] = spreadColumns(picture, picture.height() / 2);
+                QVERIFY2(qAbs(first - (picture.width() - 1 - last)) <= 2,
+                         qPrintable(QStringLiteral("page %1 spread at %2..%3 of %4")
+                                        .arg(page + 1)
+                                        .arg(first)
+                                        .arg(last)
+                                        .arg(picture.width())));
+            }
         }
     }
 
@@ -256,12 +293,7 @@ private slots:
         page.save(dir.path() + QStringLiteral("/sheets_layers.png"));
         // Find the spread on the page: the run of non-white pixels along the middle row.
         const int row = page.height() / 2;
-        int first = 0;
-        while (first < page.width() && near(page.pixelColor(first, row), kWhite, 10))
-            ++first;
-        int last = page.width() - 1;
-        while (last > 0 && near(page.pixelColor(last, row), kWhite, 10))
-            --last;
+        const auto [first, last] = spreadColumns(page, row);
         QVERIFY(last > first);
         const double spreadWidth = last - first + 1;
         const double scale = spreadWidth / kCanvas.width();
@@ -301,14 +333,10 @@ private slots:
         int lastRow = page.height() - 1;
         while (lastRow > row && near(page.pixelColor(page.width() / 2 - 5, lastRow), kWhite, 10))
             --lastRow;
-        int foreign = 0;
-        for (int y = int(lastRow - 0.08 * (lastRow - firstRow)); y < lastRow - 1; ++y) {
-            for (int x = int(0.1 * page.width()); x < int(0.9 * page.width()); ++x) {
-                const QColor c = page.pixelColor(x, y);
-                if (!near(c, halfColour(1, true), 60) && !near(c, halfColour(1, false), 60) && !near(c, kWhite, 10))
-                    ++foreign;
-            }
-        }
+        const int strip = int(lastRow - 0.08 * (lastRow - firstRow));
+        const int foreign = foreignPixels(page, QRect(QPoint(int(0.1 * page.width()), strip),
+                                                      QPoint(int(0.9 * page.width()), lastRow - 2)),
+                                          {halfColour(1, true), halfColour(1, false), kWhite});
         if (numbering)
             QVERIFY2(foreign > 20, qPrintable(QString::number(foreign)));
         else
@@ -353,6 +381,10 @@ private slots:
         page = renderPage(pdf, pages);
         QVERIFY(near(probe(page, 0.5, 0.5), blue));
         QVERIFY(near(probe(page, 0.2, 0.2), halfColour(0, true)));
+        // It carries the cover mark, low in the middle of the page.
+        QVERIFY(foreignPixels(page, QRect(QPoint(int(0.1 * page.width()), int(0.6 * page.height())),
+                                          QPoint(int(0.9 * page.width()), int(0.95 * page.height()))),
+                              {halfColour(0, true)}) > 20);
         // Empty pages: the two before the back cover when the count of spreads is odd.
         if (spreads % 2 == 1) {
             for (int empty : {pages - 2, pages - 1}) {
@@ -405,17 +437,23 @@ private slots:
             QVERIFY(near(probe(picture, 0.65, 0.5), halfColour(spread, false)));
             // Centred: the spread's left and right edges lie equally far from the page's edges.
             const int row = picture.height() / 2;
-            int first = 0;
-            while (first < picture.width() && near(picture.pixelColor(first, row), kWhite, 10))
-                ++first;
-            int last = picture.width() - 1;
-            while (last > 0 && near(picture.pixelColor(last, row), kWhite, 10))
-                --last;
+            const auto [first, last] = spreadColumns(picture, row);
             QVERIFY(first > 0);
             QVERIFY(qAbs(first - (picture.width() - 1 - last)) <= 2);
-            // No cover mark or numbers: the bottom of the spread shows only its halves.
+            // Blank margins above and beside the spread.
             QVERIFY(near(probe(picture, 0.02, 0.5), kWhite));
             QVERIFY(near(probe(picture, 0.5, 0.01), kWhite));
+            // No cover mark or page numbers: the lower part of the spread shows only its two halves.
+            const double height = (last - first + 1) * 0.75;
+            const int top = int(row + 0.1 * height);
+            const int bottom = int(row + 0.45 * height);
+            const int middle = (first + last) / 2;
+            QCOMPARE(foreignPixels(picture, QRect(QPoint(first + 2, top), QPoint(middle - 3, bottom)),
+                                   {halfColour(spread, true)}),
+                     0);
+            QCOMPARE(foreignPixels(picture, QRect(QPoint(middle + 3, top), QPoint(last - 2, bottom)),
+                                   {halfColour(spread, false)}),
+                     0);
         }
     }
 
