@@ -28,6 +28,16 @@ QPointF pageCentre(const QPrinter& printer)
     return QPointF(area.x() - origin.x() + area.width() / 2, area.y() - origin.y() + area.height() / 2);
 }
 
+// Draws canvas coordinates fitted into `area` (device pixels) with the aspect ratio kept, the
+// spread's centre on the centre of the printable area.
+void fitSpread(const QPrinter& printer, QPainter& painter, QSize area, QSizeF spread)
+{
+    const double s = qMin(area.width() / spread.width(), area.height() / spread.height());
+    painter.translate(pageCentre(printer));
+    painter.scale(s, s);
+    painter.translate(-0.5 * spread.width(), -0.5 * spread.height());
+}
+
 // The file an export writes: a local path; resource paths and other schemes give an empty string.
 QString outputFile(const QUrl& outPath)
 {
@@ -78,13 +88,9 @@ void SlideModel::printSheet(QPrinter& printer, QPainter& painter, int left, int 
 {
     if (!canvas)
         return;
-    const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
     const double cw = canvas->width();
     const double ch = canvas->height();
-    const double s = qMin(area.width() / cw, area.height() / ch);
-    painter.translate(pageCentre(printer));
-    painter.scale(s, s);
-    painter.translate(-0.5 * cw, -0.5 * ch);
+    fitSpread(printer, painter, printer.pageLayout().paintRectPixels(printer.resolution()).size(), canvas->size());
     const int halfWidth = int(0.5 * cw);
     if (left != -1) {
         painter.setClipRect(QRect(int(canvas->x()), int(canvas->y()), halfWidth, int(ch)));
@@ -203,13 +209,7 @@ void SlideModel::paintPdfPage(QPrinter& printer, QPainter& painter, int index)
 {
     if (!canvas || !isValidRow(index))
         return;
-    const QRect page = printer.pageRect(QPrinter::DevicePixel).toRect();
-    const double cw = canvas->width();
-    const double ch = canvas->height();
-    const double s = qMin(page.width() / cw, page.height() / ch);
-    painter.translate(pageCentre(printer));
-    painter.scale(s, s);
-    painter.translate(-0.5 * cw, -0.5 * ch);
+    fitSpread(printer, painter, printer.pageRect(QPrinter::DevicePixel).toRect().size(), canvas->size());
     paintSpread(painter, index);
     painter.resetTransform();
 }
