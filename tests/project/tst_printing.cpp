@@ -493,35 +493,77 @@ private slots:
         QCOMPARE(painted, 40 * 40);
     }
 
-    // A file in a folder that does not exist: errored with a message and a false result.
+    // A file in a folder that does not exist, or a target that is no local file: errored with a
+    // message, a false result and nothing written.
     void exportFailure_data()
     {
         QTest::addColumn<int>("form");
-        QTest::newRow("book PDF") << 0;
-        QTest::newRow("landscape PDF") << 1;
-        QTest::newRow("pictures") << 2;
-        QTest::newRow("current picture") << 3;
+        QTest::addColumn<QString>("target");
+        const QString missing = QStringLiteral("file:%1/no such folder/out.").arg(dir.path());
+        QTest::newRow("book PDF, missing folder") << 0 << missing + QStringLiteral("pdf");
+        QTest::newRow("landscape PDF, missing folder") << 1 << missing + QStringLiteral("pdf");
+        QTest::newRow("pictures, missing folder") << 2 << missing + QStringLiteral("png");
+        QTest::newRow("current picture, missing folder") << 3 << missing + QStringLiteral("png");
+        QTest::newRow("book PDF, web URL") << 0 << QStringLiteral("http://127.0.0.1/out.pdf");
+        QTest::newRow("landscape PDF, resource") << 1 << QStringLiteral("qrc:/out.pdf");
+        QTest::newRow("pictures, resource") << 2 << QStringLiteral("qrc:/files/out.png");
     }
     void exportFailure()
     {
         QFETCH(int, form);
+        QFETCH(QString, target);
         Book book(kCanvas);
         makeBook(book, 2);
         QSignalSpy finished(&book.model, &SlideModel::exportFinished);
         QSignalSpy errored(&book.model, &SlideModel::errored);
-        const QUrl target = QUrl::fromLocalFile(dir.path() + QStringLiteral("/no such folder/out.pdf"));
-        const QUrl picture = QUrl::fromLocalFile(dir.path() + QStringLiteral("/no such folder/out.png"));
+        const QUrl url(target);
         switch (form) {
-        case 0: book.model.printPdfAsBook(target); break;
-        case 1: book.model.printPdf(target, false); break;
-        case 2: book.model.saveAsImage(picture, false); break;
-        default: book.model.saveAsImage(picture, true); break;
+        case 0: book.model.printPdfAsBook(url); break;
+        case 1: book.model.printPdf(url, false); break;
+        case 2: book.model.saveAsImage(url, false); break;
+        default: book.model.saveAsImage(url, true); break;
         }
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         QCOMPARE(errored.size(), 1);
         QCOMPARE(errored.at(0).at(0).toString(), QStringLiteral("Ошибка при сохранении!"));
         QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/no such folder")));
+        QVERIFY(filesIn(QDir::currentPath()).filter(QStringLiteral("out.")).isEmpty());
+    }
+
+    // Each background is loaded once per run and the same picture drawn every time, so the PDF
+    // stores it once: two backgrounds, each on two book pages (and shared by two spreads in the
+    // landscape PDF), are two pictures in the file.
+    void backgroundsStoredOnce_data()
+    {
+        QTest::addColumn<bool>("book");
+        QTest::newRow("book PDF") << true;
+        QTest::newRow("landscape PDF") << false;
+    }
+    void backgroundsStoredOnce()
+    {
+        QFETCH(bool, book);
+        Book pages(kCanvas);
+        pages.grow(book ? 2 : 4);
+        for (int row = 0; row < pages.model.rowCount(); ++row) {
+            pages.activate(row);
+            emit pages.canvas.backgroundImageSet(backgroundFor(row % 2), -1);
+        }
+        const QString pdf = pdfPath(QStringLiteral("stored_once_%1.pdf").arg(book));
+        if (book)
+            pages.model.printPdfAsBook(QUrl::fromLocalFile(pdf));
+        else
+            pages.model.printPdf(QUrl::fromLocalFile(pdf), false);
+        QProcess list;
+        list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        QVERIFY(list.waitForFinished(30000));
+        // Two header lines, then one line per picture drawn; the "object" column names the stored
+        // picture, so distinct objects are the pictures stored.
+        const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QSet<QString> objects;
+        for (const QString& line : lines.mid(2))
+            objects.insert(line.simplified().section(QLatin1Char(' '), 10, 11));
+        QCOMPARE(objects.size(), 2);
     }
 
     // The canvas's signals reach the model.
