@@ -104,9 +104,9 @@ void writeReference(const QString& file, const QPageLayout& layout, int resoluti
         painter.scale(s, s);
         painter.translate(-0.5 * kFullHd.width(), -0.5 * kFullHd.height());
         const QImage& background = found.value();
-        painter.drawImage(QPoint(kFullHd.width() / 2 - background.width() / 2,
-                                 kFullHd.height() / 2 - background.height() / 2),
-                          background);
+        painter.drawImage(
+            QPoint(kFullHd.width() / 2 - background.width() / 2, kFullHd.height() / 2 - background.height() / 2),
+            background);
         const QList<QPointer<ImageLayer>>& layers = slides.at(i).active ? activeLayers : slides.at(i).layers;
         for (const QPointer<ImageLayer>& layer : layers)
             painter.drawImage(layer->rect(), layer->image());

@@ -41,7 +41,7 @@ struct Options
     int index = 0;           // position of the spread in the book; 0 is the cover spread
     bool pageNumbers = true; // draw the page numbers on inner spreads
     double markLift = kMarkLiftOnPaper;
-    bool decoration = true;  // false: neither the cover mark nor page numbers
+    bool decoration = true; // false: neither the cover mark nor page numbers
 };
 
 // The whole spread in one go, as printed and exported: background, layers, decoration, each drawn

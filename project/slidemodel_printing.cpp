@@ -47,7 +47,8 @@ QString outputFile(const QUrl& outPath)
 
 } // namespace
 
-bool SlideModel::beginPdf(QPrinter& printer, QPainter& painter, const QUrl& outPath, QPageLayout::Orientation orientation)
+bool SlideModel::beginPdf(QPrinter& printer, QPainter& painter, const QUrl& outPath,
+                          QPageLayout::Orientation orientation)
 {
     const QString file = outputFile(outPath);
     if (!canvas || file.isEmpty())

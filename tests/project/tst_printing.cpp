@@ -5,6 +5,7 @@
 #include "bookfixture.h"
 #include "sheetlayout.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -66,8 +67,8 @@ int pageCount(const QString& pdf)
 QList<bool> pageLandscape(const QString& pdf)
 {
     QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                           QStringLiteral("9999"), pdf});
+    info.start(QStringLiteral("pdfinfo"),
+               {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("9999"), pdf});
     info.waitForFinished(30000);
     QList<bool> result;
     const QRegularExpression size(QStringLiteral("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+)"));
@@ -86,8 +87,8 @@ QImage renderPage(const QString& pdf, int page, int dpi = 30)
     const QString prefix = out.path() + QStringLiteral("/page");
     QProcess run;
     run.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-                                          QString::number(page), QStringLiteral("-l"), QString::number(page),
-                                          QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
+                                           QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                           QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
     run.waitForFinished(60000);
     return QImage(prefix + QStringLiteral(".png"));
 }
@@ -145,7 +146,8 @@ private:
         QImage picture(kCanvas, QImage::Format_RGB32);
         QPainter painter(&picture);
         painter.fillRect(QRect(0, 0, kCanvas.width() / 2, kCanvas.height()), halfColour(spread, true));
-        painter.fillRect(QRect(kCanvas.width() / 2, 0, kCanvas.width() / 2, kCanvas.height()), halfColour(spread, false));
+        painter.fillRect(QRect(kCanvas.width() / 2, 0, kCanvas.width() / 2, kCanvas.height()),
+                         halfColour(spread, false));
         painter.end();
         const QString path = dir.path() + QStringLiteral("/background_%1.png").arg(spread);
         picture.save(path);
@@ -224,6 +226,30 @@ private slots:
         QCOMPARE(dialog.printRange(), QAbstractPrintDialog::AllPages);
     }
 
+    // printSlides runs the dialog it set up; cancelling it prints and reports nothing.
+    void printDialogCancelled()
+    {
+        Book book(kCanvas);
+        makeBook(book, 5);
+        QSignalSpy finished(&book.model, &SlideModel::exportFinished);
+        QSignalSpy errored(&book.model, &SlideModel::errored);
+        int shownMax = -1;
+        bool shownPageRange = true;
+        QTimer::singleShot(200, [&]() {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shownMax = dialog->maxPage();
+            shownPageRange = dialog->testOption(QAbstractPrintDialog::PrintPageRange);
+            dialog->reject();
+        });
+        emit book.canvas.startPrintSlides();
+        QCOMPARE(shownMax, 6);
+        QVERIFY(!shownPageRange);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(errored.size(), 0);
+    }
+
     // Every sheet side is one landscape page; each half shows its spread's half, or white for -1.
     void sheetPages_data()
     {
@@ -253,9 +279,10 @@ private slots:
             const int b = sheets.at(page).second;
             const QColor wantLeft = a == -1 ? kWhite : halfColour(a, true);
             const QColor wantRight = b == -1 ? kWhite : halfColour(b, false);
-            QVERIFY2(near(left, wantLeft), qPrintable(QStringLiteral("page %1 left %2 want %3")
-                                                          .arg(page + 1)
-                                                          .arg(describe(left), describe(wantLeft))));
+            QVERIFY2(
+                near(left, wantLeft),
+                qPrintable(
+                    QStringLiteral("page %1 left %2 want %3").arg(page + 1).arg(describe(left), describe(wantLeft))));
             QVERIFY2(near(right, wantRight), qPrintable(QStringLiteral("page %1 right %2 want %3")
                                                             .arg(page + 1)
                                                             .arg(describe(right), describe(wantRight))));
@@ -284,7 +311,8 @@ private slots:
         const QColor black(0, 0, 0);
         // Spread 1, on the canvas and never put back into the book: a blue square in the right half
         // and a black layer from 3/4 of the width to 1.5 widths, over the right edge.
-        book.canvas.layers().append(placed(new ImageLayer(QImage()), QRectF(260, 110, 80, 80), solid(QSize(80, 80), blue)));
+        book.canvas.layers().append(
+            placed(new ImageLayer(QImage()), QRectF(260, 110, 80, 80), solid(QSize(80, 80), blue)));
         book.canvas.layers().append(
             placed(new ImageLayer(QImage()), QRectF(300, 0, 300, 40), solid(QSize(300, 40), black)));
         const QString pdf = pdfPath(QStringLiteral("sheets_layers.pdf"));
@@ -334,9 +362,9 @@ private slots:
         while (lastRow > row && near(page.pixelColor(page.width() / 2 - 5, lastRow), kWhite, 10))
             --lastRow;
         const int strip = int(lastRow - 0.08 * (lastRow - firstRow));
-        const int foreign = foreignPixels(page, QRect(QPoint(int(0.1 * page.width()), strip),
-                                                      QPoint(int(0.9 * page.width()), lastRow - 2)),
-                                          {halfColour(1, true), halfColour(1, false), kWhite});
+        const int foreign = foreignPixels(
+            page, QRect(QPoint(int(0.1 * page.width()), strip), QPoint(int(0.9 * page.width()), lastRow - 2)),
+            {halfColour(1, true), halfColour(1, false), kWhite});
         if (numbering)
             QVERIFY2(foreign > 20, qPrintable(QString::number(foreign)));
         else
@@ -360,8 +388,10 @@ private slots:
         makeBook(book, spreads);
         // Unsaved edits on the covers spread: a blue square in the middle of each half.
         const QColor blue(0, 0, 255);
-        book.canvas.layers().append(placed(new ImageLayer(QImage()), QRectF(70, 120, 60, 60), solid(QSize(60, 60), blue)));
-        book.canvas.layers().append(placed(new ImageLayer(QImage()), QRectF(270, 120, 60, 60), solid(QSize(60, 60), blue)));
+        book.canvas.layers().append(
+            placed(new ImageLayer(QImage()), QRectF(70, 120, 60, 60), solid(QSize(60, 60), blue)));
+        book.canvas.layers().append(
+            placed(new ImageLayer(QImage()), QRectF(270, 120, 60, 60), solid(QSize(60, 60), blue)));
         QSignalSpy finished(&book.model, &SlideModel::exportFinished);
         QSignalSpy errored(&book.model, &SlideModel::errored);
         const QString pdf = pdfPath(QStringLiteral("book_%1.pdf").arg(spreads));
@@ -382,8 +412,9 @@ private slots:
         QVERIFY(near(probe(page, 0.5, 0.5), blue));
         QVERIFY(near(probe(page, 0.2, 0.2), halfColour(0, true)));
         // It carries the cover mark, low in the middle of the page.
-        QVERIFY(foreignPixels(page, QRect(QPoint(int(0.1 * page.width()), int(0.6 * page.height())),
-                                          QPoint(int(0.9 * page.width()), int(0.95 * page.height()))),
+        QVERIFY(foreignPixels(page,
+                              QRect(QPoint(int(0.1 * page.width()), int(0.6 * page.height())),
+                                    QPoint(int(0.9 * page.width()), int(0.95 * page.height()))),
                               {halfColour(0, true)}) > 20);
         // Empty pages: the two before the back cover when the count of spreads is odd.
         if (spreads % 2 == 1) {
@@ -401,8 +432,11 @@ private slots:
             for (double fx : {0.03, 0.5, 0.97})
                 for (double fy : {0.03, 0.5, 0.9})
                     QVERIFY2(near(probe(page, fx, fy), halfColour(i, true)),
-                             qPrintable(QStringLiteral("page %1 at %2,%3: %4").arg(2 * i).arg(fx).arg(fy).arg(
-                                 describe(probe(page, fx, fy)))));
+                             qPrintable(QStringLiteral("page %1 at %2,%3: %4")
+                                            .arg(2 * i)
+                                            .arg(fx)
+                                            .arg(fy)
+                                            .arg(describe(probe(page, fx, fy)))));
             page = renderPage(pdf, 2 * i + 1);
             QVERIFY(near(probe(page, 0.5, 0.5), halfColour(i, false)));
         }
@@ -465,14 +499,16 @@ private slots:
         book.activate(0);
         emit book.canvas.backgroundImageSet(QUrl::fromLocalFile(dir.path() + QStringLiteral("/missing.png")), -1);
         const QColor red(255, 0, 0);
-        book.canvas.layers().append(placed(new ImageLayer(QImage()), QRectF(180, 130, 40, 40), solid(QSize(40, 40), red)));
+        book.canvas.layers().append(
+            placed(new ImageLayer(QImage()), QRectF(180, 130, 40, 40), solid(QSize(40, 40), red)));
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("out")));
         QSignalSpy finished(&book.model, &SlideModel::exportFinished);
         book.model.saveAsImage(QUrl::fromLocalFile(dir.path() + QStringLiteral("/out/pages.png")), false);
         QCOMPARE(finished.size(), 1);
         QVERIFY(finished.at(0).at(0).toBool());
-        QCOMPARE(filesIn(dir.path() + QStringLiteral("/out")),
-                 (QStringList{QStringLiteral("pages_1.png"), QStringLiteral("pages_2.png"), QStringLiteral("pages_3.png")}));
+        QCOMPARE(
+            filesIn(dir.path() + QStringLiteral("/out")),
+            (QStringList{QStringLiteral("pages_1.png"), QStringLiteral("pages_2.png"), QStringLiteral("pages_3.png")}));
         for (int i = 0; i < 3; ++i) {
             const QImage picture(dir.path() + QStringLiteral("/out/pages_%1.png").arg(i + 1));
             QCOMPARE(picture.size(), kCanvas);
@@ -518,10 +554,18 @@ private slots:
         QSignalSpy errored(&book.model, &SlideModel::errored);
         const QUrl url(target);
         switch (form) {
-        case 0: book.model.printPdfAsBook(url); break;
-        case 1: book.model.printPdf(url, false); break;
-        case 2: book.model.saveAsImage(url, false); break;
-        default: book.model.saveAsImage(url, true); break;
+        case 0:
+            book.model.printPdfAsBook(url);
+            break;
+        case 1:
+            book.model.printPdf(url, false);
+            break;
+        case 2:
+            book.model.saveAsImage(url, false);
+            break;
+        default:
+            book.model.saveAsImage(url, true);
+            break;
         }
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).toBool(), false);
@@ -559,7 +603,8 @@ private slots:
         QVERIFY(list.waitForFinished(30000));
         // Two header lines, then one line per picture drawn; the "object" column names the stored
         // picture, so distinct objects are the pictures stored.
-        const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QSet<QString> objects;
         for (const QString& line : lines.mid(2))
             objects.insert(line.simplified().section(QLatin1Char(' '), 10, 11));
