@@ -1,5 +1,7 @@
 #include "spreadpainter.h"
 
+#include "localurl.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -71,26 +73,48 @@ void paintPageNumbers(QPainter* painter, QSizeF size, int index)
     painter->restore();
 }
 
+// Centred with whole-pixel halvings, in the painter's current composition mode.
+static void drawCentred(QPainter* painter, QSizeF size, const QImage& background)
+{
+    const QSize whole = size.toSize();
+    painter->drawImage(QPoint(whole.width() / 2 - background.width() / 2, whole.height() / 2 - background.height() / 2),
+                       background);
+}
+
 void paintBackground(QPainter* painter, QSizeF size, const QImage& background)
 {
     if (background.isNull())
         return;
-    const QSize whole = size.toSize();
     painter->setCompositionMode(QPainter::CompositionMode_DestinationOver);
-    painter->drawImage(QPoint(whole.width() / 2 - background.width() / 2, whole.height() / 2 - background.height() / 2),
-                       background);
+    drawCentred(painter, size, background);
+}
+
+QImage loadBackground(const QUrl& url, QSize canvasSize)
+{
+    if (url.isEmpty() || canvasSize.isEmpty())
+        return QImage();
+    const QString path = LocalUrl::toPath(url);
+    if (path.isEmpty())
+        return QImage();
+    const QImage picture(path);
+    if (picture.isNull())
+        return QImage();
+    return picture.scaled(canvasSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 void paintSpread(QPainter* painter, QSizeF size, const QList<QPointer<ImageLayer>>& layers, const QImage& background,
                  const Options& options)
 {
     painter->save();
+    if (!background.isNull())
+        drawCentred(painter, size, background);
     paintLayers(painter, layers);
-    if (options.index == 0)
-        paintCoverMark(painter, size, options.markLift);
-    else if (options.pageNumbers)
-        paintPageNumbers(painter, size, options.index);
-    paintBackground(painter, size, background);
+    if (options.decoration) {
+        if (options.index == 0)
+            paintCoverMark(painter, size, options.markLift);
+        else if (options.pageNumbers)
+            paintPageNumbers(painter, size, options.index);
+    }
     painter->restore();
 }
 

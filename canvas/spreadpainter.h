@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QSizeF>
+#include <QUrl>
 
 class QPainter;
 
@@ -34,14 +35,22 @@ void paintPageNumbers(QPainter* painter, QSizeF size, int index);
 // The background under everything already painted (destination-over), centred.
 void paintBackground(QPainter* painter, QSizeF size, const QImage& background);
 
+// The background of a spread as printed and exported: the picture the URL names (a resource or a
+// local file), scaled smoothly to the canvas size in whole pixels with its aspect ratio kept. Null
+// when the URL is empty or the picture does not load.
+QImage loadBackground(const QUrl& url, QSize canvasSize);
+
 struct Options
 {
     int index = 0;           // position of the spread in the book; 0 is the cover spread
     bool pageNumbers = true; // draw the page numbers on inner spreads
     double markLift = kMarkLiftOnPaper;
+    bool decoration = true; // false: neither the cover mark nor page numbers
 };
 
-// The whole spread in one go, as printed and exported: layers, decoration, background.
+// The whole spread in one go, as printed and exported: background, layers, decoration, each drawn
+// over the one before. Paged devices (PDF, printer) have no Porter-Duff modes, so unlike the canvas
+// this never draws the background under what is already painted.
 void paintSpread(QPainter* painter, QSizeF size, const QList<QPointer<ImageLayer>>& layers, const QImage& background,
                  const Options& options);
 

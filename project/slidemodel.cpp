@@ -217,6 +217,10 @@ void SlideModel::setCanvas(PaintCanvas* newCanvas)
         return;
     connect(canvas, &PaintCanvas::backgroundImageSet, this, &SlideModel::onBackgroundImageSet, Qt::DirectConnection);
     connect(this, &SlideModel::slideActivated, canvas, &PaintCanvas::setCurrentIndex);
+    connect(canvas, &PaintCanvas::startPrintSlides, this, &SlideModel::printSlides);
+    connect(canvas, &PaintCanvas::startPrintPdfAsBook, this, &SlideModel::printPdfAsBook);
+    connect(canvas, &PaintCanvas::startPrintPdf, this, &SlideModel::printPdf);
+    connect(canvas, &PaintCanvas::startSaveAsImage, this, &SlideModel::saveAsImage);
 }
 
 void SlideModel::onBackgroundImageSet(const QUrl& path, int galleryCoverId)

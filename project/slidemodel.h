@@ -3,8 +3,12 @@
 #include "imagelayer.h"
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QImage>
 #include <QJSValue>
 #include <QList>
+#include <QPageLayout>
+#include <QPair>
 #include <QPointer>
 #include <QProcess>
 #include <QRect>
@@ -18,6 +22,8 @@
 
 class PaintCanvas;
 class ProjectReader;
+class QPainter;
+class QPrinter;
 struct ProjectSnapshot;
 class QQuickTextDocument;
 class TextLayer;
@@ -41,7 +47,8 @@ struct Slide
 //
 // The class is split over files by concern: slidemodel.cpp (spreads, roles, backgrounds, sounds),
 // slidemodel_writer.cpp (saving "kelm.kelm"), slidemodel_reader.cpp (reading it, all or nothing),
-// slidemodel_packing.cpp (the archive) and slidemodel_fitting.cpp (canvas size, text re-rendering).
+// slidemodel_packing.cpp (the archive), slidemodel_fitting.cpp (canvas size, text re-rendering) and
+// slidemodel_printing.cpp (booklet sheets, the PDFs and the pictures).
 class SlideModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -105,9 +112,24 @@ public:
     QSize storedResolution() const { return fileResolution; }
     int queuedTextLayers() const { return textQueue.size(); }
 
+    // Printing and export (slidemodel_printing.cpp); drawn in canvas coordinates, for the tests too.
+    // Prints the sheet sides in order, one page each, and ends the painter; false when a page feed
+    // or the end failed.
+    bool printSheets(QPrinter& printer, QPainter& painter, QList<QPair<int, int>> sheets);
+    void printSheet(QPrinter& printer, QPainter& painter, int left, int right);
+    void paintSheetHalf(QPainter& painter, int index, bool leftHalf);
+    void paintSpread(QPainter& painter, int index);
+    void paintPdfPage(QPrinter& printer, QPainter& painter, int index);
+    void paintBookPage(QPrinter& printer, QPainter& painter, int index, bool leftHalf);
+
 public slots:
     // Emits every time, also when the URL is unchanged.
     void setBackgroundUrl(QUrl backgroundUrl);
+    // Each ends with exportFinished (a cancelled print dialog excepted); a failure also emits errored.
+    void printSlides();
+    void printPdfAsBook(QUrl outPath);
+    void printPdf(QUrl outPath, bool printOnlyCurrentPage);
+    void saveAsImage(QUrl outPath, bool printOnlyCurrentPage);
 
 signals:
     void countChanged(int count);
@@ -123,6 +145,7 @@ signals:
     void projectOpeningStarted();
     void projectOpeningFinished();
     void errored(QString errorText);
+    void exportFinished(bool ok);
 
 private:
     bool isValidRow(int i) const { return i >= 0 && i < slides.size(); }
@@ -170,4 +193,13 @@ private:
     // Answers for the first queued text layer that named another layer.
     int wrongTextAnswers = 0;
     bool textRequestScheduled = false;
+    // Printing (slidemodel_printing.cpp). Each background picture is loaded and scaled once per run
+    // and the same picture drawn every time, so a PDF embeds it once.
+    void refreshFromCanvas(int index);
+    // A PDF printer writing the chosen local file, and the painter begun on it.
+    bool beginPdf(QPrinter& printer, QPainter& painter, const QUrl& outPath, QPageLayout::Orientation orientation);
+    int activeRow() const;
+    QImage printBackground(int index);
+    void finishExport(bool ok, const QString& failure);
+    QHash<QUrl, QImage> runBackgrounds;
 };

@@ -1,0 +1,100 @@
+// The print starter as real QML in a window: the warning for a page count that is not a multiple
+// of four, its "yes" and "no", and printing at once otherwise. The worker is the program's own file
+// from the resources; the yes/no dialog is a stand-in with the shell dialog's interface.
+
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestPrinterWorker : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir scene;
+
+    static bool copy(const QString& from, const QString& to)
+    {
+        QFile::remove(to);
+        return QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(scene.isValid());
+        const QString here = QStringLiteral(PAGEMOOR_SOURCE_DIR "/tests/project/printworker/");
+        QVERIFY(copy(QStringLiteral(":/PrinterWorkerQml.qml"), scene.filePath(QStringLiteral("PrinterWorkerQml.qml"))));
+        QVERIFY(copy(here + QStringLiteral("DialogWindow.qml"), scene.filePath(QStringLiteral("DialogWindow.qml"))));
+        QVERIFY(copy(here + QStringLiteral("host.qml"), scene.filePath(QStringLiteral("host.qml"))));
+    }
+
+    void show_data()
+    {
+        QTest::addColumn<int>("spreads");
+        QTest::addColumn<bool>("warns");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("prints");
+        QTest::newRow("2 spreads print at once") << 2 << false << QString() << 1;
+        QTest::newRow("4 spreads print at once") << 4 << false << QString() << 1;
+        QTest::newRow("3 spreads, yes") << 3 << true << QStringLiteral("yesButton") << 1;
+        QTest::newRow("3 spreads, no") << 3 << true << QStringLiteral("noButton") << 0;
+        QTest::newRow("1 spread, yes") << 1 << true << QStringLiteral("yesButton") << 1;
+    }
+    void show()
+    {
+        QFETCH(int, spreads);
+        QFETCH(bool, warns);
+        QFETCH(QString, answer);
+        QFETCH(int, prints);
+
+        QQuickView view;
+        view.setSource(QUrl::fromLocalFile(scene.filePath(QStringLiteral("host.qml"))));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QQuickItem* root = view.rootObject();
+        QObject* canvas = root->findChild<QObject*>(QStringLiteral("paintCanvas"));
+        QObject* leftMenu = root->findChild<QObject*>(QStringLiteral("leftMenu"));
+        QObject* worker = root->findChild<QObject*>(QStringLiteral("printerWorker"));
+        QVERIFY(canvas && leftMenu && worker);
+        QCOMPARE(worker->property("left_menu").value<QObject*>(), leftMenu);
+        leftMenu->setProperty("slidesCount", spreads);
+        QSignalSpy printing(canvas, SIGNAL(startPrintSlides()));
+
+        QVERIFY(QMetaObject::invokeMethod(worker, "show"));
+        auto* dialog = root->findChild<QQuickItem*>(QStringLiteral("yesNoDialog"));
+        QVERIFY(dialog);
+        QTRY_COMPARE(dialog->isVisible(), warns);
+        if (!warns) {
+            QCOMPARE(printing.size(), prints);
+            return;
+        }
+        QCOMPARE(printing.size(), 0);
+        // In the worker's parent, 600 x 300 through getScaledValue (global_scale 0.5 here).
+        QCOMPARE(dialog->parentItem(), root);
+        QCOMPARE(dialog->width(), 300.0);
+        QCOMPARE(dialog->height(), 150.0);
+        QCOMPARE(dialog->findChild<QObject*>(QStringLiteral("dialogMessage"))->property("text").toString(),
+                 QStringLiteral("Количество страниц, включая обложки, не кратно 4, \n это может привести к "
+                                "некорректной печати. \n Всё равно продолжить печать ?"));
+        // The dialog is on screen: its white body shows in the window's middle.
+        const QImage shot = view.grabWindow();
+        shot.save(scene.filePath(QStringLiteral("worker_%1.png").arg(QTest::currentDataTag()).replace(' ', '_')));
+        QCOMPARE(shot.pixelColor(500, 320), QColor(Qt::white));
+
+        auto* button = dialog->findChild<QQuickItem*>(answer);
+        QVERIFY(button);
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTRY_VERIFY(!dialog->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(printing.size(), prints);
+    }
+};
+
+QTEST_MAIN(TestPrinterWorker)
+#include "tst_printerworker.moc"
