@@ -1,5 +1,10 @@
 #include "projectqml.h"
 
+#include "pagegeometry.h"
+
 #include <QtQml>
 
-void registerProjectQmlTypes() {}
+void registerProjectQmlTypes()
+{
+    qmlRegisterType<PageGeometry>("Vesk", 1, 0, "PageGeometry");
+}
