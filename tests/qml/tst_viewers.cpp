@@ -62,6 +62,7 @@ private slots:
     void galleryCloses();
     void galleryHoldsAtMostThreePictures();
     void galleryZoomStopsAndSwipeResets();
+    void pinchKeepsThePointUnderItsCentre();
 
     void playerOpensEmpty();
     void clipPlaysThroughTheLayerButton();
@@ -265,6 +266,50 @@ void TestViewers::galleryZoomStopsAndSwipeResets()
     click(item("galleryRightArrow"));
     QCOMPARE(viewer->property("scaleContent").toDouble(), 1.0);
     QTRY_COMPARE(shownFile(), files.at(1));
+}
+
+void TestViewers::pinchKeepsThePointUnderItsCentre()
+{
+    // A picture whose colour names its point: red grows to the right, green downwards.
+    QImage ramp(256, 160, QImage::Format_RGB32);
+    for (int y = 0; y < ramp.height(); ++y) {
+        for (int x = 0; x < ramp.width(); ++x)
+            ramp.setPixel(x, y, qRgb(x, y * 255 / (ramp.height() - 1), 128));
+    }
+    const QString path = pictures.filePath(QStringLiteral("ramp.png"));
+    QVERIFY(ramp.save(path));
+    openGallery({path});
+    QQuickItem* viewer = item("galleryViewer");
+    QTRY_VERIFY(closeTo(centrePixel(), QColor(128, 127, 128)));
+
+    // Off the view's centre, so centring the zoom would show another point there.
+    const QPoint centre(500, 300);
+    const QColor before = view->grabWindow().pixelColor(centre);
+    QTouchDevice* device = QTest::createTouchDevice();
+    QTest::touchEvent(view.data(), device).press(0, centre - QPoint(40, 0), view.data()).press(1, centre + QPoint(40, 0), view.data());
+    for (int step = 1; step <= 8; ++step) {
+        QTest::touchEvent(view.data(), device)
+            .move(0, centre - QPoint(40 + 5 * step, 0), view.data())
+            .move(1, centre + QPoint(40 + 5 * step, 0), view.data());
+    }
+    QTest::touchEvent(view.data(), device).release(0, centre - QPoint(80, 0), view.data())
+        .release(1, centre + QPoint(80, 0), view.data());
+    // The fingers spread to 160 apart; the pinch starts once they have moved past the drag
+    // threshold, so the zoom lies between 1 and 2.
+    QTRY_VERIFY(viewer->property("scaleContent").toDouble() > 1.2);
+    const double zoom = viewer->property("scaleContent").toDouble();
+    QVERIFY2(zoom <= 2.0, qPrintable(QString::number(zoom)));
+    QTest::qWait(100);
+    const QColor after = view->grabWindow().pixelColor(centre);
+    // Within 3 steps: centring the zoom instead would show a point 7 steps of red further right.
+    QVERIFY2(qAbs(after.red() - before.red()) <= 3 && qAbs(after.green() - before.green()) <= 3,
+        qPrintable(before.name() + QLatin1Char(' ') + after.name()));
+    saveShot(QStringLiteral("gallery_viewer_pinched.png"));
+    // And the zoom really happened around it: 100 view pixels further right lie 1/zoom as far into
+    // the picture (the 256 columns fill the 1280 view pixels at zoom 1: 20 steps of red).
+    const QColor right = view->grabWindow().pixelColor(centre + QPoint(100, 0));
+    QVERIFY2(qAbs(right.red() - before.red() - 20.0 / zoom) <= 3,
+        qPrintable(before.name() + QLatin1Char(' ') + right.name() + QLatin1Char(' ') + QString::number(zoom)));
 }
 
 void TestViewers::galleryCloses()
