@@ -298,11 +298,17 @@ void TestPageCurlMesh::autoAnimationTurnsTheSheetOver()
     }
 }
 
-void TestPageCurlMesh::unturnedPageIsTheFlatGrid_data()
+// Both sides a sheet can turn from; the left one is mirrored in x.
+static void addSides()
 {
     QTest::addColumn<bool>("left");
     QTest::newRow("right side") << false;
     QTest::newRow("left side mirrored") << true;
+}
+
+void TestPageCurlMesh::unturnedPageIsTheFlatGrid_data()
+{
+    addSides();
 }
 
 void TestPageCurlMesh::unturnedPageIsTheFlatGrid()
@@ -328,9 +334,7 @@ void TestPageCurlMesh::unturnedPageIsTheFlatGrid()
 
 void TestPageCurlMesh::halfTurnedVertexFollowsBendAndTurn_data()
 {
-    QTest::addColumn<bool>("left");
-    QTest::newRow("right side") << false;
-    QTest::newRow("left side mirrored") << true;
+    addSides();
 }
 
 void TestPageCurlMesh::halfTurnedVertexFollowsBendAndTurn()
