@@ -361,6 +361,9 @@ void TestViewers::clipPlaysThroughTheLayerButton()
     QTest::mouseMove(view.data(), QPoint(300, 300));
     QTest::mouseMove(view.data(), QPoint(320, 310));
     QTRY_COMPARE(item("videoControls")->opacity(), 1.0);
+    // The clip's frame shows under the controls: ffmpeg's test picture has colour bars, no black.
+    const QColor frame = view->grabWindow().pixelColor(440, 150);
+    QVERIFY2(qMax(frame.red(), qMax(frame.green(), frame.blue())) > 40, qPrintable(frame.name()));
     saveShot(QStringLiteral("video_player.png"));
 
     click(item("videoCloseButton"));
