@@ -342,6 +342,17 @@ void TestViewers::playerOpensEmpty()
     QTRY_VERIFY(player->isVisible());
     click(item("videoPlayButton"));
     QCOMPARE(player->property("playing").toBool(), false);
+
+    // Volume: 0.7 with the handle's centre at 7 of 10 on the 120-pixel bar (x 84 − 9); a press at 30 %
+    // of the bar sets 0.3.
+    QQuickItem* video = item("video");
+    QQuickItem* volume = item("videoVolume");
+    QCOMPARE(video->property("volume").toDouble(), 0.7);
+    QCOMPARE(volume->findChild<QQuickItem*>(QStringLiteral("sliderHandle"))->x(), 75.0);
+    QTest::mouseClick(view.data(), Qt::LeftButton, Qt::NoModifier,
+        volume->mapToScene(QPointF(36, volume->height() / 2)).toPoint());
+    QCOMPARE(volume->property("position").toInt(), 3);
+    QCOMPARE(video->property("volume").toDouble(), 0.3);
 }
 
 void TestViewers::clipPlaysThroughTheLayerButton()
