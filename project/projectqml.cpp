@@ -2,6 +2,7 @@
 
 #include "localurlqml.h"
 #include "slidemodel.h"
+#include "pagegeometry.h"
 
 #include <QtQml>
 
@@ -12,4 +13,5 @@ void registerProjectQmlTypes()
                                               return new LocalUrlQml(engine);
                                           });
     qmlRegisterType<SlideModel>("SlideModel", 1, 0, "SlideModel");
+    qmlRegisterType<PageGeometry>("Vesk", 1, 0, "PageGeometry");
 }

@@ -1,0 +1,506 @@
+// The reader's bending page: grid layout, turn state machine, animation and deformation, checked
+// against hand-worked numbers; and the Qt 3D geometry that uploads the mesh.
+
+#include "pagecurlmesh.h"
+#include "pagegeometry.h"
+
+#include <QSignalSpy>
+#include <QtMath>
+#include <QtTest>
+
+#include <Qt3DRender/QAttribute>
+#include <Qt3DRender/QBuffer>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct Vertex {
+    float x, y, z, u, v;
+};
+
+Vertex vertexAt(const PageCurlMesh& mesh, int n)
+{
+    Vertex vertex;
+    memcpy(&vertex, mesh.vertexData().constData() + n * 20, sizeof(vertex));
+    return vertex;
+}
+
+quint32 indexAt(const PageCurlMesh& mesh, int n)
+{
+    quint32 index;
+    memcpy(&index, mesh.indexData().constData() + n * 4, sizeof(index));
+    return index;
+}
+
+bool near(float a, float b, float tolerance = 1e-3f)
+{
+    return std::fabs(a - b) <= tolerance;
+}
+
+// Ticks until the turn ends; returns the number of ticks taken, or -1 when it never ends.
+int tickUntilIdle(PageCurlMesh& mesh, int limit = 1000)
+{
+    for (int n = 1; n <= limit; ++n) {
+        mesh.tick();
+        if (mesh.pageState() == PageCurlMesh::Idle)
+            return n;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestPageCurlMesh : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gridLayout_data();
+    void gridLayout();
+    void degeneratePagesBuildNoBrokenNumbers();
+    void releaseDecidesTheSide_data();
+    void releaseDecidesTheSide();
+    void overshootSnapsAndFinishesInTheSameTick_data();
+    void overshootSnapsAndFinishesInTheSameTick();
+    void autoAnimationTurnsTheSheetOver();
+    void unturnedPageIsTheFlatGrid_data();
+    void unturnedPageIsTheFlatGrid();
+    void halfTurnedVertexFollowsBendAndTurn_data();
+    void halfTurnedVertexFollowsBendAndTurn();
+    void hitAreaFollowsTheStartSide();
+    void dragMovesAndClampsTheCurl_data();
+    void dragMovesAndClampsTheCurl();
+    void callsOutOfStateChangeNothing();
+    void geometryUploadsWhatTheMeshComputes();
+};
+
+void TestPageCurlMesh::gridLayout_data()
+{
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<float>("secondColumnX");
+    QTest::addColumn<float>("secondRowY");
+
+    // Steps of a hundredth: 10 and 7 units, plus the last column 999 and last row 699.
+    QTest::newRow("1000x700") << QSizeF(1000, 700) << 101 << 101 << 10.0f << 7.0f;
+    // Steps 2 and 3: 0..248 and 249; 0..297 and 299.
+    QTest::newRow("250x300") << QSizeF(250, 300) << 126 << 101 << 2.0f << 3.0f;
+    // Fractions are cut off: 1000.9 x 700.5 is the 1000 x 700 page.
+    QTest::newRow("fractional") << QSizeF(1000.9, 700.5) << 101 << 101 << 10.0f << 7.0f;
+    // Under 100 units the step is 1: every column and row.
+    QTest::newRow("50x40 small page") << QSizeF(50, 40) << 50 << 40 << 1.0f << 1.0f;
+    QTest::newRow("99x150 narrow page") << QSizeF(99, 150) << 99 << 150 << 1.0f << 1.0f;
+}
+
+void TestPageCurlMesh::gridLayout()
+{
+    QFETCH(QSizeF, size);
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(float, secondColumnX);
+    QFETCH(float, secondRowY);
+
+    PageCurlMesh mesh;
+    mesh.init(QRectF(QPointF(30, 40), size));
+    const int width = int(size.width());
+    const int height = int(size.height());
+
+    QCOMPARE(mesh.vertexCount(), columns * rows);
+    QCOMPARE(mesh.vertexData().size(), columns * rows * 20);
+    QCOMPARE(mesh.indexCount(), (columns - 1) * (rows - 1) * 6);
+    QCOMPARE(mesh.indexData().size(), (columns - 1) * (rows - 1) * 6 * 4);
+
+    const Vertex first = vertexAt(mesh, 0);
+    QCOMPARE(first.x, 0.0f);
+    QCOMPARE(first.y, 0.0f);
+    QCOMPARE(first.u, 0.0f);
+    QCOMPARE(first.v, 0.0f);
+    QCOMPARE(vertexAt(mesh, 1).x, secondColumnX);
+    QCOMPARE(vertexAt(mesh, columns).y, secondRowY);
+
+    const Vertex lastOfFirstRow = vertexAt(mesh, columns - 1);
+    QCOMPARE(lastOfFirstRow.x, float(width - 1));
+    QCOMPARE(lastOfFirstRow.u, 1.0f);
+    const Vertex last = vertexAt(mesh, columns * rows - 1);
+    QCOMPARE(last.x, float(width - 1));
+    QCOMPARE(last.y, float(height - 1));
+    QCOMPARE(last.z, 0.0f);
+    QCOMPARE(last.v, 1.0f);
+
+    // The first cell's two triangles: lower-right corner a = columns + 1.
+    const quint32 a = quint32(columns + 1);
+    const quint32 c = quint32(columns);
+    const QVector<quint32> firstCell{a, a - c - 1, a - c, a, a - 1, a - c - 1};
+    for (int n = 0; n < 6; ++n)
+        QCOMPARE(indexAt(mesh, n), firstCell.at(n));
+    // The last cell ends on the last vertex.
+    QCOMPARE(indexAt(mesh, mesh.indexCount() - 6), quint32(columns * rows - 1));
+    for (int n = 0; n < mesh.indexCount(); ++n)
+        QVERIFY(indexAt(mesh, n) < quint32(mesh.vertexCount()));
+}
+
+void TestPageCurlMesh::degeneratePagesBuildNoBrokenNumbers()
+{
+    PageCurlMesh mesh;
+    mesh.init(QRectF(0, 0, 0, 0));
+    QCOMPARE(mesh.vertexCount(), 0);
+    QCOMPARE(mesh.indexCount(), 0);
+    mesh.setStartPosition(false);
+    QVERIFY(mesh.mousePressed(QVector2D(0, 0)));
+    QVERIFY(mesh.mouseDragged(QVector2D(5, 5)));
+    mesh.tick();
+    QCOMPARE(mesh.turnAngle(), 180.0f);
+
+    // One unit wide: a single column, whose texture u must be a number.
+    mesh.init(QRectF(0, 0, 1, 120));
+    QCOMPARE(mesh.vertexCount(), 120);
+    QCOMPARE(mesh.indexCount(), 0);
+    for (int n = 0; n < mesh.vertexCount(); ++n) {
+        const Vertex vertex = vertexAt(mesh, n);
+        QVERIFY(std::isfinite(vertex.u) && std::isfinite(vertex.v));
+    }
+}
+
+void TestPageCurlMesh::releaseDecidesTheSide_data()
+{
+    QTest::addColumn<float>("dragToX");
+    QTest::addColumn<float>("angle");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<float>("targetX");
+
+    // Pressed at the free edge (x 1000 of a 1000-unit page) and dragged left.
+    QTest::newRow("exactly 90 degrees falls back") << 500.0f << 90.0f << false << 1000.0f;
+    QTest::newRow("under 90 falls back") << 600.0f << 72.0f << false << 1000.0f;
+    QTest::newRow("past 90 turns over") << 400.0f << 108.0f << true << 0.0f;
+}
+
+void TestPageCurlMesh::releaseDecidesTheSide()
+{
+    QFETCH(float, dragToX);
+    QFETCH(float, angle);
+    QFETCH(bool, success);
+    QFETCH(float, targetX);
+
+    PageCurlMesh mesh;
+    mesh.init(QRectF(0, 0, 1000, 700));
+    mesh.setStartPosition(false);
+    QSignalSpy autoFlip(&mesh, &PageCurlMesh::startAutoFlip);
+    QVERIFY(mesh.mousePressed(QVector2D(1000, 350)));
+    QVERIFY(mesh.mouseDragged(QVector2D(dragToX, 350)));
+    mesh.tick();
+    QCOMPARE(mesh.turnAngle(), angle);
+    QVERIFY(mesh.mouseReleased());
+    QCOMPARE(mesh.pageState(), PageCurlMesh::EndFlip);
+    QCOMPARE(mesh.isSuccess(), success);
+    QCOMPARE(mesh.targetPoint(), QVector2D(targetX, 350));
+    QCOMPARE(autoFlip.count(), 1);
+    // Velocity: the way to the target at 20 units a tick.
+    QCOMPARE(mesh.velocityStep(), QVector2D(targetX > dragToX ? 20.0f : -20.0f, 0.0f));
+}
+
+void TestPageCurlMesh::overshootSnapsAndFinishesInTheSameTick_data()
+{
+    QTest::addColumn<QVector2D>("press");
+    QTest::addColumn<QVector2D>("dragTo");
+    QTest::addColumn<QVector<float>>("beforeSnap");
+    QTest::addColumn<bool>("alongX");
+    QTest::addColumn<QVector2D>("target");
+    QTest::addColumn<bool>("success");
+
+    // curl x 100 → 70 → 43 → 18.7 → −3.17 passes 0: snapped onto the target in the fourth tick.
+    QTest::newRow("x overshoot, turned over")
+        << QVector2D(1000, 350) << QVector2D(100, 350) << QVector<float>{70.0f, 43.0f, 18.7f} << true
+        << QVector2D(0, 350) << true;
+    // curl y 100 → 145 → 185.5 → 221.95 → 254.755 → 284.28 → 310.85 → 334.77 → 356.29 passes 350.
+    QTest::newRow("y overshoot, falls back")
+        << QVector2D(1000, 0) << QVector2D(1000, 100)
+        << QVector<float>{145.0f, 185.5f, 221.95f, 254.755f, 284.2795f, 310.8516f, 334.7664f} << false
+        << QVector2D(1000, 350) << false;
+}
+
+void TestPageCurlMesh::overshootSnapsAndFinishesInTheSameTick()
+{
+    QFETCH(QVector2D, press);
+    QFETCH(QVector2D, dragTo);
+    QFETCH(QVector<float>, beforeSnap);
+    QFETCH(bool, alongX);
+    QFETCH(QVector2D, target);
+    QFETCH(bool, success);
+
+    PageCurlMesh mesh;
+    mesh.init(QRectF(0, 0, 1000, 700));
+    mesh.setStartPosition(false);
+    QVERIFY(mesh.mousePressed(press));
+    QVERIFY(mesh.mouseDragged(dragTo));
+    mesh.tick();
+    QVERIFY(mesh.mouseReleased());
+    QSignalSpy fliped(&mesh, &PageCurlMesh::pageFliped);
+
+    for (float expected : beforeSnap) {
+        mesh.tick();
+        const float value = alongX ? mesh.curlPoint().x() : mesh.curlPoint().y();
+        QVERIFY2(near(value, expected, 0.01f), qPrintable(QString::number(value)));
+        QCOMPARE(mesh.pageState(), PageCurlMesh::EndFlip);
+        QCOMPARE(fliped.count(), 0);
+    }
+    mesh.tick();
+    QCOMPARE(mesh.curlPoint(), target);
+    QCOMPARE(mesh.pageState(), PageCurlMesh::Idle);
+    QCOMPARE(fliped.count(), 1);
+    QCOMPARE(fliped.at(0).at(0).toBool(), success);
+    QCOMPARE(mesh.turnAngle(), success ? 180.0f : 0.0f);
+    // Finished: further ticks change nothing and signal nothing.
+    const QByteArray settled = mesh.vertexData();
+    mesh.tick();
+    QCOMPARE(fliped.count(), 1);
+    QCOMPARE(mesh.vertexData(), settled);
+}
+
+void TestPageCurlMesh::autoAnimationTurnsTheSheetOver()
+{
+    PageCurlMesh mesh;
+    mesh.init(QRectF(1000, 0, 1000, 700));
+    mesh.setStartPosition(true);
+    QSignalSpy fliped(&mesh, &PageCurlMesh::pageFliped);
+    QSignalSpy autoFlip(&mesh, &PageCurlMesh::startAutoFlip);
+
+    mesh.startAutoAnimation(true);
+    QCOMPARE(mesh.pageState(), PageCurlMesh::EndFlip);
+    QCOMPARE(mesh.curlPoint(), QVector2D(1000, 350));
+    QCOMPARE(mesh.targetPoint(), QVector2D(0, 350));
+    QCOMPARE(mesh.velocityStep(), QVector2D(-20, 0));
+    // Works from any state: a second start while animating restarts the same way.
+    mesh.tick();
+    QCOMPARE(mesh.curlPoint(), QVector2D(880, 350));
+    mesh.startAutoAnimation(true);
+    QCOMPARE(mesh.curlPoint(), QVector2D(1000, 350));
+
+    QVERIFY(tickUntilIdle(mesh) > 0);
+    QCOMPARE(fliped.count(), 1);
+    QCOMPARE(fliped.at(0).at(0).toBool(), true);
+    QCOMPARE(autoFlip.count(), 0);
+    // The curl stops within 2 of the target without passing it: x(n+1) = 0.9 x(n) − 20, so
+    // x(n) = 1200 × 0.9^n − 200 and the 17th tick gives 0.126, an angle of 180 − 0.126 × 0.18.
+    QVERIFY2(near(mesh.curlPoint().x(), 0.126f, 0.002f), qPrintable(QString::number(mesh.curlPoint().x())));
+    QVERIFY(near(mesh.turnAngle(), 179.977f, 0.001f));
+    QCOMPARE(mesh.curlLift(), 0.0f);
+
+    // Lying on the other side: a left sheet turned by about 180° lands on positive x, nearly flat.
+    const QVector<QVector3D>& flat = mesh.flatGrid();
+    const QVector<QVector3D>& turned = mesh.deformedGrid();
+    for (int n = 0; n < flat.size(); n += 97) {
+        QVERIFY2(near(turned.at(n).x(), flat.at(n).x(), 0.1f), qPrintable(QString::number(n)));
+        QVERIFY(near(turned.at(n).y(), flat.at(n).y()));
+        QVERIFY2(std::fabs(turned.at(n).z()) < 1.5f, qPrintable(QString::number(turned.at(n).z())));
+    }
+}
+
+// Both sides a sheet can turn from; the left one is mirrored in x.
+static void addSides()
+{
+    QTest::addColumn<bool>("left");
+    QTest::newRow("right side") << false;
+    QTest::newRow("left side mirrored") << true;
+}
+
+void TestPageCurlMesh::unturnedPageIsTheFlatGrid_data()
+{
+    addSides();
+}
+
+void TestPageCurlMesh::unturnedPageIsTheFlatGrid()
+{
+    QFETCH(bool, left);
+    PageCurlMesh mesh;
+    mesh.init(QRectF(500, 20, 400, 300));
+    mesh.setStartPosition(left);
+    QCOMPARE(mesh.turnAngle(), 0.0f);
+    QCOMPARE(mesh.curlLift(), 0.0f);
+    const float sign = left ? -1.0f : 1.0f;
+    const QVector<QVector3D>& flat = mesh.flatGrid();
+    QCOMPARE(mesh.deformedGrid().size(), flat.size());
+    for (int n = 0; n < flat.size(); ++n) {
+        const Vertex vertex = vertexAt(mesh, n);
+        QCOMPARE(vertex.x, sign * flat.at(n).x());
+        QCOMPARE(vertex.y, flat.at(n).y());
+        QCOMPARE(vertex.z, 0.0f);
+    }
+    // Texture coordinates stay where the grid put them.
+    QCOMPARE(vertexAt(mesh, flat.size() - 1).u, 1.0f);
+}
+
+void TestPageCurlMesh::halfTurnedVertexFollowsBendAndTurn_data()
+{
+    addSides();
+}
+
+void TestPageCurlMesh::halfTurnedVertexFollowsBendAndTurn()
+{
+    QFETCH(bool, left);
+    // A 200 × 200 page dragged to the middle: angle 90, no lift (curl y at half height). The column
+    // at x 100 bends by 25° and the sheet turns by 40°: together 65° about the spine.
+    PageCurlMesh mesh;
+    mesh.init(QRectF(200, 0, 200, 200));
+    mesh.setStartPosition(left);
+    const float pressX = left ? 0.0f : 400.0f;
+    QVERIFY(mesh.mousePressed(QVector2D(pressX, 100)));
+    // Half the page width towards the spine; a left sheet is dragged the other way.
+    QVERIFY(mesh.mouseDragged(QVector2D(left ? 100.0f : 300.0f, 100)));
+    mesh.tick();
+    QCOMPARE(mesh.turnAngle(), 90.0f);
+    QCOMPARE(mesh.curlLift(), 0.0f);
+
+    const int columns = 101; // 0, 2, ..., 198 and 199
+    const float sign = left ? -1.0f : 1.0f;
+    const float radians = qDegreesToRadians(65.0f);
+    const QVector<QPair<int, float>> rows{{0, 0.0f}, {50, 100.0f}, {100, 199.0f}};
+    for (const auto& [row, y] : rows) {
+        const Vertex spine = vertexAt(mesh, row * columns);
+        QVERIFY(near(spine.x, 0.0f) && near(spine.z, 0.0f));
+        const Vertex middle = vertexAt(mesh, row * columns + 50);
+        QVERIFY2(near(middle.x, sign * 100.0f * std::cos(radians), 0.01f), qPrintable(QString::number(middle.x)));
+        QCOMPARE(middle.y, y);
+        QVERIFY2(near(middle.z, 100.0f * std::sin(radians), 0.01f), qPrintable(QString::number(middle.z)));
+    }
+}
+
+void TestPageCurlMesh::hitAreaFollowsTheStartSide()
+{
+    PageCurlMesh mesh;
+    mesh.init(QRectF(1000, 0, 1000, 700));
+    // After init the left page is the one that may be picked up.
+    QVERIFY(mesh.checkMousePosition(QVector2D(500, 350)));
+    QVERIFY(mesh.checkMousePosition(QVector2D(0, 0)));
+    QVERIFY(!mesh.checkMousePosition(QVector2D(1500, 350)));
+    mesh.setStartPosition(false);
+    QVERIFY(!mesh.checkMousePosition(QVector2D(500, 350)));
+    QVERIFY(mesh.checkMousePosition(QVector2D(1500, 350)));
+    // Positions are taken as whole units: 999.6 rounds to 1000, inside the right page.
+    QVERIFY(mesh.checkMousePosition(QVector2D(999.6f, 10)));
+    QVERIFY(!mesh.checkMousePosition(QVector2D(999.4f, 10)));
+    mesh.setStartPosition(true);
+    QVERIFY(mesh.checkMousePosition(QVector2D(500, 350)));
+    QVERIFY(!mesh.checkMousePosition(QVector2D(1500, 350)));
+}
+
+void TestPageCurlMesh::dragMovesAndClampsTheCurl_data()
+{
+    QTest::addColumn<bool>("left");
+    QTest::addColumn<QVector2D>("press");
+    QTest::addColumn<QVector2D>("dragTo");
+    QTest::addColumn<QVector2D>("curl");
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Page area (1000, 100, 1000, 700); the press puts the curl at the free edge, y from the top.
+    QTest::newRow("right, inside") << false << QVector2D(1900, 400) << QVector2D(1400, 350) << QVector2D(500, 250);
+    QTest::newRow("left, x mirrored") << true << QVector2D(100, 400) << QVector2D(600, 350) << QVector2D(500, 250);
+    QTest::newRow("right, beyond the spine and top") << false << QVector2D(1900, 400) << QVector2D(-5000, -900)
+                                                     << QVector2D(0, 0);
+    QTest::newRow("right, beyond the edge and bottom") << false << QVector2D(1900, 400) << QVector2D(2500, 5000)
+                                                       << QVector2D(1000, 700);
+    QTest::newRow("not a number") << false << QVector2D(1900, 400) << QVector2D(nan, nan) << QVector2D(0, 0);
+}
+
+void TestPageCurlMesh::dragMovesAndClampsTheCurl()
+{
+    QFETCH(bool, left);
+    QFETCH(QVector2D, press);
+    QFETCH(QVector2D, dragTo);
+    QFETCH(QVector2D, curl);
+
+    PageCurlMesh mesh;
+    mesh.init(QRectF(1000, 100, 1000, 700));
+    mesh.setStartPosition(left);
+    QVERIFY(mesh.mousePressed(press));
+    QCOMPARE(mesh.curlPoint(), QVector2D(1000, 300));
+    QVERIFY(mesh.mouseDragged(dragTo));
+    QCOMPARE(mesh.curlPoint(), curl);
+    mesh.tick();
+    QVERIFY(std::isfinite(mesh.turnAngle()) && std::isfinite(mesh.curlLift()));
+}
+
+void TestPageCurlMesh::callsOutOfStateChangeNothing()
+{
+    PageCurlMesh mesh;
+    mesh.init(QRectF(0, 0, 1000, 700));
+    mesh.setStartPosition(false);
+    QSignalSpy autoFlip(&mesh, &PageCurlMesh::startAutoFlip);
+    const QVector2D idleCurl = mesh.curlPoint();
+
+    // Idle: no drag, no release.
+    QVERIFY(!mesh.mouseDragged(QVector2D(300, 300)));
+    QVERIFY(!mesh.mouseReleased());
+    QCOMPARE(mesh.curlPoint(), idleCurl);
+    QCOMPARE(mesh.pageState(), PageCurlMesh::Idle);
+    QCOMPARE(autoFlip.count(), 0);
+
+    // Dragging: a second press is refused and keeps the drag's curl.
+    QVERIFY(mesh.mousePressed(QVector2D(900, 200)));
+    QVERIFY(mesh.mouseDragged(QVector2D(800, 200)));
+    QVERIFY(!mesh.mousePressed(QVector2D(100, 600)));
+    QCOMPARE(mesh.curlPoint(), QVector2D(900, 200));
+    QCOMPARE(mesh.pageState(), PageCurlMesh::Flip);
+
+    // Animating: drags, presses and releases are refused.
+    QVERIFY(mesh.mouseReleased());
+    const QVector2D animating = mesh.curlPoint();
+    QVERIFY(!mesh.mouseDragged(QVector2D(10, 10)));
+    QVERIFY(!mesh.mousePressed(QVector2D(10, 10)));
+    QVERIFY(!mesh.mouseReleased());
+    QCOMPARE(mesh.curlPoint(), animating);
+    QCOMPARE(mesh.pageState(), PageCurlMesh::EndFlip);
+    QCOMPARE(autoFlip.count(), 1);
+}
+
+void TestPageCurlMesh::geometryUploadsWhatTheMeshComputes()
+{
+    PageGeometry geometry;
+    QSignalSpy fliped(&geometry, &PageGeometry::pageFliped);
+    QSignalSpy stateChanged(&geometry, &PageGeometry::pageStateChanged);
+    QVERIFY(QMetaObject::invokeMethod(&geometry, "init", Q_ARG(QString, QStringLiteral("rightPage")),
+        Q_ARG(QRectF, QRectF(0, 0, 1000, 700))));
+    QCOMPARE(geometry.objectName(), QStringLiteral("rightPage"));
+
+    Qt3DRender::QAttribute* position = nullptr;
+    Qt3DRender::QAttribute* texCoord = nullptr;
+    Qt3DRender::QAttribute* index = nullptr;
+    for (Qt3DRender::QAttribute* attribute : geometry.attributes()) {
+        if (attribute->attributeType() == Qt3DRender::QAttribute::IndexAttribute)
+            index = attribute;
+        else if (attribute->name() == Qt3DRender::QAttribute::defaultPositionAttributeName())
+            position = attribute;
+        else if (attribute->name() == Qt3DRender::QAttribute::defaultTextureCoordinateAttributeName())
+            texCoord = attribute;
+    }
+    QVERIFY(position && texCoord && index);
+    QCOMPARE(position->byteOffset(), 0u);
+    QCOMPARE(position->byteStride(), 20u);
+    QCOMPARE(texCoord->byteOffset(), 12u);
+    QCOMPARE(texCoord->byteStride(), 20u);
+    QCOMPARE(position->count(), 10201u);
+    QCOMPARE(index->count(), 60000u);
+    QCOMPARE(index->vertexBaseType(), Qt3DRender::QAttribute::UnsignedInt);
+    QCOMPARE(position->buffer()->data().size(), 204020);
+    QCOMPARE(index->buffer()->data().size(), 240000);
+
+    geometry.setStartPosition(false);
+    QVERIFY(geometry.mousePressed(QVector2D(1000, 350)));
+    QCOMPARE(geometry.pageState(), PageGeometry::Flip);
+    QVERIFY(geometry.mouseDragged(QVector2D(100, 350)));
+    geometry.tick();
+    QCOMPARE(position->buffer()->data(), geometry.core().vertexData());
+    QVERIFY(position->buffer()->data() != index->buffer()->data());
+    QVERIFY(geometry.mouseReleased());
+    for (int n = 0; n < 4; ++n)
+        geometry.tick();
+    QCOMPARE(fliped.count(), 1);
+    QCOMPARE(geometry.pageState(), PageGeometry::Idle);
+    QCOMPARE(stateChanged.count(), 3); // Idle → Flip → EndFlip → Idle
+    QCOMPARE(position->buffer()->data(), geometry.core().vertexData());
+}
+
+QTEST_MAIN(TestPageCurlMesh)
+#include "tst_pagecurlmesh.moc"
