@@ -442,7 +442,10 @@ Rectangle {
             if (p.y < 0 || p.y > target.dropZone.height)
                 return
             model_slide.swap(from, to)
-            left_menu.activeSlideArrayId = to
+            // The active spread keeps its place in `activeSlideArrayId` also when another tile moved.
+            left_menu.activeSlideArrayId = left_menu.rowData(to, SlideModel.ActiveRole) ? to
+                                           : left_menu.rowData(from, SlideModel.ActiveRole) ? from
+                                           : left_menu.activeSlideArrayId
         }
 
         footer: Item {

@@ -30,6 +30,7 @@ private slots:
     void rejectedSaveDialogClearsRequests();
     void removingSpreads();
     void reorderByHolding();
+    void duplicateAndReaderMode();
     void openingAtAnotherWidthWarns_data();
     void openingAtAnotherWidthWarns();
     void soundPickerGivesTheSpreadItsSound();
@@ -70,6 +71,9 @@ private:
     {
         for (int i = 0; i < n; ++i) {
             const int before = model()->rowCount();
+            // The add tile is the strip's footer: brought into view as a user scrolls to it.
+            QMetaObject::invokeMethod(scene->item(QStringLiteral("slideStrip")), "positionViewAtEnd");
+            QTest::qWait(50);
             scene->click(scene->item(QStringLiteral("addSlideTile")));
             QTRY_COMPARE(model()->rowCount(), before + 1);
         }
@@ -360,6 +364,37 @@ void TestLeftMenu::reorderByHolding()
     scene->drag(centre(1), {centre(0)}, 450);
     QTest::qWait(300);
     QCOMPARE(ids(), (QList<int>{1, 3, 2}));
+
+    // A tile that is not active moved past the active one: the active spread (3) is now at row 2.
+    scene->drag(centre(2), {centre(1)}, 450);
+    QTRY_COMPARE(ids(), (QList<int>{1, 2, 3}));
+    QCOMPARE(activeRow(), 2);
+    QCOMPARE(panel()->property("activeSlideArrayId").toInt(), 2);
+}
+
+void TestLeftMenu::duplicateAndReaderMode()
+{
+    addSpreads(2);
+    scene->click(tile(1));
+    QTRY_COMPARE(activeRow(), 1);
+    openMenuItem(1, QStringLiteral("menuDuplicate"));
+    QTRY_COMPARE(ids(), (QList<int>{1, 2, 4, 3}));
+    QCOMPARE(activeRow(), 2);
+    QCOMPARE(panel()->property("activeSlideArrayId").toInt(), 2);
+    addSpreads(1);
+    QCOMPARE(ids().last(), 5);
+
+    // In reader mode a click turns the reader to the spread, and nothing is picked up.
+    panel()->setProperty("isReaderMode", true);
+    QTest::qWait(300);
+    QVERIFY(!scene->item(QStringLiteral("addSlideTile"))->isVisible());
+    QObject* reader = scene->item<QObject>(QStringLiteral("reader"));
+    scene->click(tile(1));
+    QTRY_COMPARE(reader->property("turnedTo").toInt(), 1);
+    QCOMPARE(activeRow(), 4);
+    scene->drag(QuickScene::at(tile(2)), {QuickScene::at(tile(1))}, 450);
+    QTest::qWait(300);
+    QCOMPARE(ids(), (QList<int>{1, 2, 4, 3, 5}));
 }
 
 void TestLeftMenu::openingAtAnotherWidthWarns_data()
