@@ -105,6 +105,7 @@ Item {
 
             Image {
                 id: saved_picture
+                objectName: "savedPreview"
                 anchors.fill: parent
                 visible: !tile.showsCanvas
                 mipmap: true

@@ -428,6 +428,12 @@ void TestLeftMenu::openingAtAnotherWidthWarns()
     if (openWidth == 1148) {
         QTest::qWait(100);
         QVERIFY(!dialog()->property("opened").toBool());
+        // A spread that was not on the canvas shows its saved preview from the previews folder.
+        QTRY_VERIFY(tile(1));
+        QObject* saved = scene->item<QObject>(QStringLiteral("savedPreview"), tile(1));
+        QVERIFY(QFile::exists(previewFile(2)));
+        QTRY_COMPARE(saved->property("status").toInt(), 1);
+        QVERIFY(saved->property("source").toUrl().isLocalFile());
         // A new spread after the open gets the next id.
         addSpreads(1);
         QCOMPARE(ids().last(), 4);
