@@ -31,6 +31,7 @@ private slots:
     void removingSpreads();
     void reorderByHolding();
     void duplicateAndReaderMode();
+    void handleAndOutsidePress();
     void openingAtAnotherWidthWarns_data();
     void openingAtAnotherWidthWarns();
     void soundPickerGivesTheSpreadItsSound();
@@ -468,6 +469,33 @@ void TestLeftMenu::soundPickerGivesTheSpreadItsSound()
     answer(true);
     QTRY_VERIFY(!model()->data(model()->index(1), SlideModel::HasSoundRole).toBool());
     QCOMPARE(scene->item<QObject>(QStringLiteral("soundPlayer"))->property("source").toString(), QString());
+}
+
+void TestLeftMenu::handleAndOutsidePress()
+{
+    QQuickItem* handle = scene->item(QStringLiteral("leftMenuHandle"));
+    QQuickItem* canvas = scene->item(QStringLiteral("canvas"));
+    // Locked, a press elsewhere leaves the panel in.
+    scene->click(canvas);
+    QTest::qWait(300);
+    QVERIFY(panel()->property("isShow").toBool());
+
+    panel()->setProperty("isLocked", false);
+    scene->click(panel(), QPointF(100, 5));
+    QTest::qWait(300);
+    QVERIFY(panel()->property("isShow").toBool());
+    scene->click(canvas);
+    QTRY_COMPARE(panel()->x(), -panel()->width());
+    QVERIFY(!panel()->property("isShow").toBool());
+
+    // The handle works only while the canvas is in selection mode.
+    canvas->setProperty("selectionMode", false);
+    scene->click(handle);
+    QTest::qWait(300);
+    QVERIFY(!panel()->property("isShow").toBool());
+    canvas->setProperty("selectionMode", true);
+    scene->click(handle);
+    QTRY_COMPARE(panel()->x(), 0.0);
 }
 
 QTEST_MAIN(TestLeftMenu)
