@@ -1,0 +1,502 @@
+#include "archiverrun.h"
+#include "bookfixture.h"
+#include "canvasqml.h"
+#include "projectqml.h"
+#include "quickscene.h"
+
+#include <QQmlEngine>
+#include <QtTest>
+
+using namespace BookFixture;
+
+// The page panel and the sound picker in a real window over the real canvas and book model; saving
+// and opening run through the real archiver.
+
+class TestLeftMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startAndAddedSpreads();
+    void newBookAsksAboutChanges_data();
+    void newBookAsksAboutChanges();
+    void saveDialogFilters_data();
+    void saveDialogFilters();
+    void failedSaveConsumesQuitAndNew_data();
+    void failedSaveConsumesQuitAndNew();
+    void rejectedSaveDialogClearsRequests();
+    void removingSpreads();
+    void reorderByHolding();
+    void duplicateAndReaderMode();
+    void handleAndOutsidePress();
+    void openingAtAnotherWidthWarns_data();
+    void openingAtAnotherWidthWarns();
+    void soundPickerGivesTheSpreadItsSound();
+
+private:
+    QQuickItem* panel() { return scene->item(QStringLiteral("leftMenu")); }
+    SlideModel* model() { return qobject_cast<SlideModel*>(panel()->property("slideModel").value<QObject*>()); }
+    QQuickItem* tile(int row) { return scene->item(QStringLiteral("slideTile%1").arg(row)); }
+    QString label(int row) { return scene->item(QStringLiteral("tileLabel"), tile(row))->property("text").toString(); }
+    QStringList toasts() { return scene->item<QObject>(QStringLiteral("notification"))->property("shown").toStringList(); }
+    bool busy() { return scene->item<QObject>(QStringLiteral("busyPopup"))->property("opened").toBool(); }
+    QObject* dialog() { return scene->item<QObject>(QStringLiteral("leftMenuDialog")); }
+    QString question() { return dialog()->property("message").value<QObject*>()->property("text").toString(); }
+    void answer(bool yes)
+    {
+        QTRY_VERIFY(dialog()->property("opened").toBool());
+        QTest::qWait(50);
+        scene->click(scene->item(yes ? QStringLiteral("yesButton") : QStringLiteral("noButton")));
+        QTRY_VERIFY(!dialog()->property("visible").toBool());
+    }
+    QList<int> ids()
+    {
+        QList<int> list;
+        for (const Slide& slide : model()->slideList())
+            list << slide.id;
+        return list;
+    }
+    int activeRow()
+    {
+        const QList<Slide>& slides = model()->slideList();
+        for (int i = 0; i < slides.size(); ++i) {
+            if (slides.at(i).active)
+                return i;
+        }
+        return -1;
+    }
+    void addSpreads(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const int before = model()->rowCount();
+            // The add tile is the strip's footer: brought into view as a user scrolls to it.
+            QMetaObject::invokeMethod(scene->item(QStringLiteral("slideStrip")), "positionViewAtEnd");
+            QTest::qWait(50);
+            scene->click(scene->item(QStringLiteral("addSlideTile")));
+            QTRY_COMPARE(model()->rowCount(), before + 1);
+        }
+        QTest::qWait(250);
+    }
+    // Saves through the panel to `url` and waits for the model's answer.
+    bool saveTo(const QUrl& url)
+    {
+        QSignalSpy saved(model(), &SlideModel::projectSaved);
+        QSignalSpy failed(model(), &SlideModel::projectSaveErrored);
+        panel()->setProperty("openFile", url);
+        QMetaObject::invokeMethod(panel(), "saveOrShowDialog");
+        if (!QTest::qWaitFor([&] { return saved.count() + failed.count() > 0; }, 30000))
+            return false;
+        return saved.count() == 1;
+    }
+    void openMenuItem(int row, const QString& item)
+    {
+        QTest::mouseClick(&scene->view, Qt::RightButton, {}, QuickScene::at(tile(row), QPointF(tile(row)->width() / 2, 30)));
+        QQuickItem* entry = scene->item(item);
+        QTRY_VERIFY(entry && entry->isVisible() && entry->height() > 0);
+        QTest::qWait(100);
+        scene->click(entry);
+    }
+
+    QuickScene* scene = nullptr;
+    QTemporaryDir work;
+};
+
+void TestLeftMenu::initTestCase()
+{
+    QVERIFY(work.isValid());
+    QVERIFY2(!ArchiverRun::program().isEmpty(), "the archiver must be installed");
+    paths()->appVersion = QStringLiteral("1.6.0");
+    registerCanvasQmlTypes();
+    registerProjectQmlTypes();
+}
+
+void TestLeftMenu::init()
+{
+    clearTree();
+    scene = new QuickScene;
+    scene->context()->setContextProperty(QStringLiteral("pathSingleton"), PathSingleton::instance());
+    scene->context()->setContextProperty(QStringLiteral("initialFileToOpen"), QUrl());
+    QVERIFY(scene->load(QStringLiteral("PanelScene.qml")));
+    QVERIFY(panel() && model());
+    QTRY_COMPARE(panel()->x(), 0.0);
+}
+
+void TestLeftMenu::cleanup()
+{
+    delete scene;
+    scene = nullptr;
+    paths()->usedMediaFiles().clear();
+}
+
+void TestLeftMenu::startAndAddedSpreads()
+{
+    QCOMPARE(model()->rowCount(), 1);
+    QCOMPARE(panel()->property("slidesCount").toInt(), 1);
+    QCOMPARE(ids(), QList<int>{1});
+    QVERIFY(model()->slideList().at(0).active && model()->slideList().at(0).last);
+    QVERIFY(panel()->property("isShow").toBool() && panel()->property("isLocked").toBool());
+    QVERIFY(panel()->property("hasChanges").toBool());
+    QTRY_VERIFY(tile(0));
+    QCOMPARE(label(0), QStringLiteral("Обложки"));
+
+    addSpreads(1);
+    QCOMPARE(ids(), (QList<int>{1, 2}));
+    QCOMPARE(activeRow(), 1);
+    QCOMPARE(panel()->property("activeSlideArrayId").toInt(), 1);
+    QVERIFY(!model()->slideList().at(0).last && !model()->slideList().at(1).last);
+    QCOMPARE(label(1), QStringLiteral("Стр.2-3"));
+
+    addSpreads(1);
+    QCOMPARE(ids(), (QList<int>{1, 2, 3}));
+    QCOMPARE(activeRow(), 2);
+    QCOMPARE(label(2), QStringLiteral("Стр.4-5"));
+    QCOMPARE(panel()->property("slidesCount").toInt(), 3);
+
+    // The active tile has the 2-pixel blue border, the others the grey one.
+    const QImage shot = scene->screenshot(QStringLiteral("page_panel_three_tiles"));
+    const QPoint selected = QuickScene::at(tile(2), QPointF(0, 20));
+    const QPoint other = QuickScene::at(tile(1), QPointF(0, 20));
+    QVERIFY2(QuickScene::near(shot.pixelColor(selected), QColor("#106b9c"), 12), qPrintable(shot.pixelColor(selected).name()));
+    QVERIFY2(QuickScene::near(shot.pixelColor(other), QColor("#999999"), 12), qPrintable(shot.pixelColor(other).name()));
+
+    // Clicking a tile makes its spread active.
+    scene->click(tile(1));
+    QTRY_COMPARE(activeRow(), 1);
+    QCOMPARE(panel()->property("activeSlideArrayId").toInt(), 1);
+}
+
+void TestLeftMenu::newBookAsksAboutChanges_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("no: a new book at once") << false;
+    QTest::newRow("yes: saved, then a new book") << true;
+}
+
+void TestLeftMenu::newBookAsksAboutChanges()
+{
+    QFETCH(bool, yes);
+    addSpreads(2);
+    const QUrl target = QUrl::fromLocalFile(work.filePath(QStringLiteral("before_new.kelm")));
+    QFile::remove(target.toLocalFile());
+    if (yes)
+        panel()->setProperty("openFile", target);
+    QSignalSpy saved(model(), &SlideModel::projectSaved);
+
+    scene->click(scene->item(QStringLiteral("btnNew")));
+    QTRY_VERIFY(dialog()->property("opened").toBool());
+    QCOMPARE(question(), QStringLiteral("Сохранить изменения?"));
+    answer(yes);
+    if (yes) {
+        QVERIFY(saved.wait(30000) || saved.count() == 1);
+        QVERIFY(QFileInfo(target.toLocalFile()).size() > 0);
+        QCOMPARE(toasts(), QStringList{QStringLiteral("Проект сохранен")});
+        QVERIFY(!panel()->property("flagCreateNew").toBool());
+    }
+    QTRY_COMPARE(model()->rowCount(), 1);
+    QCOMPARE(ids(), QList<int>{1});
+    QCOMPARE(activeRow(), 0);
+    QVERIFY(model()->slideList().at(0).last);
+    QCOMPARE(panel()->property("openFile").toUrl(), QUrl());
+    // The next spread gets id 2 again.
+    addSpreads(1);
+    QCOMPARE(ids(), (QList<int>{1, 2}));
+}
+
+void TestLeftMenu::saveDialogFilters_data()
+{
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<bool>("printerWrites");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("project") << 0 << false << QStringLiteral("Проект сохранен");
+    QTest::newRow("all files") << 2 << false << QStringLiteral("Проект сохранен");
+    QTest::newRow("pdf written") << 1 << true << QStringLiteral("Сохранение завершено");
+    QTest::newRow("pdf not written") << 1 << false << QStringLiteral("Ошибка при сохранении!");
+}
+
+void TestLeftMenu::saveDialogFilters()
+{
+    QFETCH(int, filter);
+    QFETCH(bool, printerWrites);
+    QFETCH(QString, toast);
+    const bool pdf = filter == 1;
+    const QUrl target = QUrl::fromLocalFile(work.filePath(QStringLiteral("saved_%1.%2").arg(filter).arg(pdf ? "pdf" : "kelm")));
+    QFile::remove(target.toLocalFile());
+
+    QObject* canvas = scene->item<QObject>(QStringLiteral("canvas"));
+    QSignalSpy printed(canvas, SIGNAL(startPrintPdfAsBook(QUrl)));
+    // The PDF printer belongs to the model's export; here a writer stands in for it.
+    QMetaObject::Connection printer;
+    if (printerWrites) {
+        printer = connect(qobject_cast<PaintCanvas*>(canvas), &PaintCanvas::startPrintPdfAsBook, this,
+                          [](QUrl url) { writeFile(url.toLocalFile(), "%PDF-1.4\n"); });
+    }
+    QSignalSpy saved(model(), &SlideModel::projectSaved);
+    const QStringList filters = scene->item<QObject>(QStringLiteral("saveDialog"))->property("nameFilters").toStringList();
+    QCOMPARE(filters, (QStringList{QStringLiteral("Проект (*.kelm)"), QStringLiteral("PDF для печати (*.pdf)"),
+                                   QStringLiteral("Все файлы (*)")}));
+
+    QMetaObject::invokeMethod(panel(), "saveDialogAccepted", Q_ARG(QVariant, target), Q_ARG(QVariant, filters.at(filter)));
+    if (pdf) {
+        QCOMPARE(printed.count(), 1);
+        QCOMPARE(printed.at(0).at(0).toUrl(), target);
+        QCOMPARE(panel()->property("openFile").toUrl(), QUrl());
+        QCOMPARE(toasts(), QStringList{toast});
+        QVERIFY(panel()->property("hasChanges").toBool());
+        QTest::qWait(200);
+        QCOMPARE(saved.count(), 0);
+    } else {
+        QVERIFY(saved.wait(30000) || saved.count() == 1);
+        QCOMPARE(printed.count(), 0);
+        QCOMPARE(panel()->property("openFile").toUrl(), target);
+        QCOMPARE(toasts(), QStringList{toast});
+        QVERIFY(!panel()->property("hasChanges").toBool());
+        QVERIFY(!busy());
+        QVERIFY(QFileInfo(target.toLocalFile()).size() > 0);
+        // The covers tile's preview was grabbed before the save: a picture of the tile's preview size.
+        const QImage preview(previewFile(1));
+        QVERIFY(!preview.isNull());
+        QVERIFY(qAbs(preview.width() - tile(0)->width() * 0.5976) <= 1);
+    }
+    disconnect(printer);
+}
+
+void TestLeftMenu::failedSaveConsumesQuitAndNew_data()
+{
+    QTest::addColumn<QByteArray>("flag");
+    QTest::newRow("quit") << QByteArray("flagQuit");
+    QTest::newRow("new book") << QByteArray("flagCreateNew");
+    QTest::newRow("update") << QByteArray("flagUpdate");
+}
+
+void TestLeftMenu::failedSaveConsumesQuitAndNew()
+{
+    QFETCH(QByteArray, flag);
+    QSignalSpy quit(scene->view.engine(), &QQmlEngine::quit);
+    QSignalSpy fileSaved(panel(), SIGNAL(fileSaved()));
+    addSpreads(1);
+
+    panel()->setProperty(flag, true);
+    // A file inside a regular file cannot be written.
+    writeFile(work.filePath(QStringLiteral("plain")), "x");
+    QVERIFY(!saveTo(QUrl::fromLocalFile(work.filePath(QStringLiteral("plain/book.kelm")))));
+    QCOMPARE(toasts(), QStringList{QStringLiteral("Ошибка при сохранении!")});
+    QVERIFY(!busy());
+    QVERIFY(!panel()->property("flagQuit").toBool());
+    QVERIFY(!panel()->property("flagCreateNew").toBool());
+    // The update flow waits for the next good save.
+    QCOMPARE(panel()->property("flagUpdate").toBool(), flag == "flagUpdate");
+
+    QVERIFY(saveTo(QUrl::fromLocalFile(work.filePath(QStringLiteral("good.kelm")))));
+    QTest::qWait(100);
+    QCOMPARE(quit.count(), 0);
+    QCOMPARE(model()->rowCount(), 2);
+    QCOMPARE(fileSaved.count(), flag == "flagUpdate" ? 1 : 0);
+
+    // A save asked for with the quit request does quit.
+    panel()->setProperty("flagUpdate", false);
+    panel()->setProperty("flagQuit", true);
+    QVERIFY(saveTo(QUrl::fromLocalFile(work.filePath(QStringLiteral("good.kelm")))));
+    QTRY_COMPARE(quit.count(), 1);
+}
+
+void TestLeftMenu::rejectedSaveDialogClearsRequests()
+{
+    panel()->setProperty("flagQuit", true);
+    panel()->setProperty("flagCreateNew", true);
+    panel()->setProperty("flagUpdate", true);
+    QMetaObject::invokeMethod(panel(), "saveDialogRejected");
+    QVERIFY(!panel()->property("flagQuit").toBool());
+    QVERIFY(!panel()->property("flagCreateNew").toBool());
+    QVERIFY(panel()->property("flagUpdate").toBool());
+}
+
+void TestLeftMenu::removingSpreads()
+{
+    addSpreads(2);
+    QCOMPARE(activeRow(), 2);
+
+    openMenuItem(2, QStringLiteral("menuRemove"));
+    QCOMPARE(question(), QStringLiteral("Удалить слайд?"));
+    answer(true);
+    QTRY_COMPARE(model()->rowCount(), 2);
+    QCOMPARE(ids(), (QList<int>{1, 2}));
+    // The removed tile was the last: the new last tile is active.
+    QCOMPARE(activeRow(), 1);
+    QCOMPARE(panel()->property("activeSlideArrayId").toInt(), 1);
+    QTRY_VERIFY(tile(1)->property("isSelected").toBool());
+
+    openMenuItem(1, QStringLiteral("menuRemove"));
+    answer(true);
+    QTRY_COMPARE(model()->rowCount(), 1);
+    QCOMPARE(activeRow(), 0);
+    QVERIFY(model()->slideList().at(0).last);
+    QTRY_VERIFY(tile(0)->property("isLast").toBool());
+    // With one spread left its menu has no "Удалить".
+    QTest::mouseClick(&scene->view, Qt::RightButton, {}, QuickScene::at(tile(0), QPointF(tile(0)->width() / 2, 30)));
+    QTRY_VERIFY(scene->item(QStringLiteral("menuDuplicate")) && scene->item(QStringLiteral("menuDuplicate"))->isVisible());
+    QVERIFY(!scene->item(QStringLiteral("menuRemove"))->isVisible());
+}
+
+void TestLeftMenu::reorderByHolding()
+{
+    addSpreads(2);
+    QCOMPARE(ids(), (QList<int>{1, 2, 3}));
+    panel()->setProperty("hasChanges", false);
+    auto centre = [this](int row) { return QuickScene::at(tile(row), QPointF(tile(row)->width() / 2, tile(row)->width() * 9 / 32)); };
+
+    // The covers tile cannot be picked up.
+    scene->drag(centre(0), {centre(2)}, 450);
+    QTest::qWait(300);
+    QCOMPARE(ids(), (QList<int>{1, 2, 3}));
+
+    // Spread 3 held and taken over spread 2's drop zone swaps with it.
+    scene->drag(centre(2), {centre(1)}, 450);
+    QTRY_COMPARE(ids(), (QList<int>{1, 3, 2}));
+    QCOMPARE(panel()->property("activeSlideArrayId").toInt(), 1);
+    QVERIFY(panel()->property("hasChanges").toBool());
+    QTest::qWait(300);
+    QCOMPARE(label(1), QStringLiteral("Стр.2-3"));
+    QCOMPARE(tile(1)->property("slideId").toInt(), 3);
+
+    // Nothing is dropped on the covers.
+    scene->drag(centre(1), {centre(0)}, 450);
+    QTest::qWait(300);
+    QCOMPARE(ids(), (QList<int>{1, 3, 2}));
+
+    // A tile that is not active moved past the active one: the active spread (3) is now at row 2.
+    scene->drag(centre(2), {centre(1)}, 450);
+    QTRY_COMPARE(ids(), (QList<int>{1, 2, 3}));
+    QCOMPARE(activeRow(), 2);
+    QCOMPARE(panel()->property("activeSlideArrayId").toInt(), 2);
+}
+
+void TestLeftMenu::duplicateAndReaderMode()
+{
+    addSpreads(2);
+    scene->click(tile(1));
+    QTRY_COMPARE(activeRow(), 1);
+    openMenuItem(1, QStringLiteral("menuDuplicate"));
+    QTRY_COMPARE(ids(), (QList<int>{1, 2, 4, 3}));
+    QCOMPARE(activeRow(), 2);
+    QCOMPARE(panel()->property("activeSlideArrayId").toInt(), 2);
+    addSpreads(1);
+    QCOMPARE(ids().last(), 5);
+
+    // In reader mode a click turns the reader to the spread, and nothing is picked up.
+    panel()->setProperty("isReaderMode", true);
+    QTest::qWait(300);
+    QVERIFY(!scene->item(QStringLiteral("addSlideTile"))->isVisible());
+    QObject* reader = scene->item<QObject>(QStringLiteral("reader"));
+    scene->click(tile(1));
+    QTRY_COMPARE(reader->property("turnedTo").toInt(), 1);
+    QCOMPARE(activeRow(), 4);
+    scene->drag(QuickScene::at(tile(2)), {QuickScene::at(tile(1))}, 450);
+    QTest::qWait(300);
+    QCOMPARE(ids(), (QList<int>{1, 2, 4, 3, 5}));
+}
+
+void TestLeftMenu::openingAtAnotherWidthWarns_data()
+{
+    QTest::addColumn<int>("openWidth");
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("same width") << 1148 << true;
+    QTest::newRow("other width, yes keeps") << 1000 << true;
+    QTest::newRow("other width, no starts anew") << 1000 << false;
+}
+
+void TestLeftMenu::openingAtAnotherWidthWarns()
+{
+    QFETCH(int, openWidth);
+    QFETCH(bool, keep);
+    addSpreads(2);
+    const QUrl book = QUrl::fromLocalFile(work.filePath(QStringLiteral("width_book.kelm")));
+    QFile::remove(book.toLocalFile());
+    QVERIFY(saveTo(book));
+    scene->item(QStringLiteral("canvas"))->setWidth(openWidth);
+    QMetaObject::invokeMethod(panel(), "createNewProject");
+    QCOMPARE(model()->rowCount(), 1);
+
+    QSignalSpy opened(model(), &SlideModel::projectOpened);
+    QMetaObject::invokeMethod(panel(), "openDialogAccepted", Q_ARG(QVariant, book));
+    QTRY_VERIFY_WITH_TIMEOUT(opened.count() == 1, 30000);
+    QCOMPARE(model()->rowCount(), 3);
+    QCOMPARE(panel()->property("openFile").toUrl(), book);
+    QVERIFY(!panel()->property("hasChanges").toBool());
+    QTRY_VERIFY(!busy());
+    if (openWidth == 1148) {
+        QTest::qWait(100);
+        QVERIFY(!dialog()->property("opened").toBool());
+        // A spread that was not on the canvas shows its saved preview from the previews folder.
+        QTRY_VERIFY(tile(1));
+        QObject* saved = scene->item<QObject>(QStringLiteral("savedPreview"), tile(1));
+        QVERIFY(QFile::exists(previewFile(2)));
+        QTRY_COMPARE(saved->property("status").toInt(), 1);
+        QVERIFY(saved->property("source").toUrl().isLocalFile());
+        // A new spread after the open gets the next id.
+        addSpreads(1);
+        QCOMPARE(ids().last(), 4);
+        return;
+    }
+    QTRY_VERIFY(dialog()->property("opened").toBool());
+    QCOMPARE(question(), QStringLiteral("Предупреждаем!\n Проект был сохранен с другим разрешением.\n"
+                                        "Элементы проекта могут отображаться не правильно!\nХотите продолжить? "));
+    QCOMPARE(dialog()->property("width").toInt(), 600);
+    QCOMPARE(dialog()->property("height").toInt(), 240);
+    scene->screenshot(QStringLiteral("page_panel_resolution_warning"));
+    answer(keep);
+    QCOMPARE(model()->rowCount(), keep ? 3 : 1);
+    QCOMPARE(panel()->property("openFile").toUrl(), keep ? book : QUrl());
+}
+
+void TestLeftMenu::soundPickerGivesTheSpreadItsSound()
+{
+    QObject* picker = scene->item<QObject>(QStringLiteral("soundDialog"));
+    QCOMPARE(picker->property("nameFilters").toStringList(), QStringList{QStringLiteral("(*.mp3 *.aac *.wav *.wma *m4a)")});
+    QCOMPARE(picker->property("title").toString(), QStringLiteral("Выберите звуковой файл"));
+    addSpreads(1);
+    const QString sound = work.filePath(QStringLiteral("voice.wav"));
+    QVERIFY(writeFile(sound, QByteArray("RIFF") + QByteArray(40, '\0')));
+    QMetaObject::invokeMethod(scene->item(QStringLiteral("soundWorker")), "soundChosen", Q_ARG(QVariant, QUrl::fromLocalFile(sound)));
+    QTRY_VERIFY(model()->data(model()->index(1), SlideModel::HasSoundRole).toBool());
+    const QUrl playing(scene->item<QObject>(QStringLiteral("soundPlayer"))->property("source").toString());
+    QVERIFY2(playing.isLocalFile() && QFile::exists(playing.toLocalFile()), qPrintable(playing.toString()));
+
+    openMenuItem(1, QStringLiteral("menuRemoveSound"));
+    QCOMPARE(question(), QStringLiteral("Удалить озвучку?"));
+    answer(true);
+    QTRY_VERIFY(!model()->data(model()->index(1), SlideModel::HasSoundRole).toBool());
+    QCOMPARE(scene->item<QObject>(QStringLiteral("soundPlayer"))->property("source").toString(), QString());
+}
+
+void TestLeftMenu::handleAndOutsidePress()
+{
+    QQuickItem* handle = scene->item(QStringLiteral("leftMenuHandle"));
+    QQuickItem* canvas = scene->item(QStringLiteral("canvas"));
+    // Locked, a press elsewhere leaves the panel in.
+    scene->click(canvas);
+    QTest::qWait(300);
+    QVERIFY(panel()->property("isShow").toBool());
+
+    panel()->setProperty("isLocked", false);
+    scene->click(panel(), QPointF(100, 5));
+    QTest::qWait(300);
+    QVERIFY(panel()->property("isShow").toBool());
+    scene->click(canvas);
+    QTRY_COMPARE(panel()->x(), -panel()->width());
+    QVERIFY(!panel()->property("isShow").toBool());
+
+    // The handle works only while the canvas is in selection mode.
+    canvas->setProperty("selectionMode", false);
+    scene->click(handle);
+    QTest::qWait(300);
+    QVERIFY(!panel()->property("isShow").toBool());
+    canvas->setProperty("selectionMode", true);
+    scene->click(handle);
+    QTRY_COMPARE(panel()->x(), 0.0);
+}
+
+QTEST_MAIN(TestLeftMenu)
+#include "tst_leftmenu.moc"
