@@ -15,6 +15,9 @@
 #include <QUrl>
 
 class MPHandler;
+class QQuickItemGrabResult;
+class QQuickTextDocument;
+class QTextDocument;
 class Ruler;
 class TouchStroke;
 
@@ -203,6 +206,64 @@ signals:
     void sendVideoLink(QString url);
     void openBrowserAndSendLink(QString url);
     void openGallery(QList<QString> list);
+
+public:
+    // --- Inserting pictures, galleries and grabs (paintcanvas_inserting.cpp) ---
+
+    // Every picture file of the list, and the pictures directly in every folder of it, becomes a
+    // layer of its own (a GIF named in lower case an animated one), each with its own undo state;
+    // the new layers become the selection. Unreadable files add nothing and are named in one
+    // copyingErrored() per call.
+    Q_INVOKABLE void addImages(QList<QUrl> list);
+    // All pictures of the list become one gallery layer in the middle; nothing is selected.
+    Q_INVOKABLE void addGallery(QList<QUrl> list);
+    // The per-file step of addImages(): adds, centres and records one layer for `path`.
+    void addImageFile(QString path, QRect& dirtyRect, QList<QPointer<ImageLayer>>& added);
+    // Where a media file is copied in the temporary video folder: its own name, or "_copy" put
+    // before the suffix until the name is free.
+    QString getCopyPath(QString sourcePath);
+    // Whether the temporary video folder's files plus `addedBytes` stay below the folder's limit.
+    bool checkVideoSizeLimit(qint64 addedBytes);
+
+public slots:
+    // The grabbed picture, cut to `roi` when it is not empty and then mirrored when asked, cropped
+    // to its opaque part; placed at `pos`, or in the middle when `pos` is the null point.
+    void addScreenshot(QQuickItemGrabResult* result, QRectF roi = QRectF(), QPoint pos = QPoint(),
+                       bool isMirrored = false);
+    // The desktop pixels under `roi` become a selected layer in the middle.
+    void takeDesktopScreenshot(QRectF roi);
+
+signals:
+    void copyingErrored(QString copyError);
+
+private:
+    // The first steps of every insertion: empty selection (the frame hidden when `hideFrame`),
+    // selection mode on, the open drawing layer finished.
+    void beginInsertion(bool hideFrame);
+    // Moves a layer whose rectangle starts at the origin into the middle of the canvas.
+    void centreLayer(ImageLayer* layer);
+    void addInsertedToSelection(ImageLayer* layer);
+    QString pendingOpenError;
+
+public:
+    // --- Text layers (paintcanvas_text.cpp) ---
+
+    // Addressed by the layer's id string (its uuid with braces). Used by the text window.
+    void addTextLayer(QString htmlText, QTextDocument* document, QRectF roi, QString layerId, double conentY);
+
+public slots:
+    // Renders the document and keeps the part the editor showed as a new text layer, or as the new
+    // content of the text layer `layerId`. An empty document removes the layer `layerId` and adds
+    // nothing new. One undo state per call that changes something.
+    void addTextLayer(QString htmlText, QQuickTextDocument* textDocument, QRectF roi, QString layerId,
+                      double conentY);
+    // Shows a hidden text layer again (an edit abandoned unchanged).
+    void showTextLayer(QString layerId);
+    // Hides the one selected text layer and asks for the text window over it.
+    void selectedLayersDoubleClick();
+
+signals:
+    void showTextWindow(QString text, QString id, QRectF size, double rotation, double contentY);
 
 public:
     void paint(QPainter* painter) override;

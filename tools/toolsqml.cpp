@@ -1,5 +1,6 @@
 #include "toolsqml.h"
 
+#include "documenthandler.h"
 #include "ruler.h"
 #include "shapeai.h"
 
@@ -9,4 +10,5 @@ void registerToolsQmlTypes()
 {
     qmlRegisterType<ShapeAI>("ShapeAI", 1, 0, "ShapeAI");
     qmlRegisterType<Ruler>("PageRuler", 1, 0, "PageRuler");
+    qmlRegisterType<DocumentHandler>("TextFormatting", 1, 0, "DocumentHandler");
 }

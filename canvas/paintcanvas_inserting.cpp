@@ -1,0 +1,229 @@
+// Putting new picture layers on the spread: picture files and folders, animated pictures (copied
+// into the temporary video folder), galleries, grabs of QML items and desktop cut-outs. The
+// insertion start and the centring are shared with the other insertions (videos, links, codes, text).
+
+#include "animatedlayer.h"
+#include "gallerylayer.h"
+#include "localurl.h"
+#include "paintcanvas.h"
+#include "pathsingleton.h"
+#include "utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QQuickItemGrabResult>
+
+namespace {
+
+const double kFitFraction = 0.7;
+const QSize kGallerySize(320, 180);
+const qint64 kVideoFolderLimit = 4000000000LL;
+
+// The files of the list: a folder gives its pictures (not its sub-folders) in name order, letter
+// case ignored; anything else is taken as it is.
+QStringList collectPaths(const QList<QUrl>& list)
+{
+    QStringList paths;
+    for (const QUrl& url : list) {
+        const QString path = LocalUrl::toPath(url);
+        const QFileInfo info(path);
+        if (!path.isEmpty() && info.isDir()) {
+            const QStringList filters{QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.gif"),
+                                      QStringLiteral("*.jpeg")};
+            const QFileInfoList files =
+                QDir(path).entryInfoList(filters, QDir::Files | QDir::Hidden,
+                                         QDir::Name | QDir::IgnoreCase);
+            for (const QFileInfo& file : files)
+                paths.append(file.absoluteFilePath());
+        } else {
+            paths.append(path);
+        }
+    }
+    return paths;
+}
+
+} // namespace
+
+void PaintCanvas::beginInsertion(bool hideFrame)
+{
+    selectedLayers.clear();
+    if (hideFrame)
+        emit layersSelected(QRectF(), 0);
+    const bool changed = !selectionMode;
+    selectionMode = true;
+    closeDrawingLayer();
+    if (changed)
+        emit selectionModeChanged(true);
+}
+
+void PaintCanvas::centreLayer(ImageLayer* layer)
+{
+    const QSize canvas = canvasSize();
+    const QRect bounds = layer->rotatedBounds();
+    const int dx = canvas.width() / 2 - bounds.width() / 2;
+    const int dy = canvas.height() / 2 - bounds.height() / 2;
+    layer->rect().translate(dx, dy);
+    layer->saveRelativeGeometry();
+}
+
+void PaintCanvas::addImages(QList<QUrl> list)
+{
+    beginInsertion(false);
+    QRect dirty;
+    QList<QPointer<ImageLayer>> added;
+    pendingOpenError.clear();
+    for (const QString& path : collectPaths(list))
+        addImageFile(path, dirty, added);
+    if (!pendingOpenError.isEmpty())
+        emit copyingErrored(pendingOpenError);
+    pendingOpenError.clear();
+
+    update(dirty);
+    selectedLayers = added;
+    refreshSelection();
+    setAnimationsActive(true);
+}
+
+void PaintCanvas::addImageFile(QString path, QRect& dirtyRect, QList<QPointer<ImageLayer>>& added)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    // One message per call names the first file that could not be read or copied.
+    auto failed = [this, &name]() {
+        if (pendingOpenError.isEmpty())
+            pendingOpenError = QStringLiteral("Не удалось открыть файл: ") + name;
+    };
+
+    const bool animated = info.suffix() == QLatin1String("gif");
+    if (animated && !checkVideoSizeLimit(info.size())) {
+        emit copyingErrored(QStringLiteral("Превышен лимит на совокупный размер добавленных видеофайлов"));
+        return;
+    }
+    // Read before anything is copied: an unreadable file adds nothing and is not copied. Of a GIF
+    // only the first frame's size is used.
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        failed();
+        return;
+    }
+
+    ImageLayer* layer = nullptr;
+    if (animated) {
+        const QString destination = getCopyPath(path);
+        if (destination.isEmpty() || !QFile::copy(path, destination)) {
+            failed();
+            return;
+        }
+        layer = new AnimatedLayer(QFileInfo(destination).fileName(), picture.size(), false, true);
+    } else {
+        const QSize canvas = canvasSize();
+        if (picture.width() <= kFitFraction * canvas.width() && picture.height() <= kFitFraction * canvas.height()) {
+            layer = new ImageLayer(picture);
+        } else {
+            const QSize target(qRound(kFitFraction * canvas.width()), qRound(kFitFraction * canvas.height()));
+            layer = new ImageLayer(picture, picture.size().scaled(target, Qt::KeepAspectRatio));
+        }
+    }
+
+    layerList.append(layer);
+    added.append(layer);
+    centreLayer(layer);
+    dirtyRect |= layer->rotatedBounds();
+    history.record(layerList);
+}
+
+void PaintCanvas::addGallery(QList<QUrl> list)
+{
+    beginInsertion(false);
+    auto* layer = new GalleryLayer(collectPaths(list), kGallerySize);
+    layerList.append(layer);
+    centreLayer(layer);
+    update(layer->rotatedBounds());
+    refreshSelection();
+    history.record(layerList);
+}
+
+void PaintCanvas::addScreenshot(QQuickItemGrabResult* result, QRectF roi, QPoint pos, bool isMirrored)
+{
+    beginInsertion(true);
+    if (!result)
+        return;
+    QImage picture = result->image();
+    if (!roi.isEmpty())
+        picture = picture.copy(roi.toRect());
+    if (isMirrored)
+        picture = picture.mirrored(true, false);
+    if (picture.isNull())
+        return;
+
+    auto* layer = new ImageLayer(picture);
+    layer->cropToContent();
+    layerList.append(layer);
+    if (!pos.isNull()) {
+        layer->rect().translate(pos);
+        layer->saveRelativeGeometry();
+    } else {
+        centreLayer(layer);
+    }
+    addInsertedToSelection(layer);
+}
+
+void PaintCanvas::takeDesktopScreenshot(QRectF roi)
+{
+    beginInsertion(true);
+    const QImage picture = Utils().takeDesktopScreenshot(roi);
+    if (picture.isNull())
+        return;
+    auto* layer = new ImageLayer(picture);
+    layerList.append(layer);
+    centreLayer(layer);
+    addInsertedToSelection(layer);
+}
+
+void PaintCanvas::addInsertedToSelection(ImageLayer* layer)
+{
+    update(layer->rotatedBounds());
+    selectedLayers.append(layer);
+    refreshSelection();
+    history.record(layerList);
+}
+
+QString PaintCanvas::getCopyPath(QString sourcePath)
+{
+    // Without a temporary tree there is no folder: never fall back to a path from the root.
+    const QString videoFolder = PathSingleton::instance()->getTmpVideoDirUrl().toString();
+    if (videoFolder.isEmpty())
+        return QString();
+    const QString folder = videoFolder + QLatin1Char('/');
+    const QFileInfo source(sourcePath);
+    QString candidate = source.fileName();
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (int i = 0; i < names.size(); ++i) {
+        if (names.at(i) != candidate)
+            continue;
+        const QFileInfo taken(candidate);
+        const QString suffix = taken.suffix();
+        // A name without a dot has no suffix and keeps none, rather than ending in a lone dot.
+        candidate = taken.baseName() + QStringLiteral("_copy") +
+                    (candidate.contains(QLatin1Char('.')) ? QLatin1Char('.') + suffix : QString());
+        i = -1;
+    }
+    return folder + candidate;
+}
+
+bool PaintCanvas::checkVideoSizeLimit(qint64 addedBytes)
+{
+    const QString folder = PathSingleton::instance()->getTmpVideoDirUrl().toString();
+    qint64 total = 0;
+    if (folder.isEmpty())
+        return addedBytes < kVideoFolderLimit; // not the working directory's files
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        total += entry.size();
+    return addedBytes + total < kVideoFolderLimit;
+}
