@@ -33,6 +33,13 @@ QString localPathOf(const QString& text)
     return QString();
 }
 
+// The file-name part of a path or file URL.
+QString fileNameOf(const QString& pathOrUrl)
+{
+    const QString path = localPathOf(pathOrUrl);
+    return QFileInfo(path.isEmpty() ? pathOrUrl : path).fileName();
+}
+
 QString videoFolder()
 {
     return PathSingleton::instance()->getTmpVideoDirUrl().toString();
@@ -124,7 +131,7 @@ bool PaintCanvas::isInVideoDir(QString fileName)
 
 void PaintCanvas::addVideoLayer(QImage thumbnail, QString fileName)
 {
-    const QString name = QFileInfo(localPathOf(fileName).isEmpty() ? fileName : localPathOf(fileName)).fileName();
+    const QString name = fileNameOf(fileName);
     beginInsertion(false);
     auto* layer = new VideoLayer(name, thumbnail);
     layerList.append(layer);
@@ -137,7 +144,7 @@ void PaintCanvas::addVideoLayer(QImage thumbnail, QString fileName)
 
 void PaintCanvas::videoThumbnailFailed(QString fileName)
 {
-    const QString name = QFileInfo(localPathOf(fileName).isEmpty() ? fileName : localPathOf(fileName)).fileName();
+    const QString name = fileNameOf(fileName);
     const QString folder = videoFolder();
     if (!name.isEmpty() && !folder.isEmpty() && !PathSingleton::instance()->usedMediaFiles().contains(name))
         QFile::remove(folder + QLatin1Char('/') + name);
