@@ -91,7 +91,7 @@ Item {
             id: scroll
             anchors.fill: parent
             clip: true
-            ScrollBar.vertical.policy: textArea.contentHeight > scroll.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            ScrollBar.vertical.policy: textArea.contentHeight > scroll.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
             TextArea {
                 id: textArea

@@ -92,6 +92,19 @@ private slots:
         QCOMPARE(QRectF(scene.box()->x(), scene.box()->y(), scene.box()->width(), scene.box()->height()),
                  QRectF(245, 338, 710, 64));
         QVERIFY(scene.window->isVisible());
+        // The dashed "#9DB2B2" border inset by its width, white inside.
+        QTest::qWait(100);
+        const QImage shot = scene.view.grabWindow();
+        if (qEnvironmentVariableIsSet("ENTRY_SHOT"))
+            shot.save(qEnvironmentVariable("ENTRY_SHOT"));
+        int borderPixels = 0;
+        for (int x = 245; x < 245 + 60; ++x) {
+            const QColor c = shot.pixelColor(x, 338 + 2);
+            borderPixels += qAbs(c.red() - 0x9D) < 40 && qAbs(c.green() - 0xB2) < 40 && qAbs(c.blue() - 0xB2) < 40
+                            && c != Qt::white;
+        }
+        QVERIFY2(borderPixels >= 15 && borderPixels <= 45, qPrintable(QString::number(borderPixels)));
+        QCOMPARE(shot.pixelColor(245 + 355, 338 + 50), QColor(Qt::white));
     }
 
     // An outside click commits once and empties the text; the close button commits nothing.
