@@ -2,6 +2,7 @@
 
 #include "paintcanvas.h"
 #include "desktopsnapshot.h"
+#include "screenshotvideofilter.h"
 
 #include <QtQml>
 
@@ -9,4 +10,5 @@ void registerCanvasQmlTypes()
 {
     qmlRegisterType<PaintCanvas>("PaintCanvas", 1, 0, "PaintCanvas");
     qmlRegisterType<DesktopSnapshot>("DesktopSnapshot", 1, 0, "DesktopSnapshot");
+    qmlRegisterType<ScreenshotVideoFilter>("svfltr.uri", 1, 0, "ScreenshotVideoFilter");
 }

@@ -2,6 +2,7 @@
 
 #include <QScreen>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 namespace {
@@ -29,6 +30,10 @@ PageGrabber::~PageGrabber()
 void PageGrabber::start()
 {
     m_view = new QWebEngineView;
+    // Off the record: the pages of links keep no cookies or storage beyond the run. It lives as long
+    // as the process, since a page may still be loading when the application object goes.
+    static QWebEngineProfile* const privateProfile = new QWebEngineProfile;
+    m_view->setPage(new QWebEnginePage(privateProfile, m_view));
     m_view->setAttribute(Qt::WA_DontShowOnScreen);
     QScreen* screen = m_view->screen();
     m_view->resize(screen ? screen->size() : QSize(1920, 1080));

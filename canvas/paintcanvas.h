@@ -295,6 +295,47 @@ private:
     QString pendingOpenError;
 
 public:
+    // --- Videos, links and QR codes (paintcanvas_media.cpp) ---
+
+    // Percentage of the running video copy, for the busy popup; read from the copier on a timer.
+    Q_PROPERTY(int videoCopyProgress READ videoCopyProgress NOTIFY videoCopyProgressChanged)
+    int videoCopyProgress() const { return m_videoCopyProgress; }
+    // Copies the chosen video into the temporary video folder; when the copy is there,
+    // createVideoThumbnail() asks the preview player for its still. Refused while a copy runs.
+    Q_INVOKABLE void addVideo(QString url);
+    // The still has arrived: a selected video layer for the copy named by `fileName` (path or URL;
+    // the layer keeps the file name only) in the middle.
+    Q_INVOKABLE void addVideoLayer(QImage thumbnail, QString fileName);
+    // The preview player could not give a still of the copy: the insertion ends with the copy
+    // error, and the copy goes unless a layer uses it.
+    Q_INVOKABLE void videoThumbnailFailed(QString fileName);
+    // A link layer for the plain text of the rich text, when it is an http or https address.
+    Q_INVOKABLE void addLink(QString url);
+    // A framed QR code of the plain text of the rich text, as a plain picture layer.
+    Q_INVOKABLE void addQRImage(QString htmlText);
+
+public slots:
+    void errorCopying();
+    void finishedCopying();
+    void startCopying();
+
+signals:
+    void createVideoThumbnail(QUrl filePath);
+    void videoLayerAdded();
+    void videoCopyProgressChanged();
+
+private:
+    bool isInVideoDir(QString fileName);
+    // The ready hand-over of a video or link layer: its one undo state.
+    void onMediaLayerReady(ImageLayer* layer);
+    void readCopyProgress();
+
+    class VideoCopier* videoCopier = nullptr;
+    bool copyErrorReported = false;
+    int m_videoCopyProgress = 0;
+    QTimer copyProgressTimer;
+
+public:
     // --- Text layers (paintcanvas_text.cpp) ---
 
     // Addressed by the layer's id string (its uuid with braces). Used by the text window.

@@ -5,6 +5,7 @@
 #include "gallerylayer.h"
 #include "linklayer.h"
 #include "paintcanvas.h"
+#include "qrpicture.h"
 #include "playbutton.h"
 #include "videolayer.h"
 
@@ -107,8 +108,10 @@ void PaintCanvas::pressLayerButton(int id)
     } else if (const auto* link = qobject_cast<const LinkLayer*>(layer)) {
         // Only a page that loaded opens; an awaiting link opens nothing now or later, and a link
         // whose page failed shows its placeholder and opens nothing either.
-        if (link->state() == LinkLayer::Loaded)
-            emit openBrowserAndSendLink(link->url());
+        // Links read from book files obey the typed links' rule: http or https with a host only.
+        const QString address = webLinkAddress(link->url());
+        if (link->state() == LinkLayer::Loaded && !address.isEmpty())
+            emit openBrowserAndSendLink(address);
     } else if (layer && layer->type() == ImageLayer::ImageLayerGallery) {
         emit openGallery(getGalleryFiles(id));
     }

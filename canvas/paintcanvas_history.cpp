@@ -1,5 +1,6 @@
 // Undo and redo: the canvas's layers are rebuilt from the state the history arrives at.
 
+#include "linklayer.h"
 #include "paintcanvas.h"
 
 void PaintCanvas::historyAction(bool back)
@@ -12,11 +13,17 @@ void PaintCanvas::historyAction(bool back)
 
     setAnimationsActive(false);
     selectedLayers.clear();
+    // A link still loading its page is in no state yet; it stays, and its hand-over records it.
+    QList<QPointer<ImageLayer>> loading;
     for (const QPointer<ImageLayer>& layer : qAsConst(layerList)) {
-        if (layer)
+        if (!layer)
+            continue;
+        if (qobject_cast<LinkLayer*>(layer.data()) && !layer->isReady())
+            loading.append(layer);
+        else
             delete layer.data();
     }
-    layerList = rebuilt;
+    layerList = rebuilt + loading;
     compassPaintEnd();
     update();
     setAnimationsActive(true);

@@ -2,7 +2,7 @@
 
 #include "slidemodel.h"
 
-#include "filecopy.h"
+#include "filereplacing.h"
 #include "localurl.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"

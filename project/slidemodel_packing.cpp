@@ -2,7 +2,7 @@
 // by its listing before it replaces the target, and opening an archive all or nothing.
 
 #include "archiverrun.h"
-#include "filecopy.h"
+#include "filereplacing.h"
 #include "localurl.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"

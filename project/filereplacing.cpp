@@ -1,4 +1,4 @@
-#include "filecopy.h"
+#include "filereplacing.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,0 +1,205 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import TextFormatting 1.0
+
+// A full-window entry for one line of rich text over the spread: the QR and link windows. What the
+// user typed goes to `committed(html)` when the edit finishes: on a click outside the box, or when
+// the spread is about to change, so the entry lands on the spread it was typed for. Reaches
+// `left_menu`, `appFonts` and `getScaledValue`.
+Item {
+    id: entryWindow
+    anchors.fill: parent
+    opacity: 0
+    visible: opacity > 0
+
+    signal committed(string html)
+
+    property alias textArea: textArea
+    property alias textBox: textBox
+
+    Behavior on opacity { NumberAnimation { duration: 200 } }
+
+    function show() {
+        textBox.rotation = 0
+        textBox.state = ""
+        textArea.text = ""
+        textBox.width = getScaledValue(710)
+        textBox.height = getScaledValue(64)
+        textBox.x = Math.round(entryWindow.width / 2 - getScaledValue(710) / 2)
+        textBox.y = entryWindow.height / 2 - getScaledValue(60) / 2 - textBox.height / 2
+        entryWindow.opacity = 1
+        border.requestPaint()
+    }
+
+    function hide() {
+        entryWindow.opacity = 0
+        contextMenu.close()
+    }
+
+    function finishEdit() {
+        textArea.deselect()
+        textArea.focus = false
+        var html = textArea.text
+        textArea.text = ""
+        entryWindow.committed(html)
+    }
+
+    Connections {
+        target: left_menu
+        function onStartedWorkWithSlide() {
+            if (entryWindow.opacity > 0) {
+                entryWindow.hide()
+                entryWindow.finishEdit()
+            }
+        }
+    }
+
+    // Behind the box, over the whole screen: a click outside finishes the edit.
+    MouseArea {
+        anchors.fill: parent
+        enabled: entryWindow.opacity === 1
+        onClicked: {
+            entryWindow.hide()
+            entryWindow.finishEdit()
+        }
+    }
+
+    Rectangle {
+        id: textBox
+        color: "white"
+
+        Canvas {
+            id: border
+            anchors.fill: parent
+            onPaint: {
+                var ctx = getContext("2d")
+                ctx.reset()
+                ctx.lineWidth = 2
+                ctx.strokeStyle = "#9DB2B2"
+                ctx.setLineDash([3, 3])
+                ctx.strokeRect(ctx.lineWidth, ctx.lineWidth, width - 2 * ctx.lineWidth, height - 2 * ctx.lineWidth)
+            }
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+        }
+
+        MouseArea {
+            anchors.fill: parent // clicks on the box stay in it
+        }
+
+        ScrollView {
+            id: scroll
+            anchors.fill: parent
+            clip: true
+            ScrollBar.vertical.policy: textArea.contentHeight > scroll.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+
+            TextArea {
+                id: textArea
+                textFormat: TextEdit.RichText
+                wrapMode: TextEdit.Wrap
+                textMargin: 15
+                selectByMouse: true
+                persistentSelection: true
+                selectionColor: "#0078d7"
+                selectedTextColor: "#ffffff"
+                background: null
+
+                onPressAndHold: contextMenu.openAt(event.x, event.y)
+
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton | Qt.LeftButton
+                    propagateComposedEvents: true
+                    onPressed: {
+                        if (mouse.button === Qt.LeftButton) {
+                            if (contextMenu.opened)
+                                contextMenu.close()
+                            mouse.accepted = false
+                        }
+                    }
+                    onReleased: {
+                        if (mouse.button === Qt.RightButton)
+                            contextMenu.openAt(mouse.x, mouse.y)
+                    }
+                }
+            }
+        }
+
+        DocumentHandler {
+            id: document
+            document: textArea.textDocument
+            cursorPosition: textArea.cursorPosition
+            selectionStart: textArea.selectionStart
+            selectionEnd: textArea.selectionEnd
+            onDocumentChanged: setDefaultFont(appFonts[0], 12)
+            Component.onCompleted: setDefaultFont(appFonts[0], 12)
+        }
+
+        Row {
+            anchors.bottom: parent.top
+            anchors.right: parent.right
+            spacing: getScaledValue(6)
+
+            EntryButton {
+                objectName: "pasteButton"
+                icon: "qrc:/files/gallery/btn_copy.svg"
+                onClicked: textArea.paste()
+            }
+            EntryButton {
+                objectName: "closeButton"
+                icon: "qrc:/files/gallery/btn_delete.svg"
+                transparent: true
+                onClicked: {
+                    textArea.text = ""
+                    entryWindow.hide()
+                    entryWindow.finishEdit()
+                }
+            }
+        }
+    }
+
+    Popup {
+        id: contextMenu
+        padding: 0
+        opacity: 0
+        function openAt(x, y) {
+            var p = textArea.mapToItem(entryWindow, x, y)
+            contextMenu.x = p.x
+            contextMenu.y = p.y
+            contextMenu.open()
+        }
+        enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 } }
+        exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200 } }
+        parent: entryWindow
+
+        Column {
+            Repeater {
+                model: [
+                    { label: "Копировать", icon: "qrc:/files/gallery/btn_copy.svg", action: "copy" },
+                    { label: "Вырезать", icon: "qrc:/files/gallery/btn_cut.svg", action: "cut" },
+                    { label: "Вставить", icon: "qrc:/files/gallery/btn_paste.svg", action: "paste" }
+                ]
+                delegate: ItemDelegate {
+                    width: getScaledValue(180)
+                    enabled: modelData.action === "paste" ? textArea.canPaste
+                                                            : textArea.selectedText.length > 0
+                    icon.source: modelData.icon
+                    icon.color: "transparent"
+                    text: modelData.label
+                    font.family: "Calibri"
+                    font.pointSize: getScaledValue(11)
+                    palette.buttonText: "#737373"
+                    onClicked: {
+                        if (modelData.action === "copy")
+                            textArea.copy()
+                        else if (modelData.action === "cut")
+                            textArea.cut()
+                        else
+                            textArea.paste()
+                        contextMenu.close()
+                    }
+                }
+            }
+        }
+    }
+}
