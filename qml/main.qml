@@ -10,6 +10,7 @@ import QtMultimedia 5.15
 import PaintCanvas 1.0
 import ShapeAI 1.0
 import PageRuler 1.0
+import SlideModel 1.0
 
 // The editor screen: page area with the canvas, the menus and bars around it, every panel and
 // window of the program, the shortcuts and the start and exit flows.
@@ -100,7 +101,12 @@ Item {
         property alias numberingDisplay: paint_canvas.numberingDisplay
     }
 
-    Item { id: textImageGenerator }
+    TextImageGenerator {
+        id: textImageGenerator
+        z: 0
+        slideModel: left_menu.slideModel
+        canvas: paint_canvas
+    }
 
     // A click outside every panel hides the layer frame; the selection itself is kept.
     MouseArea {
@@ -308,9 +314,10 @@ Item {
     Connections {
         target: top_menu.saveChangesDialog
         function onAccepted() {
-            if (left_menu.hasChanges)
+            if (left_menu.hasChanges) {
                 left_menu.flagQuit = true
-            else
+                left_menu.saveOrShowDialog()
+            } else
                 Qt.exit(0)
         }
         function onDeclined() {
@@ -342,6 +349,8 @@ Item {
             case "btn_enable_exit": pathSingleton.exitBtnEnabled = !pathSingleton.exitBtnEnabled; break
             case "btn_grid": paint_canvas.gridEnabled = !paint_canvas.gridEnabled; break
             case "btn_keyboard": keyboard.appEnabled = !keyboard.appEnabled; break
+            case "btn_sound": soundWorkerQml.show(); break
+            case "btn_background": background_selector.show(right_menu.getBackgroundButtonRect()); break
             }
         }
     }
@@ -488,16 +497,17 @@ Item {
     }
 
     // Windows of their own issues; each keeps its id and the properties the shell reads.
-    Item { id: background_selector }
+    BackgroundSelector {
+        id: background_selector
+        objectName: "backgroundSelector"
+        isFirstPage: left_menu.activeSlideArrayId === 0
+    }
     Item { id: browser_window }
     Item { id: image_gallery; visible: false }
-    Item {
+    LeftMenu {
         id: left_menu
+        objectName: "leftMenu"
         z: 11
-        property bool hasChanges: true
-        property int activeSlideArrayId: 0
-        property int slidesCount: 1
-        property bool flagQuit: false
     }
     Item { id: camera_window }
     Item { id: gallery_viewer; z: 11 }
@@ -555,7 +565,7 @@ Item {
         }
     }
 
-    Item { id: soundWorkerQml }
+    SoundWorkerQml { id: soundWorkerQml }
     Item { id: printerWorkerQml }
     Item { id: info_window; z: 12 }
 
@@ -576,6 +586,18 @@ Item {
         id: soundPlayer
         property bool hasSound: false
         volume: 1
+
+        // The narration of the active spread.
+        function checkSound() {
+            stop()
+            var row = left_menu.slideModel.index(left_menu.activeSlideArrayId, 0)
+            if (left_menu.slideModel.data(row, SlideModel.HasSoundRole)) {
+                source = ""
+                source = "file:///" + left_menu.slideModel.data(row, SlideModel.SoundPath)
+            } else {
+                source = ""
+            }
+        }
     }
 
     Item {
@@ -601,6 +623,14 @@ Item {
         }
     }
 
+    Shortcut {
+        sequences: [StandardKey.Open]
+        onActivated: left_menu.showOpenDialog()
+    }
+    Shortcut {
+        sequences: [StandardKey.Save]
+        onActivated: left_menu.saveOrShowDialog()
+    }
     Shortcut {
         sequences: [StandardKey.Undo]
         onActivated: paint_canvas.historyAction(true)

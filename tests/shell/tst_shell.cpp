@@ -405,8 +405,8 @@ void TestShell::exitQuestion()
     shell->eval(QString("left_menu.hasChanges = %1; left_menu.flagQuit = false").arg(hasChanges));
     setMenuState(true, true);
     QSignalSpy exits(&shell->engine, &QQmlEngine::exit);
-    // The close button of the top menu.
-    QQuickItem* close = byName("closeButton");
+    // The top menu's own close button; other windows have one of the same name.
+    QQuickItem* close = ShellWindow::findItem(byName("topMenu"), "closeButton");
     QTRY_COMPARE(close->childItems().first()->opacity(), 1.0);
     shell->click(ShellWindow::scenePoint(close));
     QObject* dialog = shell->eval("top_menu.saveChangesDialog").value<QObject*>();
