@@ -89,7 +89,10 @@ Item {
 
     anchors.fill: parent
 
-    Component.onCompleted: Qt.callLater(function() { main_screen.mainScreenReady() })
+    Component.onCompleted: Qt.callLater(function() {
+        palette.activateBrush("pen")
+        main_screen.mainScreenReady()
+    })
 
     onMainScreenReady: {
         right_menu.toggleState()
@@ -141,8 +144,26 @@ Item {
             id: paint_canvas
             objectName: "paintCanvas"
             anchors.fill: parent
+            color: palette.paletteColor
+            brushSize: palette.brushSize
             selectionMode: !palette.visible
+            filledShape: palette.filledShape
+            selectedShape: palette.selectedShape
             galleryDir: pathSingleton.getPituresLocationUrl()
+
+            onColorChanged: palette.setColor(newColor)
+            onTouchHold: {
+                var p = paint_canvas.mapToItem(fast_color.parent, pos.x, pos.y)
+                fast_color.show(p.x, p.y)
+            }
+
+            onOpenGallery: gallery_viewer.show(list)
+            onOpenVideoPlayer: {
+                if (videoPlayer.opacity === 0)
+                    videoPlayer.opacity = 1
+                videoPlayer.open(videoLayerId)
+            }
+            onSendVideoLink: videoPlayer.play(url)
 
             onLayersSelected: {
                 layer_transform.setRect(bbox)
@@ -160,6 +181,47 @@ Item {
                 enabled: paint_canvas.selectionMode && layer_transform.allowSelection
                 onEndSelection: paint_canvas.selectLayersByRect(
                                     Qt.rect(band.x, band.y, band.width, band.height), multi)
+            }
+
+            // Eraser outlines: the mouse's while it is pressed, and one per finger.
+            PointHandler {
+                id: eraser_pointer
+                acceptedDevices: PointerDevice.Mouse
+                acceptedButtons: Qt.LeftButton
+            }
+            Rectangle {
+                objectName: "mouseEraserOutline"
+                visible: palette.activeTool === "eraser" && eraser_pointer.active
+                width: palette.brushSize
+                height: width
+                radius: width / 2
+                x: eraser_pointer.point.position.x - width / 2
+                y: eraser_pointer.point.position.y - height / 2
+                color: "transparent"
+                border.width: 1
+                border.color: "#33000000"
+            }
+            Repeater {
+                model: palette.activeTool === "eraser" ? paint_canvas.touchNum : 0
+                Rectangle {
+                    readonly property int touchId: paint_canvas.touchIdFromIndex(index)
+                    visible: touchId !== -1
+                    width: palette.brushSize
+                    height: width
+                    radius: width / 2
+                    color: "transparent"
+                    border.width: 1
+                    border.color: "#33000000"
+                    Connections {
+                        target: paint_canvas
+                        function onTouchPosChanged(id, newPos) {
+                            if (id === touchId) {
+                                x = newPos.x - width / 2
+                                y = newPos.y - height / 2
+                            }
+                        }
+                    }
+                }
             }
 
             // Presses on the play buttons of gallery, video and link layers; other presses pass on.
@@ -293,9 +355,31 @@ Item {
         Item { id: text_window }
     }
 
-    Item { id: shape_detect }
+    ShapeAI {
+        id: shape_detect
+        objectName: "shapeDetect"
+        width: Screen.width
+        height: Screen.height
+        visible: palette.recognizeShapeMode
+        onShapeCreated: paint_canvas.createShapeFromAI(type, shape,
+                                                       Qt.point((Screen.width - paint_canvas.width) / 2,
+                                                                (Screen.height - paint_canvas.height) / 2))
+    }
 
-    Item { id: fast_color }
+    FastColorSelector {
+        id: fast_color
+        objectName: "fastColor"
+        drawingPalette: palette
+        onSelectColor: {
+            hide()
+            palette.setColor(color)
+            palette.setTool(palette.lastPaintTool)
+        }
+        onSelectEraser: {
+            hide()
+            palette.setTool("eraser")
+        }
+    }
 
     TopMenu {
         id: top_menu
@@ -343,8 +427,25 @@ Item {
             history_layout.opacity = state ? 1 : 0
         }
         onEraseAllClicked: paint_canvas.clearSlide()
+        onShowPalette: {
+            if (palette.visible) {
+                if (showShapes && !palette.shapesPanelVisible)
+                    palette.showShapesPanel()
+                else if (showBrushes && !palette.brushesPanelVisible)
+                    palette.showBrushesPanel()
+                else
+                    palette.hide()
+            } else {
+                palette.show()
+                if (showShapes)
+                    palette.showShapesPanel()
+                if (showBrushes)
+                    palette.showBrushesPanel()
+            }
+        }
         onRightMenuToolsClicked: {
             switch (button) {
+            case "btn_palette": right_menu.showPalette(false, true); break
             case "btn_num": paint_canvas.numberingDisplay = !paint_canvas.numberingDisplay; break
             case "btn_enable_exit": pathSingleton.exitBtnEnabled = !pathSingleton.exitBtnEnabled; break
             case "btn_grid": paint_canvas.gridEnabled = !paint_canvas.gridEnabled; break
@@ -370,7 +471,7 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 200 } }
         onClicked: {
             if (palette.visible)
-                palette.visible = false
+                palette.hide()
             soundPlayer.stop()
         }
     }
@@ -510,10 +611,14 @@ Item {
         z: 11
     }
     Item { id: camera_window }
-    Item { id: gallery_viewer; z: 11 }
+    GalleryViewer { id: gallery_viewer; z: 11 }
     Item {
         anchors.fill: parent
-        Item { id: palette; visible: false }
+        Palette {
+            id: palette
+            objectName: "palette"
+            onActiveToolChanged: paint_canvas.setActiveTool(activeTool)
+        }
         Item { id: ruler }
         Item { id: compass }
     }
@@ -579,7 +684,7 @@ Item {
     Item { id: linkTextWindow }
     Item { id: videoTextWindow }
     Item { id: image_editor }
-    Item { id: videoPlayer; z: 11 }
+    VideoPlayer { id: videoPlayer; z: 11 }
     Item { id: simpleWebWindow; z: 11 }
 
     Audio {
