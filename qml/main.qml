@@ -97,6 +97,7 @@ Item {
     onMainScreenReady: {
         right_menu.toggleState()
         right_menu.isLocked = true
+        update_window.checkTimer.start()
     }
 
     Settings {
@@ -330,6 +331,10 @@ Item {
             onMenuClicked: {
                 switch (action) {
                 case "delete": paint_canvas.deleteSelectedLayers(); break
+                case "edit":
+                    image_editor.sourceImage = paint_canvas.selectedLayer()
+                    image_editor.opacity = 1
+                    break
                 case "foreground": paint_canvas.selectedLayersChangeZ(true); break
                 case "background": paint_canvas.selectedLayersChangeZ(false); break
                 case "duplicate": paint_canvas.duplicateSelectedLayers(); break
@@ -451,6 +456,8 @@ Item {
             case "btn_grid": paint_canvas.gridEnabled = !paint_canvas.gridEnabled; break
             case "btn_keyboard": keyboard.appEnabled = !keyboard.appEnabled; break
             case "btn_sound": soundWorkerQml.show(); break
+            case "btn_printer": printerWorkerQml.show(); break
+            case "btn_show_gallery": image_gallery.show(); break
             case "btn_background": background_selector.show(right_menu.getBackgroundButtonRect()); break
             }
         }
@@ -604,7 +611,19 @@ Item {
         isFirstPage: left_menu.activeSlideArrayId === 0
     }
     Item { id: browser_window }
-    Item { id: image_gallery; visible: false }
+    ImageGallery {
+        id: image_gallery
+        onAddElementsToCanvas: paint_canvas.addImages(elements)
+        onAddGalleryToCanvas: paint_canvas.addGallery(elements)
+        onSetBackgroundImage: {
+            paint_canvas.setBackground(imgPath, -1)
+            background_selector.updatePreviewBackgroundSelector(-1)
+        }
+        onSetCoverImage: {
+            left_menu.slideModel.setBackgroundUrl(imgPath)
+            background_selector.updatePreviewCoverSelector(-1)
+        }
+    }
     LeftMenu {
         id: left_menu
         objectName: "leftMenu"
@@ -671,19 +690,32 @@ Item {
     }
 
     SoundWorkerQml { id: soundWorkerQml }
-    Item { id: printerWorkerQml }
-    Item { id: info_window; z: 12 }
+    PrinterWorkerQml {
+        id: printerWorkerQml
+        Component.onCompleted: printerWorkerQml.left_menu = left_menu
+    }
+    InfoWindow {
+        id: info_window
+        anchors.fill: parent
+        z: 12
+    }
 
     Notification {
         id: notification
         objectName: "notification"
     }
 
-    Item { id: update_window }
+    UpdateWindow { id: update_window }
     Item { id: qrTextWindow }
     Item { id: linkTextWindow }
     Item { id: videoTextWindow }
-    Item { id: image_editor }
+    ImageEditor {
+        id: image_editor
+        onOpacityChanged: {
+            if (opacity === 0)
+                paint_canvas.replaceSelectedLayer(bake())
+        }
+    }
     VideoPlayer { id: videoPlayer; z: 11 }
     Item { id: simpleWebWindow; z: 11 }
 
@@ -747,7 +779,9 @@ Item {
     Shortcut {
         sequences: [StandardKey.Delete]
         onActivated: {
-            if (paint_canvas.selectedLayersSize > 0) {
+            if (image_gallery.visible) {
+                image_gallery.openDeleteFileDialog()
+            } else if (paint_canvas.selectedLayersSize > 0) {
                 paint_canvas.deleteSelectedLayers()
             } else {
                 right_menu.erase_dialog.message.text = "Очистить все?"
@@ -763,7 +797,7 @@ Item {
         sequence: "Escape"
         onActivated: {
             if (image_gallery.visible)
-                image_gallery.visible = false
+                image_gallery.hide()
             else
                 top_menu.exitAction()
         }

@@ -372,7 +372,8 @@ void TestShell::dialogClosesWithoutAnswer()
     QVERIFY(!shell->eval("left_menu.flagQuit").toBool());
 
     // With the picture library open, Escape closes the library and asks nothing.
-    shell->eval("image_gallery.visible = true");
+    shell->eval("image_gallery.show()");
+    QTRY_VERIFY(shell->eval("image_gallery.visible").toBool());
     QTest::keySequence(shell->window, QKeySequence(Qt::Key_Escape));
     QTRY_VERIFY(!shell->eval("image_gallery.visible").toBool());
     QTest::qWait(100);
