@@ -166,6 +166,13 @@ Item {
             }
             onSendVideoLink: videoPlayer.play(url)
 
+            onCreateVideoThumbnail: previewPlayer.start(filePath)
+            onVideoLayerAdded: main_window.loading_popup.close()
+            onCopyingErrored: {
+                main_window.loading_popup.close()
+                notification.show(copyError)
+            }
+
             onLayersSelected: {
                 layer_transform.setRect(bbox)
                 layer_transform.rotation = angle
@@ -357,7 +364,7 @@ Item {
             }
         }
 
-        Item { id: text_window }
+        TextWindow { id: text_window }
     }
 
     ShapeAI {
@@ -432,6 +439,7 @@ Item {
             history_layout.opacity = state ? 1 : 0
         }
         onEraseAllClicked: paint_canvas.clearSlide()
+        onTextClicked: text_window.show()
         onShowPalette: {
             if (palette.visible) {
                 if (showShapes && !palette.shapesPanelVisible)
@@ -456,6 +464,8 @@ Item {
             case "btn_grid": paint_canvas.gridEnabled = !paint_canvas.gridEnabled; break
             case "btn_keyboard": keyboard.appEnabled = !keyboard.appEnabled; break
             case "btn_sound": soundWorkerQml.show(); break
+            case "btn_qr": qrTextWindow.show(); break
+            case "btn_link": linkTextWindow.show(); break
             case "btn_printer": printerWorkerQml.show(); break
             case "btn_show_gallery": image_gallery.show(); break
             case "btn_background": background_selector.show(right_menu.getBackgroundButtonRect()); break
@@ -706,8 +716,8 @@ Item {
     }
 
     UpdateWindow { id: update_window }
-    Item { id: qrTextWindow }
-    Item { id: linkTextWindow }
+    QRTextWindow { id: qrTextWindow }
+    LinkTextWindow { id: linkTextWindow }
     Item { id: videoTextWindow }
     ImageEditor {
         id: image_editor
@@ -743,7 +753,7 @@ Item {
         visible: false
     }
 
-    Item { id: previewPlayer; width: 0; height: 0 }
+    PreviewPlayer { id: previewPlayer }
 
     // While the right menu is expanded and unlocked, a press anywhere else collapses it and still
     // reaches whatever lies beneath.
