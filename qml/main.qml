@@ -440,6 +440,7 @@ Item {
         }
         onEraseAllClicked: paint_canvas.clearSlide()
         onTextClicked: text_window.show()
+        onCameraClicked: camera_window.show()
         onShowPalette: {
             if (palette.visible) {
                 if (showShapes && !palette.shapesPanelVisible)
@@ -639,7 +640,10 @@ Item {
         objectName: "leftMenu"
         z: 11
     }
-    Item { id: camera_window }
+    CameraWindow {
+        id: camera_window
+        onTakeScreenshot: paint_canvas.addScreenshot(result, Qt.rect(0, 0, 0, 0), Qt.point(0, 0), isMirrored)
+    }
     GalleryViewer { id: gallery_viewer; z: 11 }
     Item {
         anchors.fill: parent
@@ -651,9 +655,14 @@ Item {
         Item { id: ruler }
         Item { id: compass }
     }
-    Item {
+    ScissorsWindow {
         id: scissors_window
-        property bool isWhiteBoardMode: true
+        anchors.fill: parent
+        onTakeDesktopScreenshot: paint_canvas.takeDesktopScreenshot(roi)
+        onEndCutting: {
+            scissors_window.isWhiteBoardMode = true
+            main_screen.showAll()
+        }
     }
 
     InputPanel {
