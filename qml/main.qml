@@ -465,6 +465,7 @@ Item {
             case "btn_grid": paint_canvas.gridEnabled = !paint_canvas.gridEnabled; break
             case "btn_keyboard": keyboard.appEnabled = !keyboard.appEnabled; break
             case "btn_sound": soundWorkerQml.show(); break
+            case "btn_browser": browser_window.show(); break
             case "btn_qr": qrTextWindow.show(); break
             case "btn_link": linkTextWindow.show(); break
             case "btn_printer": printerWorkerQml.show(); break
@@ -621,7 +622,7 @@ Item {
         objectName: "backgroundSelector"
         isFirstPage: left_menu.activeSlideArrayId === 0
     }
-    Item { id: browser_window }
+    WebBrowserWindow { id: browser_window; z: 11 }
     ImageGallery {
         id: image_gallery
         onAddElementsToCanvas: paint_canvas.addImages(elements)
