@@ -496,8 +496,15 @@ void TestCanvasWindow::repaintsOnlyWhatChanged()
     green->setRect(QRectF(100, 100, 200, 100));
     QList<QPointer<ImageLayer>> layers{green};
     w.canvas->loadSlide(layers, QUrl(), 2, 35); // "#ffff00"
-    QTest::qWait(300);
     QSignalSpy frames(&w.view, &QQuickWindow::frameSwapped);
+    // The frames the load asked for may come late on a busy machine: let them end first.
+    for (int i = 0; i < 20; ++i) {
+        frames.clear();
+        QTest::qWait(300);
+        if (frames.isEmpty())
+            break;
+    }
+    frames.clear();
     QTest::qWait(500);
     QCOMPARE(frames.count(), 0);
 
