@@ -166,6 +166,9 @@ Rectangle {
     function printPdfBook(fileUrl) {
         pdfAnswered = false
         paint_canvas.startPrintPdfAsBook(fileUrl)
+        // A model that reports its failure has told the user through its error already.
+        if (pdfAnswered && !pdfWritten)
+            return
         var written = pdfAnswered ? pdfWritten : model_slide.fileExists(fileUrl)
         notification.show(written ? "Сохранение завершено" : "Ошибка при сохранении!")
     }

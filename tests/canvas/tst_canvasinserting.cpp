@@ -375,7 +375,6 @@ void TestCanvasInserting::screenshotFromRealGrab()
     const QImage picture = layer->image();
     QCOMPARE(QColor(picture.pixel(5, 50)), leftColour);
     QCOMPARE(QColor(picture.pixel(picture.width() - 5, 50)), rightColour);
-    picture.save(QStringLiteral("/tmp/i19/screenshot_%1.png").arg(QTest::currentDataTag()).replace(' ', '_'));
 }
 
 void TestCanvasInserting::desktopScreenshotOfWindow()
@@ -397,7 +396,6 @@ void TestCanvasInserting::desktopScreenshotOfWindow()
     QCOMPARE(canvas.selection().size(), 1);
     QCOMPARE(QColor(layer->image().pixel(0, 0)), QColor(0, 160, 80));
     QCOMPARE(QColor(layer->image().pixel(119, 79)), QColor(0, 160, 80));
-    layer->image().save("/tmp/i19/desktop.png");
 
     // Nothing to capture adds nothing.
     canvas.takeDesktopScreenshot(QRectF(150, 150, 0, 0));
@@ -465,7 +463,6 @@ void TestCanvasInserting::calledFromQml()
     canvas->setSelectionMode(false); // no frame over the picture
     QTest::qWait(100);
     const QImage shot = view.grabWindow();
-    shot.save(QStringLiteral("/tmp/i19/qml_%1.png").arg(QTest::currentDataTag()).replace(' ', '_'));
     QCOMPARE(shot.pixelColor(rect.left() + 5, rect.center().y()), leftColour);
     QCOMPARE(shot.pixelColor(rect.left() - 5, rect.center().y()), QColor(Qt::white));
 }

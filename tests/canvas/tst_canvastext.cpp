@@ -113,7 +113,6 @@ void TestCanvasText::cutFollowsScroll()
     const int rows = qMin(100, height - int(contentY));
     QCOMPARE(cut.copy(0, 0, 200, rows), render.copy(0, int(contentY), 200, rows));
     QVERIFY(transparentRows(cut, blankFrom, 100));
-    cut.save(QStringLiteral("/tmp/i19/textcut_%1.png").arg(int(contentY)));
 }
 
 void TestCanvasText::widthRule_data()

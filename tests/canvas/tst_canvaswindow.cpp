@@ -141,12 +141,17 @@ void TestCanvasWindow::touchCancelScenario(bool& held)
     w.emptySpreadWithBrush();
     QSignalSpy counted(w.canvas, &PaintCanvas::touchNumChanged);
     QSignalSpy holds(w.canvas, &PaintCanvas::touchHold);
+    QSignalSpy moved(w.canvas, &PaintCanvas::touchPosChanged);
 
     const QPoint from(200, 300), to(600, 300);
     w.fingers().press(5, from, &w.view);
     const QList<QPoint> points = Window::path(from, to);
-    for (const QPoint& p : points)
+    // A finger's moves come at the panel's pace, about 120 a second; the brush's smoothing follows
+    // moves given that time, while moves a microsecond apart leave it well behind the finger.
+    for (const QPoint& p : points) {
         w.fingers().move(5, p, &w.view);
+        QTest::qWait(8);
+    }
     if (!holds.isEmpty()) {
         held = true;
         return;
@@ -154,7 +159,9 @@ void TestCanvasWindow::touchCancelScenario(bool& held)
     QCOMPARE(w.canvas->touchNum(), 1);
     // The window hands touch moves on with its next frame.
     QTRY_VERIFY(redNear(w.grab(), QPoint(400, 300))); // the live picture
-    QTRY_VERIFY(redNear(w.grab(), inner(points).last()));
+    // Once the last move is in, the live picture is exactly what the cancel commits.
+    QTRY_VERIFY(!moved.isEmpty() && moved.last().at(1).toPointF() == QPointF(to));
+    const QImage live = w.grab();
     w.cancelTouch();
     QTRY_COMPARE(w.canvas->touchNum(), 0);
     QCOMPARE(counted.last().at(0).toInt(), 0);
@@ -163,7 +170,10 @@ void TestCanvasWindow::touchCancelScenario(bool& held)
     const QImage drawing = w.canvas->layers().first()->image();
     for (const QPoint& p : inner(points))
         QVERIFY(qAlpha(drawing.pixel(p)) > 0);
-    QVERIFY(redNear(w.grab(), QPoint(400, 300)));
+    const QImage committed = w.grab();
+    for (int x = from.x(); x <= to.x() + 40; ++x)
+        QVERIFY2(redNear(live, QPoint(x, 300), 0) == redNear(committed, QPoint(x, 300), 0),
+                 qPrintable(QStringLiteral("live and committed pictures differ at %1,300").arg(x)));
 
     w.canvas->historyAction(true);
     QVERIFY(w.canvas->layers().isEmpty());
@@ -496,8 +506,15 @@ void TestCanvasWindow::repaintsOnlyWhatChanged()
     green->setRect(QRectF(100, 100, 200, 100));
     QList<QPointer<ImageLayer>> layers{green};
     w.canvas->loadSlide(layers, QUrl(), 2, 35); // "#ffff00"
-    QTest::qWait(300);
     QSignalSpy frames(&w.view, &QQuickWindow::frameSwapped);
+    // The frames the load asked for may come late on a busy machine: let them end first.
+    for (int i = 0; i < 20; ++i) {
+        frames.clear();
+        QTest::qWait(300);
+        if (frames.isEmpty())
+            break;
+    }
+    frames.clear();
     QTest::qWait(500);
     QCOMPARE(frames.count(), 0);
 

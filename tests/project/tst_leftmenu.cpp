@@ -222,17 +222,14 @@ void TestLeftMenu::saveDialogFilters()
     QFETCH(bool, printerWrites);
     QFETCH(QString, toast);
     const bool pdf = filter == 1;
-    const QUrl target = QUrl::fromLocalFile(work.filePath(QStringLiteral("saved_%1.%2").arg(filter).arg(pdf ? "pdf" : "kelm")));
+    // The model's own export writes the PDF book; a folder that does not exist makes it fail.
+    const QString folder = (pdf && !printerWrites) ? QStringLiteral("missing/") : QString();
+    const QUrl target = QUrl::fromLocalFile(
+        work.filePath(folder + QStringLiteral("saved_%1.%2").arg(filter).arg(pdf ? "pdf" : "kelm")));
     QFile::remove(target.toLocalFile());
 
     QObject* canvas = scene->item<QObject>(QStringLiteral("canvas"));
     QSignalSpy printed(canvas, SIGNAL(startPrintPdfAsBook(QUrl)));
-    // The PDF printer belongs to the model's export; here a writer stands in for it.
-    QMetaObject::Connection printer;
-    if (printerWrites) {
-        printer = connect(qobject_cast<PaintCanvas*>(canvas), &PaintCanvas::startPrintPdfAsBook, this,
-                          [](QUrl url) { writeFile(url.toLocalFile(), "%PDF-1.4\n"); });
-    }
     QSignalSpy saved(model(), &SlideModel::projectSaved);
     const QStringList filters = scene->item<QObject>(QStringLiteral("saveDialog"))->property("nameFilters").toStringList();
     QCOMPARE(filters, (QStringList{QStringLiteral("Проект (*.kelm)"), QStringLiteral("PDF для печати (*.pdf)"),
@@ -260,7 +257,6 @@ void TestLeftMenu::saveDialogFilters()
         QVERIFY(!preview.isNull());
         QVERIFY(qAbs(preview.width() - tile(0)->width() * 0.5976) <= 1);
     }
-    disconnect(printer);
 }
 
 void TestLeftMenu::failedSaveConsumesQuitAndNew_data()

@@ -281,7 +281,9 @@ void TestProjectPacking::failedMediaExtractionLeavesTheBook()
         b.fill(0, {placed(new VideoLayer("theirs.mp4", QSize(8, 8), QImage(), false), QRectF(0, 0, 8, 8))});
         QVERIFY(save(b.model, target));
     }
-    QVERIFY(QFile::remove(videoFolder() + "/theirs.mp4"));
+    // The saved book's medium is gone from this run's folder (its canvas may take it when destroyed).
+    QFile::remove(videoFolder() + "/theirs.mp4");
+    QVERIFY(!QFile::exists(videoFolder() + "/theirs.mp4"));
     paths()->usedMediaFiles().clear();
 
     QVERIFY(writeFile(videoFolder() + "/mine.mp4", "mine"));

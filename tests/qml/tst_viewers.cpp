@@ -97,10 +97,10 @@ void TestViewers::initTestCase()
         files << path;
     }
 
-    // A six-second clip with a key frame every five frames, made by ffmpeg in the video folder.
+    // A six-second clip with a key frame every five frames, made by ffmpeg once and put into the video
+    // folder before each case: a destroyed canvas takes its layers' media with it.
     clipName = QStringLiteral("clip.mp4");
-    const QString folder = LocalUrl::toPath(PathSingleton::instance()->getTmpVideoDirUrl());
-    QVERIFY(QDir().mkpath(folder));
+    const QString folder = pictures.path();
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
         {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
@@ -114,6 +114,11 @@ void TestViewers::initTestCase()
 
 void TestViewers::init()
 {
+    const QString videoFolder = LocalUrl::toPath(PathSingleton::instance()->getTmpVideoDirUrl());
+    QVERIFY(QDir().mkpath(videoFolder));
+    const QString clip = QDir(videoFolder).filePath(clipName);
+    if (!QFileInfo::exists(clip))
+        QVERIFY(QFile::copy(pictures.filePath(clipName), clip));
     view.reset(new QQuickView);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(1280, 800);

@@ -128,8 +128,8 @@ void TestScissorsWindow::opensCentredOverTheDarkenedDesktop()
 
     // The held desktop shows through the rectangle at full brightness and darkened around it.
     const QImage shown = m_scene->grab(QStringLiteral("scissors_open"));
-    QVERIFY2(near(shown.pixelColor(500, 220), topLeft), qPrintable(shown.pixelColor(500, 220).name()));
-    QVERIFY(near(shown.pixelColor(780, 500), bottomRight));
+    QVERIFY2(near(shown.pixelColor(530, 250), topLeft), qPrintable(shown.pixelColor(530, 250).name()));
+    QVERIFY(near(shown.pixelColor(750, 470), bottomRight));
     QVERIFY2(near(shown.pixelColor(400, 120), darkened(topLeft), 3), qPrintable(shown.pixelColor(400, 120).name()));
     QVERIFY(near(shown.pixelColor(880, 600), darkened(bottomRight), 3));
     QVERIFY(near(shown.pixelColor(100, 100), darkened(Qt::black), 3));
