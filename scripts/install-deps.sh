@@ -11,7 +11,7 @@ qml-module-qtquick-layouts qml-module-qtquick-window2 qml-module-qt-labs-setting
 qml-module-qt-labs-folderlistmodel qml-module-qtgraphicaleffects qml-module-qtquick-shapes
 qml-module-qtwebengine qml-module-qtwebview qml-module-qtmultimedia qml-module-qtquick-virtualkeyboard
 qml-module-qttest qml-module-qt3d qml-module-qtquick-scene3d qtvirtualkeyboard-plugin
-gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
 libmypaint-dev libjson-c-dev libopencv-dev libqzxing-dev libgmp-dev libcurl4-openssl-dev
 p7zip-full ffmpeg xvfb xauth fonts-crosextra-carlito poppler-utils python3-pyftpdlib xdotool locales
 chromium"

@@ -36,7 +36,9 @@ bool processGone(qint64 pid)
     return status.readAll().contains("State:\tZ");
 }
 
-// Main browser processes (not their helpers) whose command line holds the marker.
+// Main browser processes (not their helpers) whose command line holds the marker. The launcher is a
+// shell script whose subshells share its command line until it hands over to the browser binary, so
+// only processes running that binary count.
 QList<qint64> browserProcesses(const QByteArray& marker)
 {
     QList<qint64> pids;
@@ -46,7 +48,9 @@ QList<qint64> browserProcesses(const QByteArray& marker)
         if (!number)
             continue;
         const QByteArray line = cmdline(pid);
-        if (line.contains(marker) && !line.contains("--type=") && !processGone(pid))
+        const bool browserBinary =
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith(QLatin1String("/chromium"));
+        if (browserBinary && line.contains(marker) && !line.contains("--type=") && !processGone(pid))
             pids << pid;
     }
     return pids;
@@ -181,7 +185,10 @@ void TestBrowsersManager::closingTheWindowClosesDown()
     waitForKioskBrowser(&pid);
     QVERIFY(pid > 0);
     const QStringList argv = arguments(pid);
-    QCOMPARE(argv.mid(argv.size() - 2), (QStringList{"-kiosk", m_page}));
+    // The launcher script moves "--" switches behind the others; the link stays one argument after "-kiosk".
+    const int kiosk = argv.indexOf(QStringLiteral("-kiosk"));
+    QVERIFY(kiosk >= 0);
+    QCOMPARE(argv.value(kiosk + 1), m_page);
     QVERIFY(argv.contains("--no-sandbox"));
     QTRY_COMPARE_WITH_TIMEOUT(m_signals, (QStringList{"browserCalled", "browserOpened"}), 30000);
 
