@@ -8,7 +8,10 @@
 #include "pathsingleton.h"
 
 #include <QFile>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTouchDevice>
+#include <QTouchEvent>
 #include <QtTest>
 
 namespace CanvasDriver {
@@ -114,6 +117,78 @@ public:
         QPainter painter(&out);
         paint(&painter);
         return out;
+    }
+};
+
+// One touch point at `pos`, in item, scene and screen coordinates alike.
+inline QTouchEvent::TouchPoint touchPoint(int id, QPointF pos, Qt::TouchPointState state)
+{
+    QTouchEvent::TouchPoint point(id);
+    point.setPos(pos);
+    point.setScenePos(pos);
+    point.setScreenPos(pos);
+    point.setState(state);
+    return point;
+}
+
+// The canvas with its input handlers open to the test: mouse and touch events go straight to the item.
+class InputCanvas : public Canvas
+{
+public:
+    using PaintCanvas::mouseMoveEvent;
+    using PaintCanvas::mousePressEvent;
+    using PaintCanvas::mouseReleaseEvent;
+    using PaintCanvas::touchEvent;
+
+    void press(QPoint p, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QMouseEvent event(QEvent::MouseButtonPress, p, button, button, Qt::NoModifier);
+        mousePressEvent(&event);
+    }
+    void move(QPoint p)
+    {
+        QMouseEvent event(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        mouseMoveEvent(&event);
+    }
+    void release(QPoint p)
+    {
+        QMouseEvent event(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        mouseReleaseEvent(&event);
+    }
+    void click(QPoint p)
+    {
+        press(p);
+        release(p);
+    }
+    // Pressed at `from`, moved to `to` in `steps` even steps, released there.
+    void drag(QPoint from, QPoint to, int steps = 30)
+    {
+        press(from);
+        for (int i = 1; i <= steps; ++i)
+            move(from + (to - from) * i / steps);
+        release(to);
+    }
+
+    void touch(QEvent::Type type, const QList<QTouchEvent::TouchPoint>& points)
+    {
+        static QTouchDevice* device = [] {
+            auto* d = new QTouchDevice;
+            d->setType(QTouchDevice::TouchScreen);
+            return d;
+        }();
+        Qt::TouchPointStates states;
+        for (const auto& p : points)
+            states |= p.state();
+        QTouchEvent event(type, device, Qt::NoModifier, states, points);
+        touchEvent(&event);
+    }
+    // One finger: pressed at `from`, moved to `to` in ten steps, lifted there.
+    void fingerDrag(QPoint from, QPoint to)
+    {
+        touch(QEvent::TouchBegin, {touchPoint(1, from, Qt::TouchPointPressed)});
+        for (int i = 1; i <= 10; ++i)
+            touch(QEvent::TouchUpdate, {touchPoint(1, from + (to - from) * i / 10, Qt::TouchPointMoved)});
+        touch(QEvent::TouchEnd, {touchPoint(1, to, Qt::TouchPointReleased)});
     }
 };
 

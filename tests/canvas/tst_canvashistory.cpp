@@ -8,7 +8,6 @@
 #include "textlayer.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -41,29 +40,7 @@ QStringList recordedFields(const QList<QPointer<ImageLayer>>& layers)
     return fields;
 }
 
-class StrokeCanvas : public Canvas
-{
-public:
-    void click(QPoint p)
-    {
-        QMouseEvent press(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        mousePressEvent(&press);
-        QMouseEvent release(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        mouseReleaseEvent(&release);
-    }
-    void drag(QPoint from, QPoint to)
-    {
-        QMouseEvent press(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        mousePressEvent(&press);
-        for (int i = 1; i <= 30; ++i) {
-            QMouseEvent move(QEvent::MouseMove, from + (to - from) * i / 30, Qt::NoButton, Qt::LeftButton,
-                             Qt::NoModifier);
-            mouseMoveEvent(&move);
-        }
-        QMouseEvent release(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        mouseReleaseEvent(&release);
-    }
-};
+using StrokeCanvas = InputCanvas;
 
 } // namespace
 

@@ -10,9 +10,6 @@
 #include "pathsingleton.h"
 #include "shapelayer.h"
 
-#include <QMouseEvent>
-#include <QTouchDevice>
-#include <QTouchEvent>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -26,54 +23,11 @@ namespace {
 using CanvasDriver::kCanvasSize;
 using CanvasDriver::solid;
 
-// The canvas with its input handlers open to the test.
-class Canvas : public CanvasDriver::Canvas
+// The shared input canvas with the tools' own helpers; its drags take ten steps.
+class Canvas : public CanvasDriver::InputCanvas
 {
 public:
-    using PaintCanvas::mouseMoveEvent;
-    using PaintCanvas::mousePressEvent;
-    using PaintCanvas::mouseReleaseEvent;
-    using PaintCanvas::touchEvent;
-
-    // One finger: pressed at `from`, moved to `to` in ten steps, lifted there.
-    void fingerDrag(QPoint from, QPoint to)
-    {
-        static QTouchDevice* device = [] {
-            auto* d = new QTouchDevice;
-            d->setType(QTouchDevice::TouchScreen);
-            return d;
-        }();
-        auto send = [&](QEvent::Type type, QPointF pos, Qt::TouchPointState state) {
-            QTouchEvent::TouchPoint point(1);
-            point.setPos(pos);
-            point.setScenePos(pos);
-            point.setScreenPos(pos);
-            point.setState(state);
-            QTouchEvent event(type, device, Qt::NoModifier, state, {point});
-            touchEvent(&event);
-        };
-        send(QEvent::TouchBegin, from, Qt::TouchPointPressed);
-        for (int i = 1; i <= 10; ++i)
-            send(QEvent::TouchUpdate, from + (to - from) * i / 10, Qt::TouchPointMoved);
-        send(QEvent::TouchEnd, to, Qt::TouchPointReleased);
-    }
-
-    void press(QPoint p)
-    {
-        QMouseEvent event(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        mousePressEvent(&event);
-    }
-    void drag(QPoint from, QPoint to)
-    {
-        press(from);
-        for (int i = 1; i <= 10; ++i) {
-            QMouseEvent event(QEvent::MouseMove, from + (to - from) * i / 10, Qt::NoButton, Qt::LeftButton,
-                              Qt::NoModifier);
-            mouseMoveEvent(&event);
-        }
-        QMouseEvent event(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        mouseReleaseEvent(&event);
-    }
+    void drag(QPoint from, QPoint to) { InputCanvas::drag(from, to, 10); }
     // Draws a shape of `kind` with the shape tool; returns the new layer.
     ShapeLayer* shape(const QString& kind, QPoint from, QPoint to)
     {

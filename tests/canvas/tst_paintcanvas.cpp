@@ -9,11 +9,9 @@
 #include "ruler.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTouchDevice>
 #include <QtTest>
 
 namespace {
@@ -22,62 +20,8 @@ const QSize kCanvas = CanvasDriver::kCanvasSize;
 using CanvasDriver::opaquePixels;
 using CanvasDriver::solid;
 
-// Opens the input handlers to the test.
-class Canvas : public CanvasDriver::Canvas
-{
-public:
-    using PaintCanvas::mouseMoveEvent;
-    using PaintCanvas::mousePressEvent;
-    using PaintCanvas::mouseReleaseEvent;
-    using PaintCanvas::touchEvent;
-
-    void press(QPoint p, Qt::MouseButton button = Qt::LeftButton)
-    {
-        QMouseEvent event(QEvent::MouseButtonPress, p, button, button, Qt::NoModifier);
-        mousePressEvent(&event);
-    }
-    void move(QPoint p)
-    {
-        QMouseEvent event(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        mouseMoveEvent(&event);
-    }
-    void release(QPoint p)
-    {
-        QMouseEvent event(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        mouseReleaseEvent(&event);
-    }
-    void drag(QPoint from, QPoint to, int steps = 30)
-    {
-        press(from);
-        for (int i = 1; i <= steps; ++i)
-            move(from + (to - from) * i / steps);
-        release(to);
-    }
-};
-
-QTouchEvent::TouchPoint touchPoint(int id, QPointF pos, Qt::TouchPointState state)
-{
-    QTouchEvent::TouchPoint point(id);
-    point.setPos(pos);
-    point.setScenePos(pos);
-    point.setScreenPos(pos);
-    point.setState(state);
-    return point;
-}
-
-void sendTouch(Canvas& canvas, QEvent::Type type, const QList<QTouchEvent::TouchPoint>& points)
-{
-    static QTouchDevice* device = [] {
-        auto* d = new QTouchDevice;
-        d->setType(QTouchDevice::TouchScreen);
-        return d;
-    }();
-    Qt::TouchPointStates states;
-    for (const auto& p : points)
-        states |= p.state();
-    QTouchEvent event(type, device, Qt::NoModifier, states, points);
-    canvas.touchEvent(&event);
-}
+using CanvasDriver::touchPoint;
+using Canvas = CanvasDriver::InputCanvas;
 
 } // namespace
 
@@ -366,17 +310,16 @@ void TestPaintCanvas::touchStrokesPaintAtOnce()
     loadBrush(canvas);
     QSignalSpy count(&canvas, &PaintCanvas::touchNumChanged);
 
-    sendTouch(canvas, QEvent::TouchBegin, {touchPoint(7, {200, 200}, Qt::TouchPointPressed)});
-    sendTouch(canvas, QEvent::TouchUpdate,
-              {touchPoint(7, {200, 200}, Qt::TouchPointStationary), touchPoint(3, {200, 600}, Qt::TouchPointPressed)});
+    canvas.touch(QEvent::TouchBegin, {touchPoint(7, {200, 200}, Qt::TouchPointPressed)});
+    canvas.touch(QEvent::TouchUpdate, {touchPoint(7, {200, 200}, Qt::TouchPointStationary),
+                                       touchPoint(3, {200, 600}, Qt::TouchPointPressed)});
     QCOMPARE(canvas.touchNum(), 2);
     QCOMPARE(canvas.touchIdFromIndex(0), 3);
     QCOMPARE(canvas.touchIdFromIndex(1), 7);
     QCOMPARE(canvas.touchIdFromIndex(2), -1);
     for (int i = 1; i <= 30; ++i) {
-        sendTouch(canvas, QEvent::TouchUpdate,
-                  {touchPoint(7, {200.0 + 10 * i, 200}, Qt::TouchPointMoved),
-                   touchPoint(3, {200.0 + 10 * i, 600}, Qt::TouchPointMoved)});
+        canvas.touch(QEvent::TouchUpdate, {touchPoint(7, {200.0 + 10 * i, 200}, Qt::TouchPointMoved),
+                                           touchPoint(3, {200.0 + 10 * i, 600}, Qt::TouchPointMoved)});
     }
     // Both fingers show live while drawing.
     const QImage live = canvas.render();
@@ -384,13 +327,13 @@ void TestPaintCanvas::touchStrokesPaintAtOnce()
     QVERIFY(opaquePixels(live, QRect(300, 580, 100, 40)) > 0);
     QVERIFY(canvas.layers().isEmpty());
 
-    sendTouch(canvas, QEvent::TouchUpdate,
-              {touchPoint(7, {500, 200}, Qt::TouchPointReleased), touchPoint(3, {500, 600}, Qt::TouchPointStationary)});
+    canvas.touch(QEvent::TouchUpdate, {touchPoint(7, {500, 200}, Qt::TouchPointReleased),
+                                       touchPoint(3, {500, 600}, Qt::TouchPointStationary)});
     QCOMPARE(canvas.layers().size(), 1);
     ImageLayer* layer = canvas.layers().first();
     QVERIFY(qAlpha(layer->image().pixel(350, 200)) > 0);
     QCOMPARE(qAlpha(layer->image().pixel(350, 600)), 0); // the second finger is not committed yet
-    sendTouch(canvas, QEvent::TouchEnd, {touchPoint(3, {500, 600}, Qt::TouchPointReleased)});
+    canvas.touch(QEvent::TouchEnd, {touchPoint(3, {500, 600}, Qt::TouchPointReleased)});
     QCOMPARE(canvas.layers().size(), 1);
     QVERIFY(qAlpha(layer->image().pixel(350, 600)) > 0);
 
@@ -402,8 +345,8 @@ void TestPaintCanvas::touchStrokesPaintAtOnce()
     // A tap is committed like a stroke when it leaves a dot, which depends on the brush; a tap that
     // leaves none changes nothing and records nothing.
     QSignalSpy history(&canvas, &PaintCanvas::historyChanged);
-    sendTouch(canvas, QEvent::TouchBegin, {touchPoint(1, {900, 400}, Qt::TouchPointPressed)});
-    sendTouch(canvas, QEvent::TouchEnd, {touchPoint(1, {900, 400}, Qt::TouchPointReleased)});
+    canvas.touch(QEvent::TouchBegin, {touchPoint(1, {900, 400}, Qt::TouchPointPressed)});
+    canvas.touch(QEvent::TouchEnd, {touchPoint(1, {900, 400}, Qt::TouchPointReleased)});
     const bool dot = opaquePixels(layer->image(), QRect(880, 380, 40, 40)) > 0;
     QCOMPARE(history.count(), dot ? 1 : 0);
     QCOMPARE(canvas.touchNum(), 0);
