@@ -17,6 +17,7 @@ Item {
 
     DialogWindow {
         id: print_question
+        objectName: "printQuestion"
         parent: printer_worker.parent
         width: getScaledValue(600)
         height: getScaledValue(300)

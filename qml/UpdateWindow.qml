@@ -229,6 +229,7 @@ Popup {
 
     DialogWindow {
         id: save_dialog
+        objectName: "saveDialog"
         parent: update_window.parent
         width: getScaledValue(500)
         height: getScaledValue(300)

@@ -1,6 +1,6 @@
 // The print starter as real QML in a window: the warning for a page count that is not a multiple
-// of four, its "yes" and "no", and printing at once otherwise. The worker is the program's own file
-// from the resources; the yes/no dialog is a stand-in with the shell dialog's interface.
+// of four, its "yes" and "no", and printing at once otherwise. The worker and the yes/no dialog are
+// the program's own files from the resources.
 
 #include <QFile>
 #include <QQmlEngine>
@@ -28,7 +28,7 @@ private slots:
         QVERIFY(scene.isValid());
         const QString here = QStringLiteral(PAGEMOOR_SOURCE_DIR "/tests/project/printworker/");
         QVERIFY(copy(QStringLiteral(":/PrinterWorkerQml.qml"), scene.filePath(QStringLiteral("PrinterWorkerQml.qml"))));
-        QVERIFY(copy(here + QStringLiteral("DialogWindow.qml"), scene.filePath(QStringLiteral("DialogWindow.qml"))));
+        QVERIFY(copy(QStringLiteral(":/DialogWindow.qml"), scene.filePath(QStringLiteral("DialogWindow.qml"))));
         QVERIFY(copy(here + QStringLiteral("host.qml"), scene.filePath(QStringLiteral("host.qml"))));
     }
 
@@ -66,31 +66,35 @@ private slots:
         QSignalSpy printing(canvas, SIGNAL(startPrintSlides()));
 
         QVERIFY(QMetaObject::invokeMethod(worker, "show"));
-        auto* dialog = root->findChild<QQuickItem*>(QStringLiteral("yesNoDialog"));
+        QObject* dialog = root->findChild<QObject*>(QStringLiteral("printQuestion"));
         QVERIFY(dialog);
-        QTRY_COMPARE(dialog->isVisible(), warns);
+        QTRY_COMPARE(dialog->property("visible").toBool(), warns);
         if (!warns) {
             QCOMPARE(printing.size(), prints);
             return;
         }
         QCOMPARE(printing.size(), 0);
         // In the worker's parent, 600 x 300 through getScaledValue (global_scale 0.5 here).
-        QCOMPARE(dialog->parentItem(), root);
-        QCOMPARE(dialog->width(), 300.0);
-        QCOMPARE(dialog->height(), 150.0);
-        QCOMPARE(dialog->findChild<QObject*>(QStringLiteral("dialogMessage"))->property("text").toString(),
+        QCOMPARE(dialog->property("parent").value<QQuickItem*>(), root);
+        QCOMPARE(dialog->property("width").toReal(), 300.0);
+        QCOMPARE(dialog->property("height").toReal(), 150.0);
+        QCOMPARE(qvariant_cast<QObject*>(dialog->property("message"))->property("text").toString(),
                  QStringLiteral("Количество страниц, включая обложки, не кратно 4, \n это может привести к "
                                 "некорректной печати. \n Всё равно продолжить печать ?"));
-        // The dialog is on screen: its white body shows in the window's middle.
+        // The dialog is on screen once it has faded in, centred in the window (300 x 150 at (350, 275)):
+        // its white body above the message and the answer's button in its own colour.
+        QTRY_VERIFY(dialog->property("opened").toBool());
         const QImage shot = view.grabWindow();
         shot.save(scene.filePath(QStringLiteral("worker_%1.png").arg(QTest::currentDataTag()).replace(' ', '_')));
-        QCOMPARE(shot.pixelColor(500, 320), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(500, 280), QColor(Qt::white));
 
         auto* button = dialog->findChild<QQuickItem*>(answer);
         QVERIFY(button);
+        const QColor face = answer == QLatin1String("yesButton") ? QColor("#5bbf03") : QColor("#ad0909");
+        QCOMPARE(shot.pixelColor(button->mapToScene(QPointF(4, 4)).toPoint()), face);
         const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
         QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_VERIFY(!dialog->property("visible").toBool());
         QTest::qWait(50);
         QCOMPARE(printing.size(), prints);
     }

@@ -1,6 +1,6 @@
 // The update banner and the About window in a real window under Xvfb, driven by mouse clicks, with the
 // real Updater against the loopback service and FTP server. The editor screen around them is a small
-// stand-in scene (scale function, page panel save hooks, toast bar, yes/no dialog).
+// stand-in scene (scale function, page panel save hooks, toast bar); the yes/no dialog is the shell's own.
 
 #include "loghandler.h"
 #include "startup.h"
@@ -247,14 +247,14 @@ void TestUpdateWindow::offerDownloadCancelInstall()
     // Install: the save question, then "Нет" starts the installer and quits.
     scene.click("updateYesButton");
     QTRY_VERIFY(!banner->property("visible").toBool());
-    QObject* dialog = scene.object("yesNoDialog");
+    QObject* dialog = scene.object("saveDialog");
     QTRY_VERIFY(dialog->property("opened").toBool());
-    QCOMPARE(scene.item("dialogMessage")->property("text").toString(), saveQuestion);
+    QCOMPARE(qvariant_cast<QObject*>(dialog->property("message"))->property("text").toString(), saveQuestion);
     QCOMPARE(dialog->property("width").toInt(), 500);
     QCOMPARE(dialog->property("height").toInt(), 300);
     scene.screenshot("save_question");
     QCOMPARE(quit.count(), 0);
-    scene.click("dialogNo");
+    scene.click("noButton");
     QTRY_COMPARE(quit.count(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, 20000);
     QCOMPARE(Rig::readLines(record),
@@ -291,19 +291,19 @@ void TestUpdateWindow::installChoices()
     QCOMPARE(countLines(rig.ftpLog(), "RETR setup64.exe"), 0);
     scene.screenshot("install");
     scene.click("updateYesButton");
-    QTRY_VERIFY(scene.object("yesNoDialog")->property("opened").toBool());
+    QTRY_VERIFY(scene.object("saveDialog")->property("opened").toBool());
     scene.screenshot("save_question");
 
     QObject* leftMenu = scene.object("leftMenu");
     if (saveFirst) {
-        scene.click("dialogYes");
+        scene.click("yesButton");
         QTRY_COMPARE(leftMenu->property("saveCalls").toInt(), 1);
         QVERIFY(leftMenu->property("flagUpdate").toBool());
         QCOMPARE(quit.count(), 0);
         // The panel reports the finished save.
         QMetaObject::invokeMethod(leftMenu, "fileSaved");
     } else {
-        scene.click("dialogNo");
+        scene.click("noButton");
     }
 
     QObject* toast = scene.object("notification");

@@ -244,13 +244,7 @@ void TestWebWindow::selectRenameAndDelete()
     QCOMPARE(qvariant_cast<QObject*>(dialog->property("message"))->property("text").toString(),
              QStringLiteral("Удалить закладку?"));
     m_scene->grab(QStringLiteral("web_window_delete"));
-    QQuickItem* yes = dialog->findChild<QQuickItem*>(QStringLiteral("dialogYes"));
-    if (!yes) {
-        for (QQuickItem* item :
-             qvariant_cast<QQuickItem*>(dialog->property("contentItem"))->findChildren<QQuickItem*>())
-            if (item->property("text").toString() == QStringLiteral("Да"))
-                yes = item;
-    }
+    QQuickItem* yes = dialog->findChild<QQuickItem*>(QStringLiteral("yesButton"));
     QVERIFY(yes);
     m_scene->click(yes);
     QTRY_COMPARE(model->property("count").toInt(), 1);
