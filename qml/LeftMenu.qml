@@ -161,16 +161,16 @@ Rectangle {
 
     property bool pdfAnswered: false
     property bool pdfWritten: false
-    // The PDF book is written during the emit; the model reports the result when it can, else the
-    // file on disk is the answer.
+    // The PDF book is written during the emit and the model answers with exportFinished before it
+    // returns; a failure has shown its own error already. No answer means nothing wrote the book.
     function printPdfBook(fileUrl) {
         pdfAnswered = false
+        pdfWritten = false
         paint_canvas.startPrintPdfAsBook(fileUrl)
-        // A model that reports its failure has told the user through its error already.
-        if (pdfAnswered && !pdfWritten)
-            return
-        var written = pdfAnswered ? pdfWritten : model_slide.fileExists(fileUrl)
-        notification.show(written ? "Сохранение завершено" : "Ошибка при сохранении!")
+        if (pdfWritten)
+            notification.show("Сохранение завершено")
+        else if (!pdfAnswered)
+            notification.show("Ошибка при сохранении!")
     }
 
     function removeSlide(index) {
@@ -299,10 +299,9 @@ Rectangle {
         }
     }
 
-    // The result of the PDF book, from a model that reports it.
+    // The result of the PDF book.
     Connections {
         target: model_slide
-        ignoreUnknownSignals: true
         function onExportFinished(ok) {
             left_menu.pdfAnswered = true
             left_menu.pdfWritten = ok
