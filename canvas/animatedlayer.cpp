@@ -1,5 +1,7 @@
 #include "animatedlayer.h"
 
+#include "openablefile.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QMovie>
@@ -10,7 +12,8 @@ AnimatedLayer::AnimatedLayer(QString fileName, QSize size, bool copy, bool loope
 {
     setType(ImageLayerAnimated);
     const QString path = m_media.fullPath();
-    const QImage firstFrame = path.isEmpty() ? QImage() : QImage(path);
+    // The name may come from a record: only a regular file is read (see isOpenableFile).
+    const QImage firstFrame = isOpenableFile(path) ? QImage(path) : QImage();
     image() = firstFrame.convertToFormat(QImage::Format_ARGB32_Premultiplied).copy();
     rect() = QRectF(image().rect());
     setFinished(true);
@@ -57,7 +60,7 @@ void AnimatedLayer::loadMovie()
     if (m_movie)
         return;
     const QString path = fullPath();
-    if (path.isEmpty())
+    if (!isOpenableFile(path))
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

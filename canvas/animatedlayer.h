@@ -21,7 +21,8 @@ class AnimatedLayer : public ImageLayer
 public:
     // The picture is the file's first frame and the rectangle that picture's own at the origin;
     // callers set the rectangle afterwards. `copy` marks the undo history's copies. A file name
-    // with a folder part is refused: the layer then names no file and never plays.
+    // with a folder part is refused: the layer then names no file and never plays. A special file
+    // under the name (FIFO, device, socket, folder) is never opened: no first frame, no movie.
     AnimatedLayer(QString fileName, QSize size, bool copy, bool looped);
     ~AnimatedLayer() override;
 
@@ -30,7 +31,7 @@ public:
     ImageLayer* createSameType(CopyPurpose purpose, QSize blankSize) const override;
 
     // Reads the file into memory and makes a movie of it; a looped layer starts playing. Nothing
-    // happens when a movie exists or the file cannot be read.
+    // happens when a movie exists or the file is missing, empty or not a regular file.
     void loadMovie();
     // Stops and drops the movie and the file's bytes.
     void releaseMovie();

@@ -5,13 +5,13 @@
 #include "imagelayer.h"
 #include "linklayer.h"
 #include "mediafileclaim.h"
+#include "openablefile.h"
 #include "shapelayer.h"
 #include "textlayer.h"
 #include "videolayer.h"
 
 #include <QBuffer>
 #include <QColor>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QImageReader>
 #include <QImageWriter>
@@ -338,14 +338,6 @@ void writePicture(QDataStream& stream, const QImage& picture)
 namespace {
 
 using namespace RecordStream;
-
-// A regular file with content, links followed. Files of the kernel's own folders that block or never
-// end when read (under /proc) call themselves regular but have no size.
-bool isOpenableFile(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.size() > 0;
-}
 
 // Makes the layer of a record once the whole record has been read.
 using LayerMaker = std::function<ImageLayer*(const LayerRecordContext&)>;

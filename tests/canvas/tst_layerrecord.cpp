@@ -1,7 +1,8 @@
 #include "layerfields.h"
-#include "streambytes.h"
 #include "layerrecord.h"
+#include "mediafileclaim.h"
 #include "pathsingleton.h"
+#include "streambytes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -291,6 +292,8 @@ private slots:
     void galleryPathsTakeTheirTemporaryCopies();
     void galleryReadsOnlyRegularFiles_data();
     void galleryReadsOnlyRegularFiles();
+    void animationReadsOnlyRegularFiles_data();
+    void animationReadsOnlyRegularFiles();
 
     void truncatedRecordFailsAtEveryByte_data();
     void truncatedRecordFailsAtEveryByte();
@@ -449,6 +452,57 @@ void TestLayerRecord::galleryPathsTakeTheirTemporaryCopies()
     QCOMPARE(read->targetSize(), QSize(100, 80));
 }
 
+// The special and ordinary files a record may name, made at `path`: a FIFO, a link to `fifo`, a
+// bound socket (its descriptor left in `socketFd`), a link to the character device /dev/zero, a
+// folder, nothing, an empty file, or a link to `picture`. Returns false when the file could not be
+// made.
+bool makeNamedFile(const QString& kind, const QString& path, const QString& fifo, const QString& picture, int& socketFd)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (kind == "FIFO")
+        return ::mkfifo(encoded.constData(), 0600) == 0;
+    if (kind == "link to a FIFO")
+        return QFile::link(fifo, path);
+    if (kind == "socket") {
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (socketFd < 0)
+            return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(encoded.size()) >= sizeof(address.sun_path))
+            return false;
+        std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+        return ::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && QFileInfo::exists(path);
+    }
+    if (kind == "link to a character device")
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (kind == "folder")
+        return QDir().mkdir(path);
+    if (kind == "missing file")
+        return !QFileInfo::exists(path);
+    if (kind == "empty file") {
+        QFile empty(path);
+        return empty.open(QIODevice::WriteOnly);
+    }
+    return QFile::link(picture, path);
+}
+
+// Runs `read` on another thread; a read that waits on the FIFO is let go and reported.
+template <typename Read>
+auto readWithoutWaiting(const QString& fifo, Read read)
+{
+    auto reading = std::async(std::launch::async, read);
+    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Let the blocked reader go before failing.
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        reading.wait();
+        return decltype(reading.get())();
+    }
+    return reading.get();
+}
+
 void TestLayerRecord::galleryReadsOnlyRegularFiles_data()
 {
     QTest::addColumn<QString>("kind");
@@ -477,34 +531,11 @@ void TestLayerRecord::galleryReadsOnlyRegularFiles()
     QString path;
     if (kind == "FIFO") {
         path = fifo;
-    } else if (kind == "link to a FIFO") {
-        path = dir.filePath("link.png");
-        QVERIFY(QFile::link(fifo, path));
-    } else if (kind == "socket") {
-        path = dir.filePath("socket.png");
-        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        QVERIFY(socketFd >= 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray encoded = QFile::encodeName(path);
-        QVERIFY(size_t(encoded.size()) < sizeof(address.sun_path));
-        std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
-        QVERIFY(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
-        QVERIFY(QFileInfo::exists(path));
     } else if (kind == "character device") {
         path = "/dev/zero";
-    } else if (kind == "folder") {
-        path = dir.filePath("folder.png");
-        QVERIFY(QDir().mkdir(path));
-    } else if (kind == "missing file") {
-        path = dir.filePath("missing.png");
-    } else if (kind == "empty file") {
-        path = dir.filePath("empty.png");
-        QFile empty(path);
-        QVERIFY(empty.open(QIODevice::WriteOnly));
     } else {
-        path = dir.filePath("link.png");
-        QVERIFY(QFile::link(picture, path));
+        path = dir.filePath(QString(kind).replace(' ', '_') + QStringLiteral(".png"));
+        QVERIFY(makeNamedFile(kind, path, fifo, picture, socketFd));
     }
 
     // Made without a file, so that making the record opens nothing.
@@ -512,22 +543,76 @@ void TestLayerRecord::galleryReadsOnlyRegularFiles()
     gallery.files() = QStringList{path, picture};
     gallery.image() = goldenPicture();
     const QByteArray data = written(&gallery);
-    auto reading = std::async(std::launch::async, [&data] { return readRecord(data); });
-    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        // Let the blocked reader go before failing.
-        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close(writer);
-        reading.wait();
-        QFAIL("reading the record waited on the gallery's first path");
-    }
-    const ReadResult result = reading.get();
+    const ReadResult result = readWithoutWaiting(fifo, [&data] { return readRecord(data); });
+    QVERIFY2(result.layer || result.status != QDataStream::Ok, "reading the record waited on the gallery's first path");
     QCOMPARE(result.status, QDataStream::Ok);
     auto* read = qobject_cast<GalleryLayer*>(result.layer.get());
     QVERIFY(read);
     QCOMPARE(read->files(), QStringList({path, picture}));
     QCOMPARE(read->targetSize(), QSize(100, 80));
     QCOMPARE(read->image(), goldenPicture().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+void TestLayerRecord::animationReadsOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("plays");
+    for (const char* kind :
+         {"FIFO", "link to a FIFO", "socket", "link to a character device", "folder", "missing file", "empty file"})
+        QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+    QTest::newRow("link to a picture") << QStringLiteral("link to a picture") << true;
+}
+
+// An animated layer's record names a plain file of the temporary video folder, which a project may
+// fill with anything. Neither reading the record nor activating the layer (which reads the whole file)
+// may wait on a FIFO or read a device: the layer keeps the name and shows the record's picture, and
+// only a real picture gives it a movie.
+void TestLayerRecord::animationReadsOnlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, plays);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath("pipe.gif");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString picture = dir.filePath("picture.gif");
+    QVERIFY(QFile::copy(QStringLiteral(PAGEMOOR_TEST_DATA_DIR "/canvas/anim_once.gif"), picture));
+    const QString name = QStringLiteral("special_%1.gif").arg(QTest::currentDataTag()).replace(' ', '_');
+    const QString path = MediaFileClaim::pathInVideoFolder(name);
+    QVERIFY(!path.isEmpty() && !QFileInfo::exists(path));
+
+    // Written while the name is free, so that making the record opens nothing.
+    QByteArray data;
+    {
+        AnimatedLayer animated(name, QSize(16, 12), false, false);
+        animated.image() = goldenPicture();
+        data = written(&animated);
+    }
+    int socketFd = -1;
+    auto cleanUp = qScopeGuard([&socketFd, path] {
+        if (socketFd >= 0)
+            ::close(socketFd);
+        if (QFileInfo(path).isDir())
+            QDir().rmdir(path);
+        else
+            QFile::remove(path);
+    });
+    QVERIFY(makeNamedFile(kind, path, fifo, picture, socketFd));
+
+    const auto result = readWithoutWaiting(fifo, [&data] {
+        ReadResult read = readRecord(data);
+        if (auto* animated = qobject_cast<AnimatedLayer*>(read.layer.get()))
+            animated->loadMovie();
+        return read;
+    });
+    QVERIFY2(result.layer || result.status != QDataStream::Ok, "reading or activating waited on the file");
+    QCOMPARE(result.status, QDataStream::Ok);
+    auto* read = qobject_cast<AnimatedLayer*>(result.layer.get());
+    QVERIFY(read);
+    QCOMPARE(read->fileName(), name);
+    QVERIFY(!read->isLooped());
+    QCOMPARE(read->image(), goldenPicture().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    QCOMPARE(read->hasMovie(), plays);
 }
 
 void TestLayerRecord::truncatedRecordFailsAtEveryByte_data()
