@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import TextFormatting 1.0
+import ColorWheel 1.0
 
 // The rich-text editor over the spread. It lies in the page area, so its coordinates are the
 // canvas's. Reaches `paint_canvas`, `left_menu`, `clipboardObserver`, `appFonts`, `utils` and
@@ -383,7 +384,7 @@ Item {
                     onClicked: {
                         text_palette.visible = !text_palette.visible
                         if (text_palette.visible) {
-                            text_palette.chosenColor = document.textColor
+                            text_wheel.setColor(document.textColor)
                             text_palette.x = Math.round(toolbar.x + getScaledValue(324))
                             text_palette.y = Math.round(text_box.y + getScaledValue(14))
                         }
@@ -427,20 +428,16 @@ Item {
         }
     }
 
-    // The colour choice: the twelve colours (the colour wheel joins them when the palette widgets
-    // are available); a choice sets the text colour.
-    Rectangle {
+    // The colour choice: a colour wheel over the twelve colours. A pick on the wheel sets the text
+    // colour; a colour button puts its colour on the wheel and announces it as the wheel would.
+    Image {
         id: text_palette
         objectName: "text_window_palette"
         visible: false
         width: getScaledValue(222)
         height: getScaledValue(400)
-        color: "white"
-        border.color: "#9DB2B2"
-        radius: getScaledValue(10)
-        // The colour the palette shows; a choice sets the text colour.
-        property color chosenColor: "black"
-        onChosenColorChanged: document.textColor = chosenColor
+        source: "qrc:/files/palette/color_pallete_body.svg"
+        sourceSize: Qt.size(width, height)
 
         MouseArea {
             width: parent.width
@@ -456,6 +453,27 @@ Item {
             anchors.margins: getScaledValue(8)
             font.pointSize: getScaledValue(14)
             MouseArea { anchors.fill: parent; onClicked: text_palette.visible = false }
+        }
+
+        // The wheel keeps the arithmetic of its own size and is shown scaled into the palette's width,
+        // as on the drawing palette.
+        Item {
+            id: text_wheel_area
+            width: Math.round(text_palette.width * 0.8)
+            height: width
+            y: getScaledValue(40)
+            anchors.horizontalCenter: parent.horizontalCenter
+
+            ColorWheel {
+                id: text_wheel
+                objectName: "text_window_wheel"
+                width: getScaledValue(280)
+                height: width
+                anchors.centerIn: parent
+                scale: text_wheel_area.width / width
+                Component.onCompleted: setColor("black")
+                onColorChanged: document.textColor = color
+            }
         }
 
         Grid {
@@ -476,8 +494,8 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         onClicked: {
-                            text_palette.chosenColor = modelData
-                            document.textColor = modelData
+                            text_wheel.setColor(modelData)
+                            text_wheel.colorChanged(text_wheel.color)
                             textArea.forceActiveFocus()
                         }
                     }

@@ -1,5 +1,5 @@
 // The text window in a real window over the real canvas: typing, committing, reopening, deleting,
-// toolbar placement, the size field, the spread change and inert images.
+// toolbar placement, the size field, the spread change, inert images and the colour palette.
 
 #include "canvasqml.h"
 #include "clipboardobserver.h"
@@ -9,6 +9,7 @@
 #include "toolsqml.h"
 #include "utils.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -17,6 +18,8 @@
 #include <QQuickView>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -54,6 +57,8 @@ private slots:
     void typedSizes();
     void spreadChangeCommits();
     void imagesInHtmlAreNeverFetched();
+    void paletteWheelPicksTheColour_data();
+    void paletteWheelPicksTheColour();
 
 private:
     void typeText(const char* text)
@@ -77,7 +82,10 @@ private:
     QImage grab(const QString& name)
     {
         const QImage image = view->grabWindow();
-        image.save(QStringLiteral("/tmp/i19/textwindow_%1.png").arg(name));
+        // Kept for a person to look at when the run names a folder for grabs.
+        const QString folder = qEnvironmentVariable("PAGEMOOR_GRAB_DIR");
+        if (!folder.isEmpty() && QDir().mkpath(folder))
+            image.save(folder + QStringLiteral("/textwindow_%1.png").arg(name));
         return image;
     }
     void openLayer(TextLayer* layer);
@@ -316,6 +324,107 @@ void TestTextWindow::imagesInHtmlAreNeverFetched()
     QTest::qWait(500);
     QVERIFY2(!server.hasPendingConnections(), "a connection reached the loopback server");
     QVERIFY(!static_cast<TextLayer*>(canvas->layers().first().data())->html().contains("<img"));
+}
+
+void TestTextWindow::paletteWheelPicksTheColour_data()
+{
+    QTest::addColumn<int>("degrees");
+    // A press on the ring takes the hue at its angle (0 at three o'clock, counter-clockwise) and keeps
+    // saturation and value: after the full blue of a colour button, full colours of that hue.
+    QTest::newRow("orange, 30 degrees") << 30;
+    QTest::newRow("green, 120 degrees") << 120;
+    QTest::newRow("blue-violet, 210 degrees") << 210;
+}
+
+// The palette's wheel through the window: it starts black, a colour button puts its colour on the
+// wheel and on the text, a press on the ring recolours the selected text, and a palette opened again
+// shows the colour of the text it is opened for.
+void TestTextWindow::paletteWheelPicksTheColour()
+{
+    QFETCH(int, degrees);
+    QMetaObject::invokeMethod(window, "show");
+    QTRY_COMPARE(window->opacity(), 1.0);
+    typeText("Hue");
+    QTest::keySequence(view, QKeySequence::SelectAll);
+    QQuickItem* colourButton = item("text_window_color");
+    QTRY_VERIFY(colourButton->isEnabled());
+    clickAt(colourButton->mapToScene(QPointF(15, 15)).toPoint());
+    QQuickItem* palette = item("text_window_palette");
+    QQuickItem* wheel = item("text_window_wheel");
+    QTRY_VERIFY(palette->isVisible());
+    QVERIFY(wheel);
+    QCOMPARE(wheel->property("color").value<QColor>().rgba(), QColor(Qt::black).rgba());
+
+    // The second colour button is "blue".
+    clickAt(item("text_window_swatch_1")->mapToScene(QPointF(12, 12)).toPoint());
+    QCOMPARE(wheel->property("color").value<QColor>().rgba(), QColor(Qt::blue).rgba());
+    QTRY_COMPARE(colourButton->property("color").value<QColor>().rgba(), QColor(Qt::blue).rgba());
+
+    // The middle of the ring at the row's angle; the ring is 40 of every 320 pixels of the wheel.
+    const double side = wheel->width();
+    const double ring = std::round(side / 320 * 40);
+    const double radius = side / 2 - ring / 2;
+    const double angle = degrees * M_PI / 180;
+    const QPoint onRing =
+        wheel->mapToScene(QPointF(side / 2 + radius * std::cos(angle), side / 2 - radius * std::sin(angle))).toPoint();
+    const QImage before = grab(QStringLiteral("palette_%1").arg(degrees));
+    clickAt(onRing);
+    QTRY_VERIFY(colourButton->property("color").value<QColor>().rgba() != QColor(Qt::blue).rgba());
+    const QColor picked = colourButton->property("color").value<QColor>();
+    QVERIFY2(qAbs(picked.hsvHue() - degrees) <= 2, qPrintable(picked.name()));
+    QCOMPARE(picked.hsvSaturation(), 255);
+    QCOMPARE(picked.value(), 255);
+    QCOMPARE(wheel->property("color").value<QColor>().rgba(), picked.rgba());
+    // The ring is drawn where it was pressed, in the hue it gave, and the colour button shows it.
+    const QColor drawn = before.pixelColor(onRing);
+    QVERIFY2(qAbs(drawn.hsvHue() - degrees) <= 6 && drawn.hsvSaturation() > 200, qPrintable(drawn.name()));
+    const QImage after = grab(QStringLiteral("picked_%1").arg(degrees));
+    QCOMPARE(after.pixelColor(colourButton->mapToScene(QPointF(15, 15)).toPoint()).rgba(), picked.rgba());
+
+    // Committed, the text is drawn in the picked colour.
+    clickAt(QPoint(20, 880));
+    QTRY_COMPARE(window->opacity(), 0.0);
+    QCOMPARE(canvas->layers().size(), 1);
+    const QImage committed = grab(QStringLiteral("committed_%1").arg(degrees));
+    bool found = false;
+    const QRect area = canvas->layers().first()->rect().toRect();
+    for (int y = area.top(); y < area.bottom() && !found; ++y) {
+        for (int x = area.left(); x < area.right() && !found; ++x) {
+            const QColor c = committed.pixelColor(x, y);
+            found = c.hsvSaturation() > 200 && c.value() > 200 && qAbs(c.hsvHue() - degrees) <= 6;
+        }
+    }
+    QVERIFY2(found, "the committed text shows the hue picked on the wheel");
+
+    // Opened again, the wheel takes the colour of the text under the selection: "ab" red, "cd" green.
+    QMetaObject::invokeMethod(window, "show");
+    QTRY_COMPARE(window->opacity(), 1.0);
+    QVERIFY(!palette->isVisible());
+    typeText("ab cd");
+    const auto colourWith = [&](Qt::Key key, int swatch) {
+        QTest::keyClick(view, key);
+        QTest::keyClick(view, key == Qt::Key_End ? Qt::Key_Left : Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(view, key == Qt::Key_End ? Qt::Key_Left : Qt::Key_Right, Qt::ShiftModifier);
+        QTRY_VERIFY(colourButton->isEnabled());
+        clickAt(colourButton->mapToScene(QPointF(15, 15)).toPoint());
+        QTRY_VERIFY(palette->isVisible());
+        clickAt(item((QByteArray("text_window_swatch_") + QByteArray::number(swatch)).constData())
+                    ->mapToScene(QPointF(12, 12))
+                    .toPoint());
+        clickAt(item("text_window_palette_close")->mapToScene(QPointF(5, 5)).toPoint());
+        QTRY_VERIFY(!palette->isVisible());
+    };
+    colourWith(Qt::Key_Home, 5); // "red"
+    colourWith(Qt::Key_End, 4);  // "green"
+    QCOMPARE(wheel->property("color").value<QColor>().rgba(), QColor("green").rgba());
+    QTest::keyClick(view, Qt::Key_Home);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    QTRY_COMPARE(colourButton->property("color").value<QColor>().rgba(), QColor("red").rgba());
+    clickAt(colourButton->mapToScene(QPointF(15, 15)).toPoint());
+    QTRY_VERIFY(palette->isVisible());
+    QCOMPARE(wheel->property("color").value<QColor>().rgba(), QColor("red").rgba());
+    grab(QStringLiteral("reopened_%1").arg(degrees));
 }
 
 QTEST_MAIN(TestTextWindow)
