@@ -1,5 +1,6 @@
 // The loader and editor screens in a real window: interface scale, start flow, page labels, grid
-// setting, right menu, toast, yes/no dialogs, the exit question and the editing shortcuts.
+// setting, right menu, toast, yes/no dialogs, the exit question, the editing shortcuts and the
+// on-screen keyboard panel.
 
 #include "../canvas/canvasfixture.h"
 #include "shellwindow.h"
@@ -29,6 +30,10 @@ private slots:
     void cleanupTestCase();
     void scale_data();
     void scale();
+    // Before any test that starts a second window in this process: the virtual keyboard's platform
+    // input context is one per process and is left pointing at the second window's panel once that
+    // window is gone (the program itself never has two).
+    void keyboardPanelPlacement();
     void startFlow();
     void pageLabels_data();
     void pageLabels();
@@ -488,6 +493,74 @@ void TestShell::hideAllAndShowAll()
     QCOMPARE(shell->window->color(), QColor(Qt::white));
     // The expanded state is not restored.
     QVERIFY(!shell->eval("right_menu.isShow").toBool());
+}
+
+// The keyboard panel, switched on, comes up when a text field takes the input:
+// half the screen wide, centred at the bottom. Its edge strips drag it, never so far that less than
+// half of it stays on the screen; shown again, it is back in its place.
+void TestShell::keyboardPanelPlacement()
+{
+    QQuickItem* keyboard = byName("keyboard");
+    QVERIFY(keyboard);
+    const double screenWidth = shell->eval("main_screen.width").toDouble();
+    const double screenHeight = shell->eval("main_screen.height").toDouble();
+    // Switched on as the menu's "Клавиатура" button does (that button is tested with the tools row).
+    shell->eval("keyboard.appEnabled = true");
+    QVERIFY(shell->eval("keyboard.appEnabled").toBool());
+    auto switchOff = qScopeGuard([this] {
+        shell->eval("text_window.hideAndFinish()");
+        shell->eval("keyboard.appEnabled = false");
+    });
+    QVERIFY(!keyboard->isVisible());
+
+    // A press in the text window's text area brings the panel up.
+    const auto bringUp = [&] {
+        shell->eval("text_window.show()");
+        QTRY_COMPARE(byName("text_window")->opacity(), 1.0);
+        shell->click(ShellWindow::scenePoint(byName("text_window_area")));
+        QTRY_VERIFY(keyboard->isVisible());
+        QTRY_VERIFY(keyboard->height() > 0);
+        QTest::qWait(300);
+    };
+    const auto centredAtTheBottom = [&] {
+        QCOMPARE(keyboard->width(), screenWidth / 2);
+        QCOMPARE(keyboard->x(), screenWidth / 4);
+        QCOMPARE(keyboard->y(), screenHeight - keyboard->height());
+    };
+    bringUp();
+    centredAtTheBottom();
+    if (QTest::currentTestFailed())
+        return;
+    const double w = keyboard->width();
+    const double h = keyboard->height();
+    const double strip = w / 26;
+    // On screen: the panel's face differs from the page above it and covers the bottom centre.
+    const QImage shown = shell->window->grabWindow();
+    shown.save(grabPath("keyboard_shown.png"));
+    QVERIFY(shown.pixelColor(int(screenWidth / 2), int(screenHeight - h / 2)) != QColor(Qt::white));
+    QVERIFY(shown.pixelColor(int(screenWidth / 2), int(screenHeight - h - 5)) !=
+            shown.pixelColor(int(screenWidth / 2), int(screenHeight - h / 2)));
+
+    // The right strip dragged far to the lower left: half the width and half the height stay on screen.
+    shell->drag(QPoint(int(screenWidth / 4 + w - strip / 2), int(screenHeight - h + 5)),
+                QPoint(10, int(screenHeight) - 5));
+    QTRY_COMPARE(keyboard->x(), -w / 2);
+    QCOMPARE(keyboard->y(), screenHeight - h / 2);
+    QVERIFY(keyboard->isVisible());
+    shell->window->grabWindow().save(grabPath("keyboard_dragged.png"));
+
+    // Hidden with the text window and shown again: centred at the bottom once more.
+    shell->eval("text_window.hideAndFinish()");
+    QTRY_VERIFY(!keyboard->isVisible());
+    bringUp();
+    centredAtTheBottom();
+    if (QTest::currentTestFailed())
+        return;
+
+    // The left strip dragged far to the upper right.
+    shell->drag(QPoint(int(screenWidth / 4 + strip / 2), int(screenHeight - 5)), QPoint(int(screenWidth) - 5, 5));
+    QTRY_COMPARE(keyboard->x(), screenWidth - w / 2);
+    QCOMPARE(keyboard->y(), -h / 2);
 }
 
 int main(int argc, char** argv)
