@@ -17,6 +17,9 @@ public:
     QuickScene() { view.setResizeMode(QQuickView::SizeViewToRootObject); }
 
     QQmlContext* context() { return view.rootContext(); }
+    QQmlEngine* engine() { return view.engine(); }
+    // Publishes an object in the scene's context; do it before load().
+    void publish(const QString& name, QObject* object) { context()->setContextProperty(name, object); }
 
     bool load(const QString& scene)
     {
@@ -30,14 +33,27 @@ public:
         return QTest::qWaitForWindowExposed(&view);
     }
 
+    // The scene in a frameless window at a known place on the screen, for scenes that work in
+    // screen coordinates.
+    bool load(const QString& scene, QPoint position)
+    {
+        view.setFlags(Qt::FramelessWindowHint);
+        view.setPosition(position);
+        return load(scene);
+    }
+
     QQuickItem* root() const { return view.rootObject(); }
 
     // By object name, among QObject children and the visual tree (a Repeater's items have no
-    // QObject parent), popups in the window's overlay included.
+    // QObject parent), popups in the window's overlay included; failing that, anywhere among the
+    // root object's QObject descendants (the inside of a closed popup).
     template <typename T = QQuickItem>
     T* item(const QString& name, QQuickItem* from = nullptr) const
     {
-        return qobject_cast<T*>(find(from ? from : view.contentItem(), name));
+        QObject* found = find(from ? from : view.contentItem(), name);
+        if (!found && !from && root())
+            found = root()->findChild<QObject*>(name);
+        return qobject_cast<T*>(found);
     }
 
     static QObject* find(QQuickItem* from, const QString& name)
@@ -69,6 +85,18 @@ public:
         QTest::mouseClick(&view, Qt::LeftButton, {}, at(item, local));
     }
 
+    // As a user with a mouse: the pointer moves there first, then presses and releases.
+    void moveAndClick(QPoint point)
+    {
+        QTest::mouseMove(&view, point);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, point);
+    }
+    void moveAndClick(QQuickItem* item)
+    {
+        QVERIFY2(item, "no item to click");
+        moveAndClick(at(item));
+    }
+
     // A press, moves in steps to each point in turn, and a release at the last one.
     void drag(QPoint from, const QList<QPoint>& through, int holdMs = 0)
     {
@@ -85,6 +113,8 @@ public:
         }
         QTest::mouseRelease(&view, Qt::LeftButton, {}, last, 5);
     }
+
+    void drag(QPoint from, QPoint to) { drag(from, QList<QPoint>{to}); }
 
     // Typed text, one key press per character, Cyrillic included.
     void type(const QString& text)

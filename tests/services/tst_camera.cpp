@@ -135,8 +135,8 @@ void TestCamera::open(CameraFixture& fixture, int count, bool show)
     CameraMonitor* monitor = fixture.monitor;
     connect(scene->engine(), &QObject::destroyed, monitor, [monitor]() { delete monitor; });
     scene->publish(QStringLiteral("camMonitor"), monitor);
-    QVERIFY(scene->load(QStringLiteral("qrc:/test/CameraScene.qml")));
-    fixture.window = scene->find(QStringLiteral("cameraWindow"));
+    QVERIFY(scene->load(QStringLiteral("test/CameraScene.qml"), QPoint(0, 0)));
+    fixture.window = scene->item(QStringLiteral("cameraWindow"));
     QVERIFY(fixture.window);
     if (!show)
         return;
@@ -186,23 +186,23 @@ void TestCamera::windowWithoutCamera()
     QVERIFY(monitor->isRunning());
 
     QCOMPARE(prop(window, "isCameraAvailable").toBool(), false);
-    QQuickItem* reload = scene->find(QStringLiteral("reloadButton"));
+    QQuickItem* reload = scene->item(QStringLiteral("reloadButton"));
     QVERIFY(reload->isVisible());
     QCOMPARE(reload->width(), 45.0);
-    QCOMPARE(scene->centreOf(reload), scene->centreOf(window));
-    QQuickItem* text = scene->find(QStringLiteral("noCameraText"));
+    QCOMPARE(QuickScene::at(reload), QuickScene::at(window));
+    QQuickItem* text = scene->item(QStringLiteral("noCameraText"));
     QVERIFY(text->isVisible());
     QCOMPARE(text->property("text").toString(), QStringLiteral("Пожалуйста, подключите веб-камеру"));
     for (const char* name : {"rotateButton", "mirrorButton", "snapshotButton"}) {
-        QQuickItem* button = scene->find(QLatin1String(name));
+        QQuickItem* button = scene->item(QLatin1String(name));
         QVERIFY(!button->isEnabled());
         QCOMPARE(button->opacity(), 0.5);
     }
 
     // The request text is drawn in grey a quarter of the height above the centre.
-    const QImage shot = scene->grab(QStringLiteral("camera_no_camera"));
+    const QImage shot = scene->screenshot(QStringLiteral("camera_no_camera"));
     const QRect textBand = text->mapRectToScene(QRectF(0, 0, text->width(), text->height())).toRect();
-    QVERIFY(textBand.center().y() < scene->centreOf(window).y() - 275 / 4 + 5);
+    QVERIFY(textBand.center().y() < QuickScene::at(window).y() - 275 / 4 + 5);
     int grey = 0;
     for (int y = textBand.top(); y <= textBand.bottom(); ++y)
         for (int x = textBand.left(); x <= textBand.right(); ++x) {
@@ -213,7 +213,7 @@ void TestCamera::windowWithoutCamera()
     QVERIFY2(grey > 100, qPrintable(QString::number(grey)));
 
     // The close button hides the window and interrupts the monitor without waiting for it.
-    scene->click(scene->find(QStringLiteral("closeButton")));
+    scene->moveAndClick(scene->item(QStringLiteral("closeButton")));
     QTRY_VERIFY(!window->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(monitor->isFinished(), 900);
 }
@@ -228,48 +228,48 @@ void TestCamera::windowControls()
     QCOMPARE(prop(window, "isCameraAvailable").toBool(), true);
 
     // Rotation steps through the four quarter turns and back to 0.
-    QQuickItem* viewfinder = scene->find(QStringLiteral("viewfinder"));
-    QQuickItem* rotate = scene->find(QStringLiteral("rotateButton"));
+    QQuickItem* viewfinder = scene->item(QStringLiteral("viewfinder"));
+    QQuickItem* rotate = scene->item(QStringLiteral("rotateButton"));
     QCOMPARE(rotate->opacity(), 1.0);
     for (int expected : {90, 180, 270, 0}) {
-        scene->click(rotate);
+        scene->moveAndClick(rotate);
         QCOMPARE(viewfinder->property("orientation").toInt(), expected);
     }
 
     // Maximize fills the parent above the other windows; restoring returns to the stored geometry.
     const QRectF normal(window->position(), window->size());
-    QQuickItem* maximize = scene->find(QStringLiteral("maximizeButton"));
-    scene->click(maximize);
+    QQuickItem* maximize = scene->item(QStringLiteral("maximizeButton"));
+    scene->moveAndClick(maximize);
     QTRY_COMPARE(QRectF(window->position(), window->size()), QRectF(0, 0, 1280, 720));
     QCOMPARE(window->z(), 2.0);
     QCOMPARE(prop(window, "normalArea").toRectF(), normal);
-    QVERIFY(!scene->find(QStringLiteral("leftHandle"))->isVisible());
-    scene->click(maximize);
+    QVERIFY(!scene->item(QStringLiteral("leftHandle"))->isVisible());
+    scene->moveAndClick(maximize);
     QTRY_COMPARE(QRectF(window->position(), window->size()), normal);
     QCOMPARE(window->z(), 0.0);
 
     // The right corner handle drags the right and bottom edges, never below the minimum size.
-    QQuickItem* right = scene->find(QStringLiteral("rightHandle"));
+    QQuickItem* right = scene->item(QStringLiteral("rightHandle"));
     QVERIFY(right->isVisible());
-    const QPoint handle = scene->centreOf(right);
+    const QPoint handle = QuickScene::at(right);
     scene->drag(handle, handle + QPoint(100, 50));
     QCOMPARE(window->size(), QSizeF(480, 325));
-    scene->drag(scene->centreOf(right), scene->centreOf(right) - QPoint(400, 400));
+    scene->drag(QuickScene::at(right), QuickScene::at(right) - QPoint(400, 400));
     QCOMPARE(window->size(), QSizeF(360, 255));
     // The left one drags the left and bottom edges; the right edge stays.
     const qreal rightEdge = window->x() + window->width();
-    QQuickItem* left = scene->find(QStringLiteral("leftHandle"));
-    scene->drag(scene->centreOf(left), scene->centreOf(left) + QPoint(-50, 30));
+    QQuickItem* left = scene->item(QStringLiteral("leftHandle"));
+    scene->drag(QuickScene::at(left), QuickScene::at(left) + QPoint(-50, 30));
     QCOMPARE(QRectF(window->position(), window->size()), QRectF(rightEdge - 410, window->y(), 410, 285));
-    scene->drag(scene->centreOf(left), scene->centreOf(left) + QPoint(200, 0));
+    scene->drag(QuickScene::at(left), QuickScene::at(left) + QPoint(200, 0));
     QCOMPARE(QRectF(window->position(), window->size()), QRectF(rightEdge - 360, window->y(), 360, 285));
 
     // Without a mouse movement the controls hide after 5000 ms; a movement brings them back.
     QCOMPARE(prop(window, "isShowControls").toBool(), true);
     QTRY_COMPARE_WITH_TIMEOUT(prop(window, "isShowControls").toBool(), false, 7000);
     QTRY_COMPARE(rotate->parentItem()->opacity(), 0.0);
-    QTest::mouseMove(scene->view(), scene->centreOf(window) + QPoint(3, 3));
-    QTest::mouseMove(scene->view(), scene->centreOf(window) + QPoint(9, 9));
+    QTest::mouseMove(&scene->view, QuickScene::at(window) + QPoint(3, 3));
+    QTest::mouseMove(&scene->view, QuickScene::at(window) + QPoint(9, 9));
     QTRY_COMPARE(prop(window, "isShowControls").toBool(), true);
 }
 
@@ -283,18 +283,18 @@ void TestCamera::cameraPluggedInWhileOpen()
     CameraMonitor* monitor = fixture.monitor;
     QQuickItem* window = fixture.window;
     QVERIFY(monitor->isRunning());
-    QVERIFY(scene->find(QStringLiteral("reloadButton"))->isVisible());
+    QVERIFY(scene->item(QStringLiteral("reloadButton"))->isVisible());
 
     cameras.count = 2;
     QTRY_COMPARE_WITH_TIMEOUT(prop(window, "isCameraAvailable").toBool(), true, 1500);
-    QVERIFY(!scene->find(QStringLiteral("reloadButton"))->isVisible());
-    QCOMPARE(scene->find(QStringLiteral("cameraChooser"))->property("displayText").toString(),
+    QVERIFY(!scene->item(QStringLiteral("reloadButton"))->isVisible());
+    QCOMPARE(scene->item(QStringLiteral("cameraChooser"))->property("displayText").toString(),
              QStringLiteral("Камера 1"));
-    QTRY_COMPARE(scene->find(QStringLiteral("snapshotButton"))->opacity(), 1.0);
+    QTRY_COMPARE(scene->item(QStringLiteral("snapshotButton"))->opacity(), 1.0);
 
     cameras.count = 0;
     QTRY_COMPARE_WITH_TIMEOUT(prop(window, "isCameraAvailable").toBool(), false, 1500);
-    QCOMPARE(scene->find(QStringLiteral("cameraChooser"))->property("displayText").toString(), QString());
+    QCOMPARE(scene->item(QStringLiteral("cameraChooser"))->property("displayText").toString(), QString());
 }
 
 void TestCamera::mirroredSnapshot()
@@ -305,16 +305,16 @@ void TestCamera::mirroredSnapshot()
     auto& scene = fixture.scene;
     QQuickItem* window = fixture.window;
     QMetaObject::invokeMethod(scene->root(), "useTestVideo");
-    QQuickItem* viewfinder = scene->find(QStringLiteral("viewfinder"));
+    QQuickItem* viewfinder = scene->item(QStringLiteral("viewfinder"));
     QTRY_VERIFY_WITH_TIMEOUT(viewfinder->property("sourceRect").toRectF().width() > 0, 10000);
     QTest::qWait(300);
 
-    scene->click(scene->find(QStringLiteral("mirrorButton")));
+    scene->moveAndClick(scene->item(QStringLiteral("mirrorButton")));
     QCOMPARE(prop(window, "isMirrored").toBool(), true);
     QTest::qWait(200);
 
     // On screen the bars run mirrored: blue at the left, light grey at the right.
-    const QImage shown = scene->grab(QStringLiteral("camera_mirrored"));
+    const QImage shown = scene->screenshot(QStringLiteral("camera_mirrored"));
     const QRectF picture = viewfinder->mapRectToScene(viewfinder->property("contentRect").toRectF());
     const int barY = int(picture.top() + picture.height() * 0.3);
     const QColor shownLeft = shown.pixelColor(int(picture.left() + picture.width() / 14), barY);
@@ -325,7 +325,7 @@ void TestCamera::mirroredSnapshot()
 
     ShotReceiver shots;
     connect(window, SIGNAL(takeScreenshot(QVariant, bool)), &shots, SLOT(take(QVariant, bool)));
-    scene->click(scene->find(QStringLiteral("snapshotButton")));
+    scene->moveAndClick(scene->item(QStringLiteral("snapshotButton")));
     QTRY_COMPARE(shots.mirrored, QList<bool>{true});
     // The picture is the viewfinder's own; the canvas mirrors it by the flag.
     // The grab result goes to the canvas's addScreenshot as it is.

@@ -89,8 +89,8 @@ void TestScissorsWindow::initTestCase()
 void TestScissorsWindow::init()
 {
     m_scene = std::make_unique<QuickScene>();
-    QVERIFY(m_scene->load(QStringLiteral("qrc:/test/ScissorsScene.qml")));
-    m_window = m_scene->find(QStringLiteral("scissorsWindow"));
+    QVERIFY(m_scene->load(QStringLiteral("test/ScissorsScene.qml"), QPoint(0, 0)));
+    m_window = m_scene->item(QStringLiteral("scissorsWindow"));
     QVERIFY(m_window);
     connect(m_scene->root(), SIGNAL(cutOut(QVariant)), &m_receiver, SLOT(cut(QVariant)));
     m_receiver.pictures.clear();
@@ -103,7 +103,7 @@ void TestScissorsWindow::cleanup()
 
 QRectF TestScissorsWindow::roi() const
 {
-    QQuickItem* item = m_scene->find(QStringLiteral("roi"));
+    QQuickItem* item = m_scene->item(QStringLiteral("roi"));
     return QRectF(item->position(), item->size());
 }
 
@@ -116,7 +116,7 @@ void TestScissorsWindow::open()
 {
     QMetaObject::invokeMethod(m_window, "show");
     QTRY_VERIFY(!DesktopCapture::heldSnapshot().isNull());
-    QTRY_VERIFY(m_scene->view()->isExposed());
+    QTRY_VERIFY(m_scene->view.isExposed());
     QTRY_COMPARE(m_window->opacity(), 1.0);
     QTest::qWait(250);
 }
@@ -127,7 +127,7 @@ void TestScissorsWindow::opensCentredOverTheDarkenedDesktop()
     QCOMPARE(roi(), QRectF(490, 210, 300, 300));
 
     // The held desktop shows through the rectangle at full brightness and darkened around it.
-    const QImage shown = m_scene->grab(QStringLiteral("scissors_open"));
+    const QImage shown = m_scene->screenshot(QStringLiteral("scissors_open"));
     QVERIFY2(near(shown.pixelColor(530, 250), topLeft), qPrintable(shown.pixelColor(530, 250).name()));
     QVERIFY(near(shown.pixelColor(750, 470), bottomRight));
     QVERIFY2(near(shown.pixelColor(400, 120), darkened(topLeft), 3), qPrintable(shown.pixelColor(400, 120).name()));
@@ -147,32 +147,32 @@ void TestScissorsWindow::rectangleStaysInsideAndAboveMinimum()
     QCOMPARE(roi(), QRectF(490, 210, 300, 300));
 
     // The left handle (11 px outside the left edge) moves the left edge only, down to 130 wide.
-    QQuickItem* left = m_scene->find(QStringLiteral("leftHandle"));
-    const QPoint handle = m_scene->centreOf(left);
+    QQuickItem* left = m_scene->item(QStringLiteral("leftHandle"));
+    const QPoint handle = QuickScene::at(left);
     m_scene->drag(handle, handle + QPoint(400, 0));
     QCOMPARE(roi(), QRectF(790 - 130, 210, 130, 300));
-    m_scene->drag(m_scene->centreOf(left), m_scene->centreOf(left) - QPoint(2000, 0));
+    m_scene->drag(QuickScene::at(left), QuickScene::at(left) - QPoint(2000, 0));
     QCOMPARE(roi(), QRectF(0, 210, 790, 300));
 
     // The bottom-right handle stops at the window's edges and at the minimum height.
-    QQuickItem* corner = m_scene->find(QStringLiteral("bottomRightHandle"));
-    m_scene->drag(m_scene->centreOf(corner), m_scene->centreOf(corner) + QPoint(3000, 3000));
+    QQuickItem* corner = m_scene->item(QStringLiteral("bottomRightHandle"));
+    m_scene->drag(QuickScene::at(corner), QuickScene::at(corner) + QPoint(3000, 3000));
     QCOMPARE(roi(), QRectF(0, 210, 1280, 510));
-    m_scene->drag(m_scene->centreOf(corner), m_scene->centreOf(corner) - QPoint(0, 3000));
+    m_scene->drag(QuickScene::at(corner), QuickScene::at(corner) - QPoint(0, 3000));
     QCOMPARE(roi(), QRectF(0, 210, 1280, 130));
 
     // The top handle moves the top edge; the bottom stays.
-    QQuickItem* top = m_scene->find(QStringLiteral("topHandle"));
-    m_scene->drag(m_scene->centreOf(top), m_scene->centreOf(top) - QPoint(0, 3000));
+    QQuickItem* top = m_scene->item(QStringLiteral("topHandle"));
+    m_scene->drag(QuickScene::at(top), QuickScene::at(top) - QPoint(0, 3000));
     QCOMPARE(roi(), QRectF(0, 0, 1280, 340));
 }
 
 void TestScissorsWindow::scissorsCutTheDesktopUnderTheRectangle()
 {
     open();
-    QQuickItem* scissors = m_scene->find(QStringLiteral("scissorsButton"));
+    QQuickItem* scissors = m_scene->item(QStringLiteral("scissorsButton"));
     QCOMPARE(scissors->width(), 45.0);
-    m_scene->click(scissors);
+    m_scene->moveAndClick(scissors);
     QTest::qWait(200);
     QCOMPARE(events(), QStringList());
     QTRY_COMPARE(events(), (QStringList{"takeDesktopScreenshot", "endCutting"}));
@@ -199,7 +199,7 @@ void TestScissorsWindow::closeOnlyEndsCutting()
 {
     open();
     m_scene->drag(QPoint(560, 280), QPoint(200, 100));
-    m_scene->click(m_scene->find(QStringLiteral("closeButton")));
+    m_scene->moveAndClick(m_scene->item(QStringLiteral("closeButton")));
     QTest::qWait(500);
     QCOMPARE(events(), QStringList{"endCutting"});
     QVERIFY(m_receiver.pictures.isEmpty());

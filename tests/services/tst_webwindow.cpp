@@ -77,14 +77,14 @@ void TestWebWindow::openScene()
     m_favorites = new BrowserFavorites(m_scene->engine());
     m_scene->publish(QStringLiteral("browserFavorites"), m_favorites);
     m_scene->publish(QStringLiteral("utils"), &m_utils);
-    QVERIFY(m_scene->load(QStringLiteral("qrc:/test/WebScene.qml")));
-    m_scene->view()->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(m_scene->view()));
+    QVERIFY(m_scene->load(QStringLiteral("test/WebScene.qml"), QPoint(0, 0)));
+    m_scene->view.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&m_scene->view));
 }
 
 QQuickItem* TestWebWindow::entry(int index) const
 {
-    QQuickItem* grid = m_scene->find(QStringLiteral("bookmarkGrid"));
+    QQuickItem* grid = m_scene->item(QStringLiteral("bookmarkGrid"));
     QQuickItem* item = nullptr;
     QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
     return item;
@@ -92,10 +92,10 @@ QQuickItem* TestWebWindow::entry(int index) const
 
 void TestWebWindow::pressAndHold(QQuickItem* item)
 {
-    const QPoint at = m_scene->centreOf(item) - QPoint(0, 20);
-    QTest::mousePress(m_scene->view(), Qt::LeftButton, {}, at);
+    const QPoint at = QuickScene::at(item) - QPoint(0, 20);
+    QTest::mousePress(&m_scene->view, Qt::LeftButton, {}, at);
     QTest::qWait(450);
-    QTest::mouseRelease(m_scene->view(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(&m_scene->view, Qt::LeftButton, {}, at);
 }
 
 // columns = floor((A − B − 15) / (w + s)), spacing = round(((A − B − 10) − w × columns) / columns),
@@ -116,7 +116,7 @@ void TestWebWindow::gridColumns()
     QFETCH(int, columns);
     QFETCH(int, spacing);
     openScene();
-    QQuickItem* window = m_scene->find(QStringLiteral("browserWindow"));
+    QQuickItem* window = m_scene->item(QStringLiteral("browserWindow"));
     QObject* favorites = qvariant_cast<QObject*>(window->property("favoritesList"));
     QVERIFY(favorites);
     // The list fills the content area, one pixel in from the window's border on each side.
@@ -129,55 +129,55 @@ void TestWebWindow::gridColumns()
 void TestWebWindow::addBookmarkFromTypedAddress()
 {
     openScene();
-    QQuickItem* window = m_scene->find(QStringLiteral("browserWindow"));
+    QQuickItem* window = m_scene->item(QStringLiteral("browserWindow"));
     QMetaObject::invokeMethod(window, "show");
     QTRY_COMPARE(window->opacity(), 1.0);
     QCOMPARE(window->size(), QSizeF(990, 750));
     QCOMPARE(window->position(), QPointF((1920 - 990) / 2, (1080 - 750) / 2));
 
-    QQuickItem* bookmarkButton = m_scene->find(QStringLiteral("bookmarkButton"));
+    QQuickItem* bookmarkButton = m_scene->item(QStringLiteral("bookmarkButton"));
     QVERIFY(!bookmarkButton->isEnabled());
     QTRY_COMPARE(bookmarkButton->opacity(), 0.3);
 
-    QQuickItem* field = m_scene->find(QStringLiteral("addressField"));
-    m_scene->click(field);
+    QQuickItem* field = m_scene->item(QStringLiteral("addressField"));
+    m_scene->moveAndClick(field);
     m_scene->type(m_address);
     QVERIFY(bookmarkButton->isEnabled());
     QTRY_COMPARE(bookmarkButton->opacity(), 1.0);
-    QTest::keyClick(m_scene->view(), Qt::Key_Return);
+    QTest::keyClick(&m_scene->view, Qt::Key_Return);
     QVERIFY(window->property("isPanelOpen").toBool());
 
     // The name takes the page's title.
-    QQuickItem* name = m_scene->find(QStringLiteral("bookmarkName"));
+    QQuickItem* name = m_scene->item(QStringLiteral("bookmarkName"));
     QTRY_COMPARE_WITH_TIMEOUT(name->property("text").toString(), QStringLiteral("Test Page"), 20000);
 
     // Typing closes the panel; Enter opens it again.
-    m_scene->click(field);
-    QTest::keyClick(m_scene->view(), Qt::Key_End);
+    m_scene->moveAndClick(field);
+    QTest::keyClick(&m_scene->view, Qt::Key_End);
     m_scene->type(QStringLiteral("?"));
     QVERIFY(!window->property("isPanelOpen").toBool());
-    QTest::keyClick(m_scene->view(), Qt::Key_Return);
+    QTest::keyClick(&m_scene->view, Qt::Key_Return);
     QVERIFY(window->property("isPanelOpen").toBool());
     QObject* webView = qvariant_cast<QObject*>(window->property("webView"));
     QTRY_VERIFY_WITH_TIMEOUT(webView->property("url").toUrl().toString().endsWith(QLatin1Char('?')) &&
                                  !webView->property("loading").toBool() &&
                                  name->property("text").toString() == QStringLiteral("Test Page"),
                              20000);
-    QQuickItem* panel = m_scene->find(QStringLiteral("bookmarkPanel"));
+    QQuickItem* panel = m_scene->item(QStringLiteral("bookmarkPanel"));
     QTRY_COMPARE(panel->opacity(), 1.0);
 
     // The live preview shows the page.
-    QQuickItem* preview = m_scene->find(QStringLiteral("bookmarkPreview"));
+    QQuickItem* preview = m_scene->item(QStringLiteral("bookmarkPreview"));
     QImage shot;
-    QTRY_VERIFY_WITH_TIMEOUT(isPageBlue((shot = m_scene->grab(QStringLiteral("web_window_panel")))
-                                            .pixelColor(m_scene->centreOf(preview) + QPoint(0, 20))),
+    QTRY_VERIFY_WITH_TIMEOUT(isPageBlue((shot = m_scene->screenshot(QStringLiteral("web_window_panel")))
+                                            .pixelColor(QuickScene::at(preview) + QPoint(0, 20))),
                              20000);
 
     QSignalSpy added(m_favorites, &BrowserFavorites::bookmarkAdded);
-    QObject* notification = m_scene->find<QObject>(QStringLiteral("notification"));
+    QObject* notification = m_scene->item<QObject>(QStringLiteral("notification"));
     if (!notification)
         notification = m_scene->root()->findChild<QObject*>(QStringLiteral("notification"));
-    m_scene->click(m_scene->find(QStringLiteral("doneButton")));
+    m_scene->moveAndClick(m_scene->item(QStringLiteral("doneButton")));
     QTRY_COMPARE(added.size(), 1);
     const QList<QVariant> args = added.first();
     QCOMPARE(args.at(0).toString(), QStringLiteral("http://") + m_address + QStringLiteral("?"));
@@ -194,7 +194,7 @@ void TestWebWindow::addBookmarkFromTypedAddress()
     QObject* model = qvariant_cast<QObject*>(favorites->property("model"));
     QCOMPARE(model->property("count").toInt(), 1);
     QTest::qWait(300);
-    m_scene->grab(QStringLiteral("web_window_bookmark"));
+    m_scene->screenshot(QStringLiteral("web_window_bookmark"));
 }
 
 void TestWebWindow::selectRenameAndDelete()
@@ -205,7 +205,7 @@ void TestWebWindow::selectRenameAndDelete()
     writer.addBookmarkImage(QUrl(QStringLiteral("https://one.example/")), QStringLiteral("Первая"), picture);
     writer.addBookmarkImage(QUrl(QStringLiteral("https://two.example/")), QStringLiteral("Вторая"), picture);
     openScene();
-    QQuickItem* window = m_scene->find(QStringLiteral("browserWindow"));
+    QQuickItem* window = m_scene->item(QStringLiteral("browserWindow"));
     QMetaObject::invokeMethod(window, "show");
     QTRY_COMPARE(window->opacity(), 1.0);
     QObject* favorites = qvariant_cast<QObject*>(window->property("favoritesList"));
@@ -216,37 +216,37 @@ void TestWebWindow::selectRenameAndDelete()
 
     pressAndHold(entry(1));
     QCOMPARE(favorites->property("selectedIndex").toInt(), 1);
-    QQuickItem* rename = m_scene->find(QStringLiteral("renameButton"));
+    QQuickItem* rename = m_scene->item(QStringLiteral("renameButton"));
     QTRY_COMPARE(rename->parentItem()->parentItem()->opacity(), 1.0);
-    m_scene->grab(QStringLiteral("web_window_selected"));
+    m_scene->screenshot(QStringLiteral("web_window_selected"));
 
     // Renaming to nothing keeps the old name; a new name goes into the file.
     const QString path =
         BrowserFavorites::bookmarkFolder() + QLatin1Char('/') +
         QDir(BrowserFavorites::bookmarkFolder()).entryList({"*.bookmark"}, QDir::Files, QDir::Name).at(1);
-    m_scene->click(rename);
-    QTest::keyClick(m_scene->view(), Qt::Key_Delete);
-    QTest::keyClick(m_scene->view(), Qt::Key_Return);
+    m_scene->moveAndClick(rename);
+    QTest::keyClick(&m_scene->view, Qt::Key_Delete);
+    QTest::keyClick(&m_scene->view, Qt::Key_Return);
     QCOMPARE(writer.unpackBookmarks().at(5), QStringLiteral("Вторая"));
     QQuickItem* nameField = qvariant_cast<QQuickItem*>(entry(1)->property("nameField"));
     QCOMPARE(nameField->property("text").toString(), QStringLiteral("Вторая"));
-    m_scene->click(rename);
+    m_scene->moveAndClick(rename);
     m_scene->type(QStringLiteral("Новая"));
-    QTest::keyClick(m_scene->view(), Qt::Key_Return);
+    QTest::keyClick(&m_scene->view, Qt::Key_Return);
     QCOMPARE(writer.unpackBookmarks().at(5), QStringLiteral("Новая"));
     QCOMPARE(writer.unpackBookmarks().at(7), path);
     QCOMPARE(nameField->property("text").toString(), QStringLiteral("Новая"));
 
     // Delete asks first; "Да" removes the file and the entry.
-    m_scene->click(m_scene->find(QStringLiteral("deleteButton")));
+    m_scene->moveAndClick(m_scene->item(QStringLiteral("deleteButton")));
     QObject* dialog = qvariant_cast<QObject*>(favorites->property("deleteDialog"));
     QTRY_VERIFY(dialog->property("opened").toBool());
     QCOMPARE(qvariant_cast<QObject*>(dialog->property("message"))->property("text").toString(),
              QStringLiteral("Удалить закладку?"));
-    m_scene->grab(QStringLiteral("web_window_delete"));
+    m_scene->screenshot(QStringLiteral("web_window_delete"));
     QQuickItem* yes = dialog->findChild<QQuickItem*>(QStringLiteral("yesButton"));
     QVERIFY(yes);
-    m_scene->click(yes);
+    m_scene->moveAndClick(yes);
     QTRY_COMPARE(model->property("count").toInt(), 1);
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(favorites->property("selectedIndex").toInt(), -1);
@@ -261,14 +261,14 @@ void TestWebWindow::entryClickOpensOnlyWebPages()
     writer.addBookmarkImage(QUrl(QStringLiteral("https://one.example/path")), QStringLiteral("web"), picture);
     writer.addBookmarkImage(QUrl(QStringLiteral("file:///etc/passwd")), QStringLiteral("local"), picture);
     openScene();
-    QQuickItem* window = m_scene->find(QStringLiteral("browserWindow"));
+    QQuickItem* window = m_scene->item(QStringLiteral("browserWindow"));
     QMetaObject::invokeMethod(window, "show");
     QTRY_COMPARE(window->opacity(), 1.0);
     QTRY_VERIFY(entry(1));
     // The host-less "file:" bookmark sorts first ("_.bookmark" after the stamp).
     for (int i = 0; i < 2; ++i) {
-        m_scene->click(m_scene->centreOf(entry(i)) - QPoint(0, 20));
-        m_scene->view()->showNormal();
+        m_scene->moveAndClick(QuickScene::at(entry(i)) - QPoint(0, 20));
+        m_scene->view.showNormal();
     }
     QCOMPARE(m_handler.urls, QList<QUrl>{QUrl(QStringLiteral("https://one.example/path"))});
 }
