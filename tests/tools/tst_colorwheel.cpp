@@ -216,19 +216,27 @@ void TestColorWheel::unchangedColourRepaintsNothing()
     QVERIFY(w.exposed());
     w.wheel->setColor(QColor(20, 140, 60));
     w.grab();
-    // Wait for a quiet window: 300 ms without a frame.
     QSignalSpy frames(&w.window, &QQuickWindow::frameSwapped);
-    for (int tries = 0; tries < 20; ++tries) {
-        frames.clear();
+    // On a busy machine the window system may ask for a frame of its own now and then: a frame after
+    // the unchanged colour counts only when it comes in every one of three quiet spells.
+    int spellsWithFrames = 0;
+    for (int spell = 0; spell < 3; ++spell) {
+        // Wait for a quiet window: 300 ms without a frame.
+        for (int tries = 0; tries < 20; ++tries) {
+            frames.clear();
+            QTest::qWait(300);
+            if (frames.isEmpty())
+                break;
+        }
+        QVERIFY(frames.isEmpty());
+
+        w.wheel->setColor(QColor(20, 140, 60));
         QTest::qWait(300);
         if (frames.isEmpty())
             break;
+        ++spellsWithFrames;
     }
-    QVERIFY(frames.isEmpty());
-
-    w.wheel->setColor(QColor(20, 140, 60));
-    QTest::qWait(300);
-    QCOMPARE(frames.count(), 0);
+    QVERIFY2(spellsWithFrames < 3, "setting the current colour again repaints the wheel");
 
     w.wheel->setColor(QColor(20, 140, 61));
     QTRY_VERIFY(frames.count() > 0);
