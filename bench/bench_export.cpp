@@ -4,6 +4,7 @@
 // same places, one page per spread, in the same run. Prints medians of 3 runs, the file sizes and
 // "ratio: pdf_ms / ref_ms".
 
+#include "benchbook.h"
 #include "localurl.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -25,59 +25,11 @@
 
 namespace {
 
+using namespace benchbook;
+
 constexpr int kSpreads = 50;
 constexpr int kLayersPerSpread = 5;
 constexpr int kCoverColours = 12;
-const QSize kFullHd(1920, 1080);
-
-class Canvas : public PaintCanvas
-{
-public:
-    Canvas()
-    {
-        setSize(kFullHd);
-        componentComplete();
-    }
-};
-
-// Strokes of a drawing: curves of several widths and colours on a transparent page.
-QImage drawing(std::mt19937& random)
-{
-    QImage picture(kFullHd, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    std::uniform_real_distribution<double> x(0, kFullHd.width());
-    std::uniform_real_distribution<double> y(0, kFullHd.height());
-    std::uniform_int_distribution<int> channel(0, 255);
-    std::uniform_real_distribution<double> width(2, 14);
-    std::uniform_real_distribution<double> step(-220, 220);
-    for (int stroke = 0; stroke < 10; ++stroke) {
-        QPainterPath path(QPointF(x(random), y(random)));
-        QPointF at = path.currentPosition();
-        for (int segment = 0; segment < 5; ++segment) {
-            const QPointF c1 = at + QPointF(step(random), step(random));
-            const QPointF c2 = at + QPointF(step(random), step(random));
-            at += QPointF(step(random), step(random));
-            path.cubicTo(c1, c2, at);
-        }
-        painter.setPen(QPen(QColor(channel(random), channel(random), channel(random)), width(random), Qt::SolidLine,
-                            Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(path);
-    }
-    return picture;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-double elapsedMs(const QElapsedTimer& timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
 
 // The reference: every spread's background and layers drawn with a plain QPdfWriter, fitted and
 // centred on the page the same way, each background loaded and scaled once.
@@ -130,25 +82,12 @@ int main(int argc, char* argv[])
     std::mt19937 random(20261217);
     Canvas canvas;
     SlideModel model;
-    model.setCanvas(&canvas);
-    model.append(1, true, true);
-    for (int id = 2; id <= kSpreads; ++id)
-        model.append(id, false, false);
-    for (int row = 0; row < kSpreads; ++row) {
-        for (int r = 0; r < kSpreads; ++r)
-            model.setActive(r, false);
-        model.setActive(row, true);
-        QList<QPointer<ImageLayer>> layers;
-        for (int i = 0; i < kLayersPerSpread; ++i) {
-            auto* layer = new ImageLayer(QImage());
-            layer->image() = drawing(random);
-            layer->setRect(QRectF(QPointF(0, 0), QSizeF(kFullHd)));
-            layers.append(layer);
-        }
-        canvas.loadSlide(layers, QUrl(), model.slideList().at(row).id, 32);
-        const int colour = 32 + row % kCoverColours;
-        emit canvas.backgroundImageSet(paths->getCoverUrl(colour), colour);
-    }
+    buildBook(
+        model, canvas, kSpreads, kLayersPerSpread, [&random](int, int) { return drawing(random, 10, false); },
+        [&](int row) {
+            const int colour = 32 + row % kCoverColours;
+            emit canvas.backgroundImageSet(paths->getCoverUrl(colour), colour);
+        });
     for (int r = 1; r < kSpreads; ++r)
         model.setActive(r, false);
     model.setActive(0, true);

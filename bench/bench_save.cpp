@@ -4,6 +4,7 @@
 // medians of 3 runs and "ratio: (save + open) / (pack + extract)".
 
 #include "archiverrun.h"
+#include "benchbook.h"
 #include "localurl.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
@@ -14,8 +15,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QJSEngine>
-#include <QPainter>
-#include <QPainterPath>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -24,62 +23,13 @@
 
 namespace {
 
+using namespace benchbook;
+
 constexpr int kSpreads = 100;
 constexpr int kLayersPerSpread = 5;
 // Distinct pictures; the layers share them, so the book fits in memory while every layer is still
 // encoded and decoded on its own.
 constexpr int kDistinctPictures = 25;
-const QSize kFullHd(1920, 1080);
-
-class Canvas : public PaintCanvas
-{
-public:
-    Canvas()
-    {
-        setSize(kFullHd);
-        componentComplete();
-    }
-};
-
-// Strokes of a drawing: curves of several widths and colours on a transparent page.
-QImage drawing(std::mt19937& random)
-{
-    QImage picture(kFullHd, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    std::uniform_real_distribution<double> x(0, kFullHd.width());
-    std::uniform_real_distribution<double> y(0, kFullHd.height());
-    std::uniform_int_distribution<int> channel(0, 255);
-    std::uniform_real_distribution<double> width(2, 14);
-    for (int stroke = 0; stroke < 14; ++stroke) {
-        QPainterPath path(QPointF(x(random), y(random)));
-        // A stroke wanders over a part of the page, as a hand does.
-        QPointF at = path.currentPosition();
-        std::uniform_real_distribution<double> step(-220, 220);
-        for (int segment = 0; segment < 5; ++segment) {
-            const QPointF c1 = at + QPointF(step(random), step(random));
-            const QPointF c2 = at + QPointF(step(random), step(random));
-            at += QPointF(step(random), step(random));
-            path.cubicTo(c1, c2, at);
-        }
-        painter.setPen(QPen(QColor(channel(random), channel(random), channel(random), 160 + channel(random) % 96),
-                            width(random), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(path);
-    }
-    return picture;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-double elapsed(const QElapsedTimer& timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
 
 bool waitFor(const std::function<bool()>& done)
 {
@@ -114,27 +64,12 @@ int main(int argc, char* argv[])
     std::mt19937 random(20261217);
     QList<QImage> pictures;
     for (int i = 0; i < kDistinctPictures; ++i)
-        pictures.append(drawing(random));
+        pictures.append(drawing(random, 14, true));
 
     Canvas canvas;
     SlideModel model;
-    model.setCanvas(&canvas);
-    model.append(1, true, true);
-    for (int id = 2; id <= kSpreads; ++id)
-        model.append(id, false, false);
-    for (int row = 0; row < kSpreads; ++row) {
-        for (int r = 0; r < kSpreads; ++r)
-            model.setActive(r, false);
-        model.setActive(row, true);
-        QList<QPointer<ImageLayer>> layers;
-        for (int i = 0; i < kLayersPerSpread; ++i) {
-            auto* layer = new ImageLayer(QImage());
-            layer->image() = pictures.at((row * kLayersPerSpread + i) % kDistinctPictures);
-            layer->setRect(QRectF(QPointF(0, 0), QSizeF(kFullHd)));
-            layers.append(layer);
-        }
-        canvas.loadSlide(layers, QUrl(), model.slideList().at(row).id, 32);
-    }
+    buildBook(model, canvas, kSpreads, kLayersPerSpread,
+              [&pictures](int row, int i) { return pictures.at((row * kLayersPerSpread + i) % kDistinctPictures); });
     pictures.clear();
 
     QTemporaryDir work;
@@ -162,7 +97,7 @@ int main(int argc, char* argv[])
         // The reference packs the very file the writer produced: keep a copy of it.
         const QString bookFile = work.filePath("kelm.kelm");
         QFile::remove(bookFile);
-        const double writeMs = elapsed(timer);
+        const double writeMs = elapsedMs(timer);
         QFile::copy(root + "/kelm.kelm", bookFile);
         timer.restart();
         model.packProject(LocalUrl::fromPath(target));
@@ -170,14 +105,14 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "packing failed\n");
             return 1;
         }
-        saves.append(writeMs + elapsed(timer));
+        saves.append(writeMs + elapsedMs(timer));
 
         timer.restart();
         int opened = 0;
         QObject::connect(&model, &SlideModel::projectOpened, &context, [&] { ++opened; });
         model.unpackProject(LocalUrl::fromPath(target));
         model.recalcCoords(kFullHd);
-        opens.append(elapsed(timer));
+        opens.append(elapsedMs(timer));
         if (opened != 1 || model.rowCount() != kSpreads) {
             std::fprintf(stderr, "opening failed\n");
             return 1;
@@ -187,7 +122,7 @@ int main(int argc, char* argv[])
         QFile::remove(archive);
         timer.restart();
         const bool packed = ArchiverRun::run({"a", "-tzip", "-ssw", "-sae", "-mcu", archive, bookFile}, -1).succeeded;
-        packs.append(elapsed(timer));
+        packs.append(elapsedMs(timer));
         const QString out = work.filePath("extracted");
         QDir(out).removeRecursively();
         QDir().mkpath(out + "/media");
@@ -195,7 +130,7 @@ int main(int argc, char* argv[])
         const bool extracted =
             ArchiverRun::run({"e", archive, "-o" + out, "kelm.kelm", "-y"}, -1).succeeded &&
             ArchiverRun::run({"x", archive, "-o" + out + "/media", "-x!kelm.kelm", "-y"}, -1).succeeded;
-        extracts.append(elapsed(timer));
+        extracts.append(elapsedMs(timer));
         if (!packed || !extracted) {
             std::fprintf(stderr, "reference run failed\n");
             return 1;

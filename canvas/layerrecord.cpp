@@ -295,10 +295,12 @@ bool decodePicture(const QByteArray& png, QImage& value)
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || !isPlausiblePictureSize(size))
         return false;
-    const QImage picture = reader.read();
+    QImage picture = reader.read();
     if (picture.isNull())
         return false;
-    value = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // In place: the decoded picture is not shared, so no second full-size copy is made.
+    picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+    value = std::move(picture);
     return true;
 }
 

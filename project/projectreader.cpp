@@ -13,7 +13,6 @@
 #include <QtConcurrent>
 #include <QtDebug>
 
-#include <atomic>
 
 namespace {
 
@@ -64,6 +63,42 @@ bool readBytes(QDataStream& stream, QByteArray& value)
     stream >> value;
     return stream.status() == QDataStream::Ok;
 }
+
+// Decodes the layers' pictures across the thread pool while the rest of the file is read. Every
+// decoding has ended once this is gone, so no layer is deleted under one.
+class PictureDecoder
+{
+public:
+    PictureDecoder() = default;
+    PictureDecoder(const PictureDecoder&) = delete;
+    PictureDecoder& operator=(const PictureDecoder&) = delete;
+    ~PictureDecoder() { finish(); }
+
+    // The layer is new and seen by nobody else until the reading is over.
+    void decode(ImageLayer* layer, QByteArray png)
+    {
+        pending.append(QtConcurrent::run([this, layer, png = std::move(png)]() mutable {
+            QImage picture;
+            if (!decodePicture(png, picture))
+                failures.fetchAndAddRelaxed(1);
+            png = QByteArray();
+            layer->image() = std::move(picture);
+        }));
+    }
+
+    // Waits for every decoding; true when all of them gave their picture.
+    bool finish()
+    {
+        for (QFuture<void>& future : pending)
+            future.waitForFinished();
+        pending.clear();
+        return failures.loadRelaxed() == 0;
+    }
+
+private:
+    QVector<QFuture<void>> pending;
+    QAtomicInt failures;
+};
 
 bool isAlphanumeric(const QString& text)
 {
@@ -187,8 +222,8 @@ bool ProjectReader::readAll(QIODevice& device, const QString& path)
         return false;
     qInfo() << "loading:" << spreadCount << "slides";
 
-    // The pictures are decoded together once every record has been read.
-    QList<QPair<ImageLayer*, QByteArray>> pictures;
+    // Pictures are decoded as they come; the layers they go to are released only after the decoder.
+    PictureDecoder decoder;
     for (quint32 k = 0; k < spreadCount; ++k) {
         spreads.append(Spread());
         Spread& spread = spreads.last();
@@ -204,7 +239,7 @@ bool ProjectReader::readAll(QIODevice& device, const QString& path)
             if (!layer)
                 return false;
             spread.layers.append(layer);
-            pictures.append(qMakePair(layer, png));
+            decoder.decode(layer, std::move(png));
             bool locked = false;
             if (version >= lockedSince && !readBool(stream, locked))
                 return false;
@@ -290,16 +325,7 @@ bool ProjectReader::readAll(QIODevice& device, const QString& path)
     if (version >= exitButtonSince && !readBool(stream, exitButton))
         return false;
 
-    // Decoding is most of the reading's work: it runs across the pool, each picture on its own.
-    std::atomic<bool> allDecoded{true};
-    QtConcurrent::blockingMap(pictures, [&allDecoded](QPair<ImageLayer*, QByteArray>& entry) {
-        QImage picture;
-        if (!decodePicture(entry.second, picture))
-            allDecoded = false;
-        entry.first->image() = picture;
-        entry.second = QByteArray();
-    });
-    if (!allDecoded) {
+    if (!decoder.finish()) {
         qWarning() << "a layer picture does not decode";
         return false;
     }

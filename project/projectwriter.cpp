@@ -34,12 +34,55 @@ QByteArray encodedPicture(const ProjectSnapshot::Layer* layer)
     return stream.status() == QDataStream::Ok ? bytes : QByteArray();
 }
 
-// So many pictures are encoded at a time: enough to keep every thread busy, few enough that the
-// encoded files do not pile up in memory.
-int batchSize()
+// Encodes the layers' pictures across the thread pool ahead of the writing, and hands them out in
+// file order. At most a few per thread are encoded and not yet written, so the encoded files do not
+// pile up in memory, and the threads never wait for a whole batch to be written.
+class PictureEncoder
 {
-    return qMax(4, QThreadPool::globalInstance()->maxThreadCount() * 4);
-}
+public:
+    explicit PictureEncoder(QList<const ProjectSnapshot::Layer*> layers)
+        : order(std::move(layers)), pending(order.size()),
+          ahead(qMax(4, QThreadPool::globalInstance()->maxThreadCount() * 3))
+    {
+        startAhead();
+    }
+
+    // Every started encoding ends before the snapshot it reads goes.
+    ~PictureEncoder()
+    {
+        for (QFuture<QByteArray>& future : pending)
+            future.waitForFinished();
+    }
+
+    PictureEncoder(const PictureEncoder&) = delete;
+    PictureEncoder& operator=(const PictureEncoder&) = delete;
+
+    // The next layer's encoded picture; empty when it could not be encoded.
+    QByteArray next()
+    {
+        // Waiting steals the encoding into this thread when the pool has not started it yet.
+        const QByteArray bytes = pending[taken].result();
+        pending[taken] = QFuture<QByteArray>();
+        ++taken;
+        startAhead();
+        return bytes;
+    }
+
+private:
+    void startAhead()
+    {
+        while (started < order.size() && started < taken + ahead) {
+            pending[started] = QtConcurrent::run(encodedPicture, order.at(started));
+            ++started;
+        }
+    }
+
+    const QList<const ProjectSnapshot::Layer*> order;
+    QVector<QFuture<QByteArray>> pending;
+    const int ahead;
+    int started = 0;
+    int taken = 0;
+};
 
 } // namespace
 
@@ -53,6 +96,14 @@ bool writeProjectFile(const ProjectSnapshot& snapshot, const QString& path)
     QDataStream stream(&file);
     stream << QStringLiteral("Kelm file version ") + snapshot.version << snapshot.canvasSize;
 
+    // Every layer in file order, so that the pictures can be encoded ahead of the writing.
+    QList<const ProjectSnapshot::Layer*> order;
+    for (const ProjectSnapshot::Spread& spread : snapshot.spreads) {
+        for (const ProjectSnapshot::Layer& layer : spread.layers)
+            order.append(&layer);
+    }
+    PictureEncoder encoder(order);
+
     // Only the gallery pictures that can be read are counted and written.
     QList<QPair<QString, QByteArray>> gallery;
     for (const QString& galleryFile : snapshot.galleryFiles) {
@@ -64,32 +115,14 @@ bool writeProjectFile(const ProjectSnapshot& snapshot, const QString& path)
     for (const auto& entry : qAsConst(gallery))
         stream << entry.first << entry.second;
 
-    // Every layer in file order, so that the pictures can be encoded in batches ahead of writing.
-    QList<const ProjectSnapshot::Layer*> order;
-    for (const ProjectSnapshot::Spread& spread : snapshot.spreads) {
-        for (const ProjectSnapshot::Layer& layer : spread.layers)
-            order.append(&layer);
-    }
-    QList<QByteArray> encoded;
-    int encodedFrom = 0;
-    int next = 0;
     bool picturesOk = true;
-    const auto nextPicture = [&]() -> QByteArray {
-        if (next == encodedFrom + encoded.size()) {
-            encodedFrom = next;
-            encoded = QtConcurrent::blockingMapped<QList<QByteArray>>(order.mid(next, batchSize()), encodedPicture);
-        }
-        const QByteArray bytes = encoded.at(next++ - encodedFrom);
-        if (bytes.isEmpty())
-            picturesOk = false;
-        return bytes;
-    };
 
     stream << qint32(snapshot.spreads.size());
     for (const ProjectSnapshot::Spread& spread : snapshot.spreads) {
         stream << qint32(spread.layers.size());
         for (const ProjectSnapshot::Layer& layer : spread.layers) {
-            const QByteArray picture = nextPicture();
+            const QByteArray picture = encoder.next();
+            picturesOk = picturesOk && !picture.isEmpty();
             stream.writeRawData(layer.head.constData(), layer.head.size());
             stream.writeRawData(picture.constData(), picture.size());
             stream.writeRawData(layer.tail.constData(), layer.tail.size());

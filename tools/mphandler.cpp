@@ -99,13 +99,13 @@ QRect MPHandler::strokeTo(float x, float y)
     MyPaintRectangle rectangles[4] = {};
     MyPaintRectangles changed{4, rectangles};
     mypaint_surface2_end_atomic(m_surface->engineSurface2(), &changed);
-    m_surface->refreshWrittenTiles();
 
     QRect result;
     for (int i = 0; i < qMin(changed.num_rectangles, 4); ++i) {
         const MyPaintRectangle& r = rectangles[i];
         result |= QRect(r.x, r.y, r.width, r.height);
     }
+    m_surface->refreshWrittenTiles(result);
     return result;
 }
 

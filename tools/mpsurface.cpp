@@ -53,10 +53,19 @@ void MPSurface::setSize(QSize size)
         std::fprintf(stderr, "CRITICAL: unable to allocate enough memory: %zu bytes\n", bytes);
 }
 
-void MPSurface::refreshWrittenTiles()
+void MPSurface::refreshWrittenTiles(const QRect& changed)
 {
-    for (MPTile* tile : qAsConst(writtenTiles))
-        tile->updateCache();
+    for (MPTile* tile : qAsConst(writtenTiles)) {
+        const QPoint origin = tile->pos().toPoint();
+        // A pixel of margin against rounding at the edges of what the engine reports.
+        const QRect area =
+            changed.adjusted(-1, -1, 1, 1).translated(-origin) & QRect(0, 0, MPTile::size, MPTile::size);
+        // A tile written outside what the engine reports as changed is converted whole.
+        if (area.isEmpty())
+            tile->updateCache();
+        else
+            tile->updateCache(area);
+    }
     writtenTiles.clear();
 }
 
@@ -86,6 +95,8 @@ MPTile* MPSurface::tile(int column, int row)
     if (!slot) {
         slot = new MPTile;
         slot->setPos(column * MPTile::size, row * MPTile::size);
+        // A new tile has no picture yet: it is made with the pass that makes the tile.
+        writtenTiles.append(slot);
     }
     return slot;
 }

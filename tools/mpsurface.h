@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QVector>
 
@@ -46,8 +47,9 @@ struct MPSurface
     // Rebuilds the 8-bit pictures of the tiles the engine has written, once each. The handler calls
     // it after every engine pass: a pass that lays many dabs writes the same tile many times (colour
     // pick-up flushes it before every dab), and converting it at each of those would cost more than
-    // the painting.
-    void refreshWrittenTiles();
+    // the painting. Only the part inside `changed` (surface coordinates, what the engine reports as
+    // painted in the pass) is converted.
+    void refreshWrittenTiles(const QRect& changed);
     // The whole surface, QImage::Format_ARGB32_Premultiplied, transparent where no tile exists.
     QImage render() const;
 

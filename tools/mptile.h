@@ -10,6 +10,8 @@
 class MPTile : public QGraphicsItem
 {
 public:
+    MPTile(const MPTile&) = delete;
+    MPTile& operator=(const MPTile&) = delete;
     static constexpr int size = 64;
     // 16-bit values per tile: four channels per pixel.
     static constexpr int channelCount = size * size * 4;
@@ -28,14 +30,19 @@ public:
     uint16_t* pixels() { return m_pixels; }
     // Rebuilds the 8-bit picture from the buffer; a tile that was not written keeps its picture.
     void updateCache();
+    // The same for a tile written only inside `area` (tile coordinates) since its picture was last
+    // right: only that part is converted.
+    void updateCache(const QRect& area);
     bool isCacheValid() const { return m_cacheValid; }
 
     // The 8-bit picture, QImage::Format_ARGB32_Premultiplied; brought up to date first if stale.
     const QImage& image();
 
 private:
-    // The engine reads and writes the buffer in place; keep it aligned for its vector code.
-    alignas(16) uint16_t m_pixels[channelCount];
+    // The engine reads and writes the buffer in place; malloc's alignment (16 bytes) suits its
+    // vector code. Owned; zeroed when made.
+    uint16_t* m_pixels;
+    // Made at the first conversion.
     QImage m_cache;
-    bool m_cacheValid = true;
+    bool m_cacheValid = false;
 };

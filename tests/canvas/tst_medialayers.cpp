@@ -85,6 +85,7 @@ QImage paintOn(ImageLayer& layer, QSize size)
 } // namespace
 
 Q_DECLARE_METATYPE(MediaKind)
+Q_DECLARE_METATYPE(ImageLayer::CopyPurpose)
 
 class TestMediaLayers : public QObject
 {
@@ -113,6 +114,8 @@ private slots:
 
     void galleryShowsFirstPictureFitted();
     void galleryWithoutPictureShowsNoFilePicture();
+    void copiesTakeTheShownPictureWithoutReadingFiles_data();
+    void copiesTakeTheShownPictureWithoutReadingFiles();
 
     void playButtonGeometry_data();
     void playButtonGeometry();
@@ -517,6 +520,52 @@ void TestMediaLayers::playButtonDrawnUprightAndShrunkWhenPressed()
     layer->playButton()->setShown(false);
     canvas = paintOn(*layer, QSize(400, 320));
     QVERIFY(canvas.pixel(200, 160) != colour);
+}
+
+// A copy, for the history or for the clipboard, shows the picture its layer shows: taken from the
+// layer, not read again from the files the layer names (a gallery's first picture changed on disk
+// here; a video's thumbnail is no file at all). The copy's picture is its own: painting on the
+// layer afterwards leaves the copy as it was.
+void TestMediaLayers::copiesTakeTheShownPictureWithoutReadingFiles_data()
+{
+    QTest::addColumn<bool>("gallery");
+    QTest::addColumn<ImageLayer::CopyPurpose>("purpose");
+    QTest::newRow("gallery, history copy") << true << ImageLayer::CopyPurpose::History;
+    QTest::newRow("gallery, live copy") << true << ImageLayer::CopyPurpose::Live;
+    QTest::newRow("video, history copy") << false << ImageLayer::CopyPurpose::History;
+    QTest::newRow("video, live copy") << false << ImageLayer::CopyPurpose::Live;
+}
+
+void TestMediaLayers::copiesTakeTheShownPictureWithoutReadingFiles()
+{
+    QFETCH(bool, gallery);
+    QFETCH(ImageLayer::CopyPurpose, purpose);
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString path = m_pictures.filePath("copied.png");
+    QVERIFY(red.save(path));
+
+    std::unique_ptr<ImageLayer> layer;
+    if (gallery) {
+        layer = std::make_unique<GalleryLayer>(QStringList{path}, QSize(40, 30));
+        // The file now holds another picture; a copy that read it would show blue.
+        QImage blue(40, 30, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        QVERIFY(blue.save(path));
+    } else {
+        writeFile(videoFolder() + "/copied.mp4");
+        layer = std::make_unique<VideoLayer>("copied.mp4", QSize(40, 30), red, false);
+    }
+    QCOMPARE(layer->image().pixel(20, 15), buttonRed);
+
+    std::unique_ptr<ImageLayer> copy(layer->makeCopy(purpose, QSize(40, 30)));
+    QCOMPARE(copy->type(), layer->type());
+    QCOMPARE(copy->image().size(), QSize(40, 30));
+    QCOMPARE(copy->image().pixel(20, 15), buttonRed);
+    QCOMPARE(copy->image().pixel(0, 0), buttonRed);
+
+    layer->image().fill(Qt::green);
+    QCOMPARE(copy->image().pixel(20, 15), buttonRed);
 }
 
 QTEST_MAIN(TestMediaLayers)

@@ -5,7 +5,10 @@
 #include "bookfixture.h"
 #include "projectreader.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QJSEngine>
+#include <QtEndian>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -84,6 +87,56 @@ QStringList bookState(Book& book)
     return state;
 }
 
+// A book of several spreads with many layers, more than are encoded or decoded at a time, each with
+// its own picture of its own size, so that pictures finished out of order would land in the wrong
+// layer or the wrong place in the file.
+constexpr int kManySpreads = 3;
+constexpr int kManyLayers = 40;
+
+QImage manyPicture(int index)
+{
+    return patterned(QSize(16 + (index * 37) % 240, 12 + (index * 53) % 170), index);
+}
+
+QRectF manyRect(int index)
+{
+    return QRectF(index % 50, index / 50, 10 + index, 20);
+}
+
+// The picture as the record holds it: a PNG file as Qt's own PNG writer gives it.
+QByteArray pngOf(const QImage& picture)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.write(picture);
+    return png;
+}
+
+// The many-layer book laid out by hand; `pictureAt` gets where each picture's PNG file begins.
+QByteArray manyLayerFile(QList<int>* pictureAt = nullptr)
+{
+    ProjectBytes file;
+    file.header(QStringLiteral("1.6.0"));
+    file.size(1280, 720).i32(0).i32(kManySpreads);
+    for (int spread = 0; spread < kManySpreads; ++spread) {
+        file.i32(kManyLayers);
+        for (int j = 0; j < kManyLayers; ++j) {
+            const int index = spread * kManyLayers + j;
+            const QRectF rect = manyRect(index);
+            file.i32(0).rectF(rect.x(), rect.y(), rect.width(), rect.height()).f64(0).i32(1);
+            if (pictureAt)
+                pictureAt->append(file.data().size());
+            file.bytes(pngOf(manyPicture(index)));
+            file.layerEnd(false);
+        }
+        file.plainSpreadEnd(32);
+    }
+    file.boolean(false).boolean(false);
+    return file.data();
+}
+
 } // namespace
 
 class TestProjectFile : public QObject
@@ -110,6 +163,9 @@ private slots:
     void specialFilesAreRefusedAtOnce();
     void hostileFilesLeaveTheBookAsItWas_data();
     void hostileFilesLeaveTheBookAsItWas();
+    void manyPicturesKeepTheirPlaces();
+    void faultyLatePictureLeavesTheBookAsItWas_data();
+    void faultyLatePictureLeavesTheBookAsItWas();
 
 private:
     QTemporaryDir sources;
@@ -717,6 +773,88 @@ void TestProjectFile::hostileFilesLeaveTheBookAsItWas()
     QCOMPARE(bookState(b), before);
     QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outsideBefore);
     QCOMPARE(filesIn(tmpRoot()), rootBefore);
+}
+
+void TestProjectFile::manyPicturesKeepTheirPlaces()
+{
+    Book b;
+    b.grow(kManySpreads);
+    for (int spread = 0; spread < kManySpreads; ++spread) {
+        QList<ImageLayer*> layers;
+        for (int j = 0; j < kManyLayers; ++j) {
+            const int index = spread * kManyLayers + j;
+            layers << placed(new ImageLayer(QImage()), manyRect(index), manyPicture(index));
+        }
+        b.fill(spread, layers);
+    }
+    const QByteArray bytes = written(b.model);
+    QCOMPARE(bytes.size(), manyLayerFile().size());
+    QVERIFY(bytes == manyLayerFile());
+
+    // Read back into another book: every layer has its own picture, in its own place.
+    const QString path = sources.filePath("many.kelm");
+    QVERIFY(writeFile(path, bytes));
+    Book read;
+    QVERIFY(read.model.loadFromFile(LocalUrl::fromPath(path)));
+    QCOMPARE(read.model.rowCount(), kManySpreads);
+    for (int spread = 0; spread < kManySpreads; ++spread) {
+        // The reader leaves every spread off the canvas.
+        const QList<QPointer<ImageLayer>> layers = read.model.slideList().at(spread).layers;
+        QCOMPARE(layers.size(), kManyLayers);
+        for (int j = 0; j < kManyLayers; ++j) {
+            const int index = spread * kManyLayers + j;
+            QVERIFY2(layers.at(j) && layers.at(j)->image() == manyPicture(index), qPrintable(QString::number(index)));
+            QCOMPARE(layers.at(j)->rect(), manyRect(index));
+        }
+    }
+}
+
+void TestProjectFile::faultyLatePictureLeavesTheBookAsItWas_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QList<int> pictureAt;
+    const QByteArray good = manyLayerFile(&pictureAt);
+    // A picture late in the file, read while the earlier ones are still being decoded.
+    const int late = pictureAt.at(kManySpreads * kManyLayers - 3);
+    // Its chunks after the 8-byte signature: IHDR (4 length, 4 type, 13 data, 4 CRC), then the data.
+    const int firstData = late + 8 + 25;
+
+    QByteArray longChunk = good;
+    qToBigEndian<quint32>(quint32(good.size()), longChunk.data() + firstData);
+    QTest::newRow("a chunk longer than the file") << longChunk;
+    QTest::newRow("the file cut inside a chunk") << good.left(firstData + 20);
+    QTest::newRow("the file cut between chunks") << good.left(firstData);
+
+    QByteArray garbled = good;
+    // The data chunk's length stays, so the record still ends where it should; its content is no
+    // longer a compressed picture.
+    for (int i = firstData + 8; i < firstData + 8 + 16; ++i)
+        garbled[i] = char(0x5A);
+    QTest::newRow("compressed data that does not decode") << garbled;
+
+    QByteArray notPng = good;
+    notPng[late + 1] = 'X';
+    QTest::newRow("no PNG signature") << notPng;
+}
+
+void TestProjectFile::faultyLatePictureLeavesTheBookAsItWas()
+{
+    QFETCH(QByteArray, file);
+    const QString path = sources.filePath("faulty.kelm");
+    QVERIFY(writeFile(path, file));
+
+    Book b;
+    b.grow(2);
+    b.fill(1, {placed(new ImageLayer(QImage()), QRectF(1, 2, 30, 20), patterned(QSize(30, 20), 9))});
+    const QStringList before = bookState(b);
+    const QStringList rootBefore = filesIn(tmpRoot());
+
+    QSignalSpy reset(&b.model, &QAbstractItemModel::modelReset);
+    QCOMPARE(b.model.loadFromFile(LocalUrl::fromPath(path)), false);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(bookState(b), before);
+    QCOMPARE(filesIn(tmpRoot()), rootBefore);
+    QCOMPARE(b.layersOf(1).first()->image(), patterned(QSize(30, 20), 9));
 }
 
 QTEST_MAIN(TestProjectFile)

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <dlfcn.h>
 #include <mypaint-brush.h>
@@ -165,6 +166,8 @@ private slots:
     void tileCacheConversion();
     void paintingAtTileCornerMakesThatTile();
     void strokeRectanglesCoverEveryChange();
+    void shownTilesMatchTheirBuffersAfterEveryEvent_data();
+    void shownTilesMatchTheirBuffersAfterEveryEvent();
     void clearSurfaceRemovesEveryTile();
     void setSurfaceSizeGrowsAndKeepsPaint();
     void onlyTheFirstHundredTilesArePainted();
@@ -443,6 +446,42 @@ void TestBrushEngine::strokeRectanglesCoverEveryChange()
     // Events that paint nothing must not spoil the rectangles of the events after them.
     QVERIFY(emptyEvents > 0);
     QVERIFY(paintingEventsAfterAnEmptyOne > 0);
+}
+
+// After every event each tile's picture is what its buffer holds, however the engine wrote it
+// (smudging brushes read tiles back, sprays scatter dabs over several tiles): compared with a tile
+// converted whole from a copy of the same buffer.
+void TestBrushEngine::shownTilesMatchTheirBuffersAfterEveryEvent_data()
+{
+    QTest::addColumn<QString>("resource");
+    for (const QString& file : brushFiles())
+        QTest::addRow("%s", qPrintable(file)) << ":/" + file;
+}
+
+void TestBrushEngine::shownTilesMatchTheirBuffersAfterEveryEvent()
+{
+    QFETCH(QString, resource);
+    MPHandler handler(QSize(300, 200));
+    handler.loadBrush(readResource(resource));
+    handler.setBrushColor(QColor(30, 120, 200));
+    handler.setBrushValue(radiusSetting, std::log(6.0f));
+    handler.startStroke();
+    int compared = 0;
+    for (const QPointF& p : wave(20, 280, 100, 40)) {
+        handler.strokeTo(float(p.x()), float(p.y()));
+        for (MPTile* tile : handler.surface().tiles) {
+            MPTile whole;
+            std::memcpy(whole.beginWrite(), tile->pixels(), sizeof(uint16_t) * MPTile::channelCount);
+            whole.updateCache();
+            QVERIFY(tile->isCacheValid());
+            if (tile->image() != whole.image())
+                QFAIL(qPrintable(QStringLiteral("tile at (%1, %2) shows other pixels than it holds")
+                                     .arg(tile->pos().x())
+                                     .arg(tile->pos().y())));
+            ++compared;
+        }
+    }
+    QVERIFY(compared > 0);
 }
 
 void TestBrushEngine::clearSurfaceRemovesEveryTile()
