@@ -122,15 +122,7 @@ public:
     int page() { return reader()->property("currentPage").toInt(); }
     bool locked() { return reader()->property("isLock").toBool(); }
     bool busy() { return scene->item<QObject>(QStringLiteral("busyPopup"))->property("opened").toBool(); }
-    int activeRow()
-    {
-        const QList<Slide>& slides = model()->slideList();
-        for (int i = 0; i < slides.size(); ++i) {
-            if (slides.at(i).active)
-                return i;
-        }
-        return -1;
-    }
+    int activeRow() { return BookFixture::activeRow(*model()); }
     // Window point of a canvas point.
     QPoint onCanvas(QPointF p) { return canvas()->mapToScene(p).toPoint(); }
 
