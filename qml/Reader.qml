@@ -217,7 +217,9 @@ Item {
     function playFlipSound() {
         // random() may give exactly 0, which would pick no sound at all.
         var index = Math.max(0, Math.ceil(Math.random() * 4) - 1)
+        // A fresh source every time: replaying a stopped resource stream fails to start.
         pageAudio.stop()
+        pageAudio.source = ""
         pageAudio.source = flipSounds[index]
         pageAudio.play()
     }

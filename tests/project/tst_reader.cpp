@@ -55,6 +55,10 @@ void TestReader::forwardFromTheLastSpreadShowsTheBackCover()
     QTRY_COMPARE(middleRow(QStringLiteral("reader_page1")), (QStringList{"white", "L1", "black", "R1", "white"}));
     navigate(QStringLiteral("readerNaviForward"), 2);
     QVERIFY(scene->item(QStringLiteral("readerNaviForward"))->isEnabled());
+    // Every turn played a flip sound from the resources, the second one too.
+    QObject* flipSound = reader()->findChild<QObject*>(QStringLiteral("readerFlipSound"));
+    QVERIFY(flipSound->property("source").toString().startsWith(QLatin1String("qrc:/files/sound/Flipping_sound_")));
+    QCOMPARE(flipSound->property("error").toInt(), 0);
 
     // The lock outlives the end of the turn by 100 ms: still set when the sheet lands, and the
     // buttons stay disabled meanwhile.
