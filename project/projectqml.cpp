@@ -3,6 +3,7 @@
 #include "localurlqml.h"
 #include "slidemodel.h"
 #include "pagegeometry.h"
+#include "readerpagetexture.h"
 
 #include <QtQml>
 
@@ -14,4 +15,8 @@ void registerProjectQmlTypes()
                                           });
     qmlRegisterType<SlideModel>("SlideModel", 1, 0, "SlideModel");
     qmlRegisterType<PageGeometry>("Vesk", 1, 0, "PageGeometry");
+    qmlRegisterType<ReaderPageTexture>("Vesk", 1, 0, "ReaderPageTexture");
+    // The reader hides its Scene3D between page turns; a hidden Scene3D must stop preparing frames,
+    // or Qt 3D waits for a render that never comes. Read once, before the first 3-D frame.
+    qputenv("QT3D_SCENE3D_STOP_RENDER_HIDDEN", "1");
 }

@@ -757,10 +757,23 @@ Item {
         }
     }
 
-    Item {
+    Reader {
         id: reader
         z: readerZLevel
-        visible: false
+    }
+    // The read-only reader of a book given on the command line; the busy popup stays until it opens.
+    Connections {
+        target: main_window
+        function onLoadReader() {
+            reader.onlyReadMode = true
+            left_menu.isShow = false
+            runReaderTimer.start()
+        }
+    }
+    Timer {
+        id: runReaderTimer
+        interval: 500
+        onTriggered: reader.open()
     }
 
     PreviewPlayer { id: previewPlayer }

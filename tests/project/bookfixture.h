@@ -85,6 +85,17 @@ public:
     }
 };
 
+// The row of the spread on the canvas, -1 when none is active.
+inline int activeRow(const SlideModel& model)
+{
+    const QList<Slide>& slides = model.slideList();
+    for (int i = 0; i < slides.size(); ++i) {
+        if (slides.at(i).active)
+            return i;
+    }
+    return -1;
+}
+
 // A model bound to its canvas, started the way the page panel starts it: spread id 1, active, last.
 struct Book
 {

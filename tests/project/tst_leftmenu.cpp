@@ -59,15 +59,7 @@ private:
             list << slide.id;
         return list;
     }
-    int activeRow()
-    {
-        const QList<Slide>& slides = model()->slideList();
-        for (int i = 0; i < slides.size(); ++i) {
-            if (slides.at(i).active)
-                return i;
-        }
-        return -1;
-    }
+    int activeRow() { return BookFixture::activeRow(*model()); }
     void addSpreads(int n)
     {
         for (int i = 0; i < n; ++i) {

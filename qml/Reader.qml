@@ -1,0 +1,635 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.12
+import QtQuick.Window 2.15 as QQW
+import QtQuick.Scene3D 2.15
+import QtMultimedia 5.15
+import Qt3D.Core 2.15
+import Qt3D.Render 2.15
+import Qt3D.Extras 2.15
+import SlideModel 1.0
+import LocalUrl 1.0
+import Vesk 1.0
+
+// The book in 3-D: the open spread as two pages, and while a page turns, a sheet curling over the
+// spine. The pages are pictures of the canvas, which shows the spread being read; the layer buttons
+// keep working on them. A Scene3D on screen renders every frame even when nothing in it changes, so
+// it is shown only while a page turns; between turns the flat pages are the canvas's own halves,
+// taken from the canvas (which then no longer draws in its own place) only when it changes.
+Item {
+    id: reader
+    objectName: "reader"
+
+    property int currentPage: 0
+    readonly property int pageCount: left_menu.slidesCount
+    readonly property bool isFirstPage: currentPage === 0
+    readonly property bool isSecondPage: currentPage === 1
+    readonly property bool isPenultimatePage: currentPage === pageCount - 1
+    readonly property bool isEndPage: currentPage === pageCount
+    property bool hasSound: false
+    property bool onlyReadMode: false
+    property bool isLeftAnimation: false
+    property bool isLock: false
+    readonly property int startX: Math.floor(width / 1920 * 960)
+    readonly property int startY: Math.floor(height / 1080 * 130)
+    readonly property int pageWidth: Math.floor(page_area.width / 2)
+    readonly property int pageHeight: Math.floor(page_area.height)
+
+    property bool leftPageVisible: false
+    property bool rightPageVisible: true
+    property bool sidesVisible: false
+    // A side is turning or being dragged: the sides are ticked once per rendered frame.
+    readonly property bool sidesMoving: forward_geometry.pageState !== PageGeometry.Idle
+                                        || back_geometry.pageState !== PageGeometry.Idle
+    property real tickPhase: 0
+
+    readonly property var flipSounds: ["qrc:/files/sound/Flipping_sound_1.mp3", "qrc:/files/sound/Flipping_sound_2.mp3",
+        "qrc:/files/sound/Flipping_sound_3.mp3", "qrc:/files/sound/Flipping_sound_4.mp3"]
+
+    function open() {
+        if (onlyReadMode)
+            reader.opacity = 1
+        else
+            main_window.loading_popup.open()
+
+        left_menu.setActiveSlide(0)
+        left_menu.isReaderMode = true
+        left_menu.isShow = false
+        paint_canvas.isReaderMode = true
+        paint_canvas.update()
+        paint_canvas.selectLayersByRect(Qt.rect(0, 0, 0, 0), false)
+
+        initGeometries()
+        for (var i = 0; i < pageImages.length; ++i) {
+            pageImages[i].canvas = paint_canvas
+            pageImages[i].scheduleUpdate()
+        }
+        left_material.pageImage.live = true
+        right_material.pageImage.live = true
+        sidesVisible = false
+
+        currentPage = left_menu.activeSlideArrayId
+        rightPageVisible = !isEndPage
+        leftPageVisible = !isFirstPage
+        checkSound()
+
+        if (onlyReadMode)
+            editor_button.opacity = 0
+        else
+            reader.opacity = 1
+        popup_close_timer.start()
+    }
+
+    function close() {
+        left_menu.isReaderMode = false
+        left_menu.isShow = left_menu.isLocked
+        paint_canvas.isReaderMode = false
+        paint_canvas.update()
+        soundPlayer.stop()
+        for (var i = 0; i < pageImages.length; ++i) {
+            pageImages[i].live = false
+            pageImages[i].canvas = null
+        }
+        if (!onlyReadMode)
+            reader.opacity = 0
+    }
+
+    function exit(closeApp) {
+        if (closeApp) {
+            main_window.loading_popup.open()
+            close()
+            quit_timer.start()
+        } else {
+            exit_dialog.message.text = "Закрыть программу?"
+            exit_dialog.open()
+        }
+    }
+
+    // Screen positions map directly onto the scene's page coordinates, y pointing up.
+    function convertToWorldCoordinate(mousePosition) {
+        return Qt.vector3d(mousePosition.x, scene.height - mousePosition.y, 0)
+    }
+
+    function startManualAnimation(mousePosition) {
+        if (forward_geometry.pageState !== PageGeometry.Idle || isLock)
+            return
+        var toLeft = mousePosition.x < scene.width / 2
+        if ((toLeft && isFirstPage) || (!toLeft && isEndPage))
+            return
+        forward_geometry.setStartPosition(toLeft)
+        back_geometry.setStartPosition(toLeft)
+        var world = convertToWorldCoordinate(mousePosition)
+        var point = Qt.vector2d(world.x, world.y)
+        if (!forward_geometry.checkMousePosition(point))
+            return
+
+        isLeftAnimation = toLeft
+        beginTurn()
+        turnTo(toLeft ? currentPage - 1 : currentPage + 1)
+        forward_geometry.mousePressed(point)
+        back_geometry.mousePressed(point)
+        playFlipSound()
+    }
+
+    function startAutoAnimation(pageIndex) {
+        if (isLock || pageIndex === currentPage)
+            return
+        isLeftAnimation = pageIndex < currentPage
+        forward_geometry.setStartPosition(isLeftAnimation)
+        back_geometry.setStartPosition(isLeftAnimation)
+        beginTurn()
+        turnTo(pageIndex)
+        forward_geometry.startAutoAnimation(isLeftAnimation)
+        back_geometry.startAutoAnimation(isLeftAnimation)
+        playFlipSound()
+    }
+
+    function endAnimation(flipIsSuccess) {
+        if (flipIsSuccess) {
+            if (isLeftAnimation) {
+                rightPageVisible = !isEndPage
+                right_material.pageImage.scheduleUpdate()
+            } else {
+                leftPageVisible = !isFirstPage
+                left_material.pageImage.scheduleUpdate()
+            }
+        } else if (isLeftAnimation) {
+            currentPage += 1
+            activateCurrent()
+            if (isSecondPage)
+                leftPageVisible = true
+            left_material.pageImage.scheduleUpdate()
+        } else {
+            currentPage -= 1
+            activateCurrent()
+            if (isPenultimatePage)
+                rightPageVisible = true
+            right_material.pageImage.scheduleUpdate()
+        }
+        left_material.pageImage.live = true
+        right_material.pageImage.live = true
+        forward_material.pageImage.scheduleUpdate()
+        back_material.pageImage.scheduleUpdate()
+        checkSound()
+        unlock_timer.start()
+    }
+
+    function checkSound() {
+        var model = left_menu.slideModel
+        var row = model.index(left_menu.activeSlideArrayId, 0)
+        hasSound = model.data(row, SlideModel.HasSoundRole) === true
+        if (hasSound) {
+            soundPlayer.source = ""
+            soundPlayer.source = LocalUrl.fromPath(model.data(row, SlideModel.SoundPath))
+        }
+    }
+
+    // The sheet and the pages freeze; the sides come up.
+    function beginTurn() {
+        soundPlayer.stop()
+        isLock = true
+        left_material.pageImage.live = false
+        right_material.pageImage.live = false
+        sidesVisible = true
+    }
+
+    // The canvas shows the spread of `page` (the covers at the end page); the page beneath the sheet
+    // shows it at once, the sheet keeps the old half on one face and takes the new one on the other.
+    function turnTo(page) {
+        currentPage = page
+        activateCurrent()
+        if (isLeftAnimation) {
+            if (isFirstPage)
+                leftPageVisible = false
+            forward_material.pageImage.scheduleUpdate()
+            left_material.pageImage.scheduleUpdate()
+        } else {
+            if (isEndPage)
+                rightPageVisible = false
+            back_material.pageImage.scheduleUpdate()
+            right_material.pageImage.scheduleUpdate()
+        }
+    }
+
+    function activateCurrent() {
+        left_menu.setActiveSlide(isEndPage ? 0 : currentPage)
+    }
+
+    function playFlipSound() {
+        // random() may give exactly 0, which would pick no sound at all.
+        var index = Math.max(0, Math.ceil(Math.random() * 4) - 1)
+        // A fresh source every time: replaying a stopped resource stream fails to start.
+        pageAudio.stop()
+        pageAudio.source = ""
+        pageAudio.source = flipSounds[index]
+        pageAudio.play()
+    }
+
+    function initGeometries() {
+        var rightArea = Qt.rect(startX, startY, pageWidth, pageHeight)
+        left_geometry.init("leftPageGeometry", Qt.rect(startX - pageWidth + 1, startY, pageWidth, pageHeight))
+        right_geometry.init("rightPageGeometry", rightArea)
+        forward_geometry.init("forwardSideGeometry", rightArea)
+        back_geometry.init("backSideGeometry", rightArea)
+    }
+
+    function updateTopMenu() {
+        top_menu.showButtons(left_menu.isShow && !pathSingleton.exitBtnEnabled)
+    }
+
+    property var pageImages: [left_material.pageImage, right_material.pageImage, forward_material.pageImage,
+        back_material.pageImage]
+
+    anchors.fill: parent
+    opacity: 0
+    visible: opacity > 0
+
+    // One tick per rendered frame, and only while a side moves.
+    NumberAnimation on tickPhase {
+        running: reader.sidesMoving && reader.visible
+        from: 0
+        to: 1
+        duration: 1000
+        loops: Animation.Infinite
+    }
+    onTickPhaseChanged: {
+        forward_geometry.tick()
+        back_geometry.tick()
+    }
+
+    Connections {
+        target: left_menu
+        function onIsShowChanged() { reader.updateTopMenu() }
+    }
+    Connections {
+        target: pathSingleton
+        function onExitBtnEnabledChanged() { reader.updateTopMenu() }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        z: 0
+        color: "white"
+    }
+
+    Image {
+        anchors.fill: parent
+        z: 1
+        fillMode: Image.PreserveAspectCrop
+        source: back_image.source
+        visible: source != ""
+    }
+
+    // The flat pages between turns.
+    Repeater {
+        model: 2
+        ShaderEffectSource {
+            // The reader fills the editor screen, the page area's parent.
+            objectName: index === 0 ? "leftFlatPage" : "rightFlatPage"
+            x: page_area.x + index * width
+            y: page_area.y
+            z: 2
+            width: paint_canvas.width / 2
+            height: paint_canvas.height
+            visible: reader.visible && !reader.sidesVisible
+                     && (index === 0 ? reader.leftPageVisible : reader.rightPageVisible)
+            sourceItem: reader.visible ? paint_canvas : null
+            sourceRect: Qt.rect(index * width, 0, width, height)
+            hideSource: reader.visible
+        }
+    }
+
+    Scene3D {
+        id: scene
+        objectName: "readerScene"
+        anchors.fill: parent
+        z: 2
+        visible: reader.visible && reader.sidesVisible
+
+        Entity {
+            components: [
+                RenderSettings {
+                    renderPolicy: RenderSettings.OnDemand
+                    activeFrameGraph: ForwardRenderer {
+                        clearColor: "transparent"
+                        camera: Camera {
+                            projectionType: CameraLens.PerspectiveProjection
+                            fieldOfView: 60
+                            aspectRatio: scene.width / Math.max(1, scene.height)
+                            nearPlane: 100
+                            farPlane: 5000
+                            position: Qt.vector3d(reader.startX, reader.startY + reader.pageHeight / 2,
+                                                  2 * reader.pageHeight / Math.tan(fieldOfView * Math.PI / 180))
+                            viewCenter: Qt.vector3d(reader.startX, reader.startY + reader.pageHeight / 2, 0)
+                            upVector: Qt.vector3d(0, 1, 0)
+                        }
+                    }
+                }
+            ]
+
+            Entity {
+                components: [
+                    DirectionalLight {
+                        id: light
+                        worldDirection: Qt.vector3d(0, 0, -1)
+                    },
+                    Transform {
+                        translation: Qt.vector3d(reader.startX, reader.startY + reader.pageHeight / 2, 1200)
+                    }
+                ]
+            }
+
+            Entity {
+                objectName: "leftPage"
+                enabled: reader.leftPageVisible
+                components: [
+                    Transform { translation: Qt.vector3d(reader.startX - reader.pageWidth + 1, reader.startY, 0) },
+                    GeometryRenderer { geometry: PageGeometry { id: left_geometry } },
+                    PageMaterial {
+                        id: left_material
+                        positionU: 0
+                        lightDirection: light.worldDirection
+                    }
+                ]
+            }
+
+            Entity {
+                objectName: "rightPage"
+                enabled: reader.rightPageVisible
+                components: [
+                    Transform { translation: Qt.vector3d(reader.startX, reader.startY, 0) },
+                    GeometryRenderer { geometry: PageGeometry { id: right_geometry } },
+                    PageMaterial {
+                        id: right_material
+                        positionU: 0.5
+                        lightDirection: light.worldDirection
+                    }
+                ]
+            }
+
+            Entity {
+                objectName: "forwardSide"
+                enabled: reader.sidesVisible
+                components: [
+                    Transform { translation: Qt.vector3d(reader.startX, reader.startY, 0.01) },
+                    GeometryRenderer {
+                        geometry: PageGeometry {
+                            id: forward_geometry
+                            objectName: "forwardSideGeometry"
+                            onPageFliped: reader.endAnimation(flipIsSuccess)
+                        }
+                    },
+                    PageMaterial {
+                        id: forward_material
+                        positionU: 0.5
+                        cullMode: CullFace.Back
+                        lightDirection: light.worldDirection
+                    }
+                ]
+            }
+
+            Entity {
+                objectName: "backSide"
+                enabled: reader.sidesVisible
+                components: [
+                    Transform { translation: Qt.vector3d(reader.startX, reader.startY, 0.01) },
+                    GeometryRenderer {
+                        geometry: PageGeometry {
+                            id: back_geometry
+                            objectName: "backSideGeometry"
+                        }
+                    },
+                    PageMaterial {
+                        id: back_material
+                        positionU: 1.5
+                        cullMode: CullFace.Front
+                        lightDirection: light.worldDirection
+                    }
+                ]
+            }
+        }
+    }
+
+    // Layer buttons on the pages, and presses held 50 ms that turn a page by hand.
+    MouseArea {
+        id: reader_mouse
+        objectName: "readerMouseArea"
+
+        property int pressedId: -1
+        property rect buttonRect
+
+        function canvasPoint(x, y) {
+            return mapToItem(paint_canvas, x, y)
+        }
+        function inside(p) {
+            return p.x >= buttonRect.x && p.x < buttonRect.x + buttonRect.width
+                    && p.y >= buttonRect.y && p.y < buttonRect.y + buttonRect.height
+        }
+        function worldPoint(x, y) {
+            var world = reader.convertToWorldCoordinate(Qt.point(x, y))
+            return Qt.vector2d(world.x, world.y)
+        }
+
+        anchors.fill: parent
+        z: 2
+
+        onPressed: {
+            if (left_menu.isShow)
+                left_menu.isShow = false
+            var p = canvasPoint(mouse.x, mouse.y)
+            pressedId = paint_canvas.getPressedPlayButtonId(p.x, p.y)
+            if (pressedId === -1)
+                pressedId = paint_canvas.getPressedAnimationId(p.x, p.y)
+            if (pressedId === -1) {
+                hold_timer.start()
+                return
+            }
+            buttonRect = paint_canvas.getPlayButtonRect(pressedId)
+            paint_canvas.pressPlayButton(pressedId, true)
+            click_timer.start()
+            soundPlayer.stop()
+        }
+        onPositionChanged: {
+            if (forward_geometry.pageState !== PageGeometry.Idle) {
+                var world = worldPoint(mouse.x, mouse.y)
+                forward_geometry.mouseDragged(world)
+                back_geometry.mouseDragged(world)
+            } else if (pressedId !== -1) {
+                paint_canvas.pressPlayButton(pressedId, inside(canvasPoint(mouse.x, mouse.y)))
+            }
+        }
+        onReleased: {
+            hold_timer.stop()
+            if (pressedId !== -1) {
+                var id = pressedId
+                pressedId = -1
+                paint_canvas.pressPlayButton(id, false)
+                paint_canvas.pressAnimation(id, false, click_timer.running)
+                click_timer.stop()
+                if (inside(canvasPoint(mouse.x, mouse.y)))
+                    paint_canvas.pressLayerButton(id)
+                return
+            }
+            forward_geometry.mouseReleased()
+            back_geometry.mouseReleased()
+        }
+        onCanceled: {
+            hold_timer.stop()
+            click_timer.stop()
+            if (pressedId !== -1) {
+                paint_canvas.pressPlayButton(pressedId, false)
+                paint_canvas.pressAnimation(pressedId, false, false)
+                pressedId = -1
+            }
+            // A sheet in the hand falls where it lies rather than staying lifted.
+            forward_geometry.mouseReleased()
+            back_geometry.mouseReleased()
+        }
+
+        Timer {
+            id: click_timer
+            interval: 200
+            onTriggered: {
+                if (reader_mouse.pressedId !== -1)
+                    paint_canvas.pressAnimation(reader_mouse.pressedId, true, false)
+            }
+        }
+        Timer {
+            id: hold_timer
+            interval: 50
+            onTriggered: {
+                if (reader_mouse.pressed)
+                    reader.startManualAnimation(Qt.point(reader_mouse.mouseX, reader_mouse.mouseY))
+            }
+        }
+    }
+
+    TopMenu {
+        id: top_menu
+        objectName: "readerTopMenu"
+        z: 3
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: getScaledValue(10)
+        onMinimized: {
+            soundPlayer.stop()
+            QQW.Window.window.showMinimized()
+        }
+        onExitAction: reader.exit(false)
+    }
+
+    UIButton {
+        id: editor_button
+        objectName: "readerEditorButton"
+        z: 3
+        scale_factor: getScaledValue(80) / 64
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: getScaledValue(20)
+        enabled: !reader.onlyReadMode
+        button_body.icon.source: "qrc:/files/editor_btn.svg"
+        onClicked: reader.close()
+    }
+
+    Row {
+        id: navigation
+        objectName: "readerNavigation"
+        z: 3
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: getScaledValue(15)
+        spacing: getScaledValue(30)
+        enabled: !reader.isLock
+
+        UIButtonText {
+            objectName: "readerNaviSound"
+            scale_factor: getScaledValue(64) / 64
+            visible: enabled
+            enabled: reader.hasSound && !reader.isEndPage && !reader.isLock
+            button_text.text: "Озвучка"
+            button_body.icon.source: "qrc:/files/btn_sound.svg"
+            onClicked: {
+                if (soundPlayer.playbackState === Audio.PlayingState)
+                    soundPlayer.pause()
+                else
+                    soundPlayer.play()
+            }
+        }
+        UIButtonText {
+            objectName: "readerNaviHome"
+            scale_factor: getScaledValue(64) / 64
+            enabled: !reader.isFirstPage
+            opacity: enabled && navigation.enabled ? 1 : 0.5
+            button_text.text: "Главная"
+            button_body.icon.source: "qrc:/files/navi_home.svg"
+            onClicked: Qt.callLater(reader.startAutoAnimation, 0)
+        }
+        UIButtonText {
+            objectName: "readerNaviBack"
+            scale_factor: getScaledValue(64) / 64
+            enabled: !reader.isFirstPage
+            opacity: enabled && navigation.enabled ? 1 : 0.5
+            button_text.text: "Назад"
+            button_body.icon.source: "qrc:/files/navi_back.svg"
+            onClicked: Qt.callLater(reader.startAutoAnimation, reader.currentPage - 1)
+        }
+        UIButtonText {
+            objectName: "readerNaviForward"
+            scale_factor: getScaledValue(64) / 64
+            enabled: !reader.isEndPage
+            opacity: enabled && navigation.enabled ? 1 : 0.5
+            button_text.text: "Вперед"
+            button_body.icon.source: "qrc:/files/navi_forward.svg"
+            onClicked: Qt.callLater(reader.startAutoAnimation, reader.currentPage + 1)
+        }
+    }
+
+    UIButton {
+        objectName: "readerExitButton"
+        z: 3
+        scale_factor: getScaledValue(100) / 64
+        anchors.top: parent.top
+        anchors.topMargin: getScaledValue(48)
+        anchors.right: parent.right
+        anchors.rightMargin: getScaledValue(54)
+        visible: pathSingleton.exitBtnEnabled
+        button_body.icon.source: "qrc:/files/eternal_close_btn.svg"
+        onClicked: reader.exit(reader.onlyReadMode)
+    }
+
+    DialogWindow {
+        id: exit_dialog
+        objectName: "readerExitDialog"
+        parent: Overlay.overlay
+        onAccepted: reader.exit(true)
+    }
+
+    Audio {
+        id: soundPlayer
+        objectName: "readerNarration"
+        volume: 1
+    }
+    Audio {
+        id: pageAudio
+        objectName: "readerFlipSound"
+        volume: 1
+    }
+
+    Timer {
+        id: popup_close_timer
+        interval: 5
+        onTriggered: main_window.loading_popup.close()
+    }
+    Timer {
+        id: unlock_timer
+        interval: 100
+        onTriggered: {
+            reader.sidesVisible = false
+            reader.isLock = false
+        }
+    }
+    Timer {
+        id: quit_timer
+        interval: 1000
+        onTriggered: Qt.quit()
+    }
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+// The reader in a real window over the real canvas, page panel, book model and video player, and
+// the helpers its tests share. Every spread is painted with one colour per half and a black band
+// along the spine edge of each half, so a grab tells which half of which spread shows where, and
+// which way round.
+
+#include "bookfixture.h"
+#include "canvasqml.h"
+#include "pagegeometry.h"
+#include "projectqml.h"
+#include "quickscene.h"
+
+#include <QPainter>
+#include <QtTest>
+
+using namespace BookFixture;
+
+namespace ReaderColours {
+
+
+// Half colours: spread s has kHalf[2s] on its left half and kHalf[2s + 1] on its right half.
+inline const char* const kHalfName[] = {"L0", "R0", "L1", "R1", "L2", "R2"};
+inline const QColor kHalf[] = {QColor(220, 30, 30), QColor(30, 200, 30), QColor(30, 30, 220),
+                        QColor(220, 220, 30), QColor(220, 30, 220), QColor(30, 200, 200)};
+
+inline QImage spreadPicture(QSize size, int spread)
+{
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    const int half = size.width() / 2;
+    const int band = half / 10;
+    QPainter painter(&picture);
+    painter.fillRect(0, 0, half, size.height(), kHalf[2 * spread]);
+    painter.fillRect(half, 0, size.width() - half, size.height(), kHalf[2 * spread + 1]);
+    painter.fillRect(half - band, 0, 2 * band, size.height(), Qt::black);
+    return picture;
+}
+
+// "white", "black", a half's name, or "?" for anything in between (edges, shading seams).
+inline QString classify(QColor c)
+{
+    const int top = qMax(c.red(), qMax(c.green(), c.blue()));
+    const int low = qMin(c.red(), qMin(c.green(), c.blue()));
+    if (top < 50)
+        return QStringLiteral("black");
+    if (low > 225)
+        return QStringLiteral("white");
+    // Lighting scales the channels together; which channels are high tells the colour.
+    const bool r = c.red() > top / 2, g = c.green() > top / 2, b = c.blue() > top / 2;
+    if (top - low < top / 3)
+        return QStringLiteral("?");
+    for (int i = 0; i < 6; ++i) {
+        const QColor k = kHalf[i];
+        if (r == (k.red() > 110) && g == (k.green() > 110) && b == (k.blue() > 110))
+            return QString::fromLatin1(kHalfName[i]);
+    }
+    return QStringLiteral("?");
+}
+
+// The colours along one window row, left to right, each run of at least 6 pixels once.
+inline QStringList runs(const QImage& image, int y, int fromX, int toX)
+{
+    QStringList list;
+    QString current;
+    int length = 0;
+    auto flush = [&] {
+        if (length >= 6 && current != QLatin1String("?") && (list.isEmpty() || list.last() != current))
+            list << current;
+    };
+    for (int x = fromX; x < toX; ++x) {
+        const QString label = classify(image.pixelColor(x, y));
+        if (label == current) {
+            ++length;
+            continue;
+        }
+        flush();
+        current = label;
+        length = 1;
+    }
+    flush();
+    return list;
+}
+
+} // namespace ReaderColours
+
+
+class ReaderRig
+{
+public:
+    static void registerTypes()
+    {
+        registerCanvasQmlTypes();
+        registerProjectQmlTypes();
+    }
+
+    void load()
+    {
+        clearTree();
+        scene = new QuickScene;
+        scene->context()->setContextProperty(QStringLiteral("pathSingleton"), PathSingleton::instance());
+        scene->context()->setContextProperty(QStringLiteral("initialFileToOpen"), QUrl());
+        QVERIFY(scene->load(QStringLiteral("ReaderScene.qml")));
+        QVERIFY(reader() && panel() && model() && canvas());
+        QVERIFY(side("forwardSideGeometry") && side("backSideGeometry"));
+    }
+
+    void unload()
+    {
+        delete scene;
+        scene = nullptr;
+        paths()->usedMediaFiles().clear();
+    }
+
+    QQuickItem* reader() { return scene->item(QStringLiteral("reader")); }
+    QQuickItem* panel() { return scene->item(QStringLiteral("leftMenu")); }
+    PaintCanvas* canvas() { return scene->item<PaintCanvas>(QStringLiteral("canvas")); }
+    SlideModel* model() { return qobject_cast<SlideModel*>(panel()->property("slideModel").value<QObject*>()); }
+    // The 3-D scene's nodes hang below the Scene3D's root entity, not below the items.
+    QObject* sceneRoot() { return scene->item(QStringLiteral("readerScene"))->property("entity").value<QObject*>(); }
+    PageGeometry* side(const char* name) { return sceneRoot()->findChild<PageGeometry*>(QString::fromLatin1(name)); }
+    QObject* entity(const char* name) { return sceneRoot()->findChild<QObject*>(QString::fromLatin1(name)); }
+    int page() { return reader()->property("currentPage").toInt(); }
+    bool locked() { return reader()->property("isLock").toBool(); }
+    bool busy() { return scene->item<QObject>(QStringLiteral("busyPopup"))->property("opened").toBool(); }
+    int activeRow() { return BookFixture::activeRow(*model()); }
+    // Window point of a canvas point.
+    QPoint onCanvas(QPointF p) { return canvas()->mapToScene(p).toPoint(); }
+
+    // From `fromX` (past the page panel when it shows) to the right.
+    QStringList middleRow(const QString& shot, int fromX = 200)
+    {
+        return ReaderColours::runs(scene->screenshot(shot), 540, fromX, 1720);
+    }
+
+
+    // A book of `count` spreads, each holding its coloured picture as its one layer.
+    void makeBook(int count)
+    {
+        for (int row = 1; row < count; ++row)
+            QMetaObject::invokeMethod(panel(), "addNewSlide");
+        QCOMPARE(model()->rowCount(), count);
+        const QSize size(int(canvas()->width()), int(canvas()->height()));
+        for (int row = 0; row < count; ++row) {
+            QMetaObject::invokeMethod(panel(), "setActiveSlide", Q_ARG(QVariant, row));
+            QCOMPARE(activeRow(), row);
+            auto* layer = placed(new ImageLayer(size), QRectF(QPointF(0, 0), size), ReaderColours::spreadPicture(size, row));
+            QList<QPointer<ImageLayer>> list{layer};
+            const Slide& slide = model()->slideList().at(row);
+            canvas()->loadSlide(list, slide.backgroundUrl, slide.id, slide.backgroundId);
+        }
+    }
+    void openReader()
+    {
+        QMetaObject::invokeMethod(reader(), "open");
+        QTRY_VERIFY(reader()->isVisible());
+        QTRY_VERIFY(!busy());
+    }
+    // Turns with a navigation button and waits until the turn has ended.
+    void navigate(const QString& button, int expectedPage)
+    {
+        QQuickItem* item = scene->item(button);
+        QVERIFY(item && item->isEnabled());
+        scene->click(item);
+        QTRY_VERIFY(locked());
+        QTRY_VERIFY_WITH_TIMEOUT(!locked(), 10000);
+        QCOMPARE(page(), expectedPage);
+    }
+
+    QuickScene* scene = nullptr;
+};

@@ -1,0 +1,184 @@
+#include "readerrig.h"
+#include "videolayer.h"
+
+#include <QProcess>
+
+// The 3-D reader in a real window: the layer buttons on its pages, a spread's narration, and what
+// the turning sheet shows on each face in both directions.
+
+class TestReaderPages : public QObject, private ReaderRig
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { load(); }
+    void cleanup() { unload(); }
+    void playButtonOnAPage_data();
+    void playButtonOnAPage();
+    void narrationPlays();
+    void sheetFacesShowTheirHalves_data();
+    void sheetFacesShowTheirHalves();
+
+private:
+    QTemporaryDir work;
+    QString narrationFile;
+};
+
+void TestReaderPages::initTestCase()
+{
+    registerTypes();
+    QVERIFY(work.isValid());
+    narrationFile = work.filePath(QStringLiteral("narration.wav"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("sine=frequency=440:duration=3"), narrationFile});
+    QVERIFY(ffmpeg.waitForFinished(30000));
+    QCOMPARE(ffmpeg.exitCode(), 0);
+}
+void TestReaderPages::playButtonOnAPage_data()
+{
+    QTest::addColumn<bool>("slideOut");
+    QTest::newRow("released inside") << false;
+    QTest::newRow("slid out before the release") << true;
+}
+void TestReaderPages::playButtonOnAPage()
+{
+    QFETCH(bool, slideOut);
+    makeBook(2);
+    // A video layer on the right page of spread 1, above its picture.
+    const QString video = videoFolder() + QStringLiteral("/clip.mp4");
+    QVERIFY(writeFile(video, QByteArray("not played here")));
+    auto* layer = new VideoLayer(QStringLiteral("clip.mp4"), QImage());
+    layer->setRect(QRectF(700, 200, 320, 180));
+    layer->setShown(true);
+    canvas()->layers().append(layer);
+    const int id = canvas()->layers().size() - 1;
+    QMetaObject::invokeMethod(panel(), "setActiveSlide", Q_ARG(QVariant, 0));
+
+    openReader();
+    navigate(QStringLiteral("readerNaviForward"), 1);
+    QQuickItem* player = scene->item(QStringLiteral("videoPlayer"));
+    QCOMPARE(player->opacity(), 0.0);
+
+    const QRectF button = canvas()->getPlayButtonRect(id);
+    QVERIFY(!button.isEmpty());
+    const QPoint centre = onCanvas(button.center());
+    QTest::mousePress(&scene->view, Qt::LeftButton, {}, centre);
+    QTest::qWait(120);
+    // A press on a button never starts a turn.
+    QCOMPARE(side("forwardSideGeometry")->pageState(), PageGeometry::Idle);
+    QVERIFY(!locked());
+    QPoint release = centre;
+    if (slideOut) {
+        release = onCanvas(button.bottomRight() + QPointF(60, 60));
+        for (int i = 1; i <= 5; ++i)
+            QTest::mouseMove(&scene->view, centre + (release - centre) * i / 5, 10);
+    }
+    QTest::mouseRelease(&scene->view, Qt::LeftButton, {}, release);
+
+    if (slideOut) {
+        QTest::qWait(300);
+        QCOMPARE(player->opacity(), 0.0);
+        QCOMPARE(player->property("layerId").toInt(), -1);
+    } else {
+        QTRY_COMPARE(player->opacity(), 1.0);
+        QCOMPARE(player->property("layerId").toInt(), id);
+        QCOMPARE(player->property("videoLink").toString(), video);
+    }
+    QCOMPARE(page(), 1);
+    QCOMPARE(side("forwardSideGeometry")->pageState(), PageGeometry::Idle);
+}
+void TestReaderPages::narrationPlays()
+{
+    makeBook(2);
+    model()->setSound(LocalUrl::fromPath(narrationFile));
+    QMetaObject::invokeMethod(panel(), "setActiveSlide", Q_ARG(QVariant, 0));
+    openReader();
+    QQuickItem* soundButton = scene->item(QStringLiteral("readerNaviSound"));
+    // The covers carry no narration.
+    QVERIFY(!reader()->property("hasSound").toBool());
+    QVERIFY(!soundButton->isVisible());
+
+    navigate(QStringLiteral("readerNaviForward"), 1);
+    QVERIFY(reader()->property("hasSound").toBool());
+    QTRY_VERIFY(soundButton->isVisible());
+    QObject* narration = reader()->findChild<QObject*>(QStringLiteral("readerNarration"));
+    QVERIFY(narration);
+    QVERIFY(narration->property("source").toUrl().isLocalFile());
+    scene->click(soundButton);
+    QTRY_VERIFY_WITH_TIMEOUT(narration->property("position").toLongLong() > 300, 10000);
+
+    // A turn stops it.
+    navigate(QStringLiteral("readerNaviBack"), 0);
+    QCOMPARE(narration->property("playbackState").toInt(), 0);
+}
+void TestReaderPages::sheetFacesShowTheirHalves_data()
+{
+    QTest::addColumn<int>("startPage");
+    QTest::addColumn<int>("pressX");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QStringList>("early");
+    QTest::addColumn<QStringList>("late");
+    QTest::addColumn<int>("endPage");
+
+    // Right turn 1 → 2. At 70° the sheet's front shows spread 1's right half (its band at the
+    // spine), the page beneath spread 2's right half; at 160° its back shows spread 2's left half,
+    // mirrored so that its band lies at the spine again.
+    QTest::newRow("right turn") << 1 << 1400 << -1 << QStringList{"white", "L1", "black", "R1", "R2", "white"}
+                                << QStringList{"white", "L2", "black", "R2", "white"} << 2;
+    // Left turn 2 → 1, mirrored: the back face of the lifted sheet shows spread 2's left half, the
+    // page beneath spread 1's left half; late, the front shows spread 1's right half.
+    QTest::newRow("left turn") << 2 << 520 << 1 << QStringList{"white", "L1", "L2", "black", "R2", "white"}
+                               << QStringList{"white", "L1", "black", "R1", "white"} << 1;
+}
+void TestReaderPages::sheetFacesShowTheirHalves()
+{
+    QFETCH(int, startPage);
+    QFETCH(int, pressX);
+    QFETCH(int, direction);
+    QFETCH(QStringList, early);
+    QFETCH(QStringList, late);
+    QFETCH(int, endPage);
+    makeBook(3);
+    openReader();
+    for (int p = 1; p <= startPage; ++p)
+        navigate(QStringLiteral("readerNaviForward"), p);
+
+    PageGeometry* forward = side("forwardSideGeometry");
+    const int width = int(forward->core().pageWidth());
+    auto dragTo = [&](QPoint from, QPoint to) {
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(&scene->view, from + (to - from) * i / 10, 10);
+        QTest::qWait(200);
+    };
+    // The free edge follows the pointer: angle = 180 × (1 − edge ÷ width).
+    const QPoint press(pressX, 540);
+    const QPoint at70 = press + QPoint(direction * (width * 70 / 180), 0);
+    const QPoint at160 = press + QPoint(direction * (width * 160 / 180), 0);
+    QTest::mousePress(&scene->view, Qt::LeftButton, {}, press);
+    QTRY_COMPARE(forward->pageState(), PageGeometry::Flip);
+    dragTo(press, at70);
+    QVERIFY2(qAbs(forward->core().turnAngle() - 70) < 2, qPrintable(QString::number(forward->core().turnAngle())));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    QTRY_COMPARE(middleRow(QStringLiteral("reader_") + tag + QStringLiteral("_70")), early);
+
+    dragTo(at70, at160);
+    QVERIFY2(qAbs(forward->core().turnAngle() - 160) < 2, qPrintable(QString::number(forward->core().turnAngle())));
+    QTRY_COMPARE(middleRow(QStringLiteral("reader_") + tag + QStringLiteral("_160")), late);
+
+    // Released past 90° the sheet lands on the other side.
+    QSignalSpy flipped(forward, &PageGeometry::pageFliped);
+    QTest::mouseRelease(&scene->view, Qt::LeftButton, {}, at160);
+    QTRY_COMPARE_WITH_TIMEOUT(flipped.count(), 1, 10000);
+    QCOMPARE(flipped.at(0).at(0).toBool(), true);
+    QTRY_VERIFY(!locked());
+    QCOMPARE(page(), endPage);
+    const QStringList landed = endPage == 1 ? QStringList{"white", "L1", "black", "R1", "white"}
+                                            : QStringList{"white", "L2", "black", "R2", "white"};
+    QTRY_COMPARE(middleRow(QStringLiteral("reader_") + tag + QStringLiteral("_landed")), landed);
+}
+
+QTEST_MAIN(TestReaderPages)
+#include "tst_readerpages.moc"
