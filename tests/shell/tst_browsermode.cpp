@@ -158,6 +158,11 @@ void TestBrowserMode::cleanupTestCase()
 
 void TestBrowserMode::init()
 {
+    // Changing the window flags makes a new native window: wait until it takes input again.
+    shell->window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowExposed(shell->window));
+    QVERIFY(QTest::qWaitForWindowActive(shell->window));
+    QTest::qWait(300);
     loadSpread();
     QTRY_COMPARE(shell->item("layerTransform")->opacity(), 0.0);
 }
@@ -225,7 +230,7 @@ void TestBrowserMode::galleryAndVideoButtonsOpenTheirViewers()
 {
     pressAndRelease(QPointF(300, 250), QPointF(302, 251));
     QTRY_VERIFY(shell->eval("gallery_viewer.visible").toBool());
-    QCOMPARE(shell->eval("gallery_viewer.images").toStringList(), galleryFiles);
+    QCOMPARE(shell->eval("gallery_viewer.images.join('|')").toString(), galleryFiles.join('|'));
     QTRY_COMPARE(shell->eval("gallery_viewer.opacity").toDouble(), 0.98);
     QTest::qWait(400);
     const QImage viewer = shell->window->grabWindow();
@@ -289,21 +294,31 @@ void TestBrowserMode::linkButtonOpensTheKioskBrowser()
     FlagRecorder recorder(shell.get(), manager);
     QSignalSpy closed(manager, &BrowsersManager::browserClosed);
     const int logStart = logText().size();
+    const QPoint pagePoint = ShellWindow::scenePoint(shell->item("pageArea"), QPointF(1100, 780));
+    const QColor pageBefore(shell->window->grabWindow().pixel(pagePoint));
 
+    QSignalSpy sent(canvas(), &PaintCanvas::openBrowserAndSendLink);
     pressAndRelease(QPointF(550, 562), QPointF(551, 563));
+    QTRY_COMPARE(sent.count(), 1);
+    QCOMPARE(sent.first().first().toString(), webLink);
     QList<qint64> pids;
     QTRY_VERIFY_WITH_TIMEOUT(!(pids = browserProcesses("-kiosk")).isEmpty(), 20000);
     QCOMPARE(pids.size(), 1);
-    // The link is one argument, last, after the kiosk switch.
+    // The link is one argument, right after the kiosk switch (the launcher script moves the "--"
+    // switches behind the others).
     const QStringList args = arguments(pids.first());
-    QCOMPARE(args.last(), webLink);
-    QCOMPARE(args.at(args.size() - 2), QString("-kiosk"));
+    const int kiosk = args.indexOf(QStringLiteral("-kiosk"));
+    QVERIFY(kiosk >= 0);
+    QCOMPARE(args.value(kiosk + 1), webLink);
 
     QTRY_VERIFY_WITH_TIMEOUT(shell->eval("browserMode").toBool(), 30000);
     QObject* controller = shell->byId("browserController");
     auto* controllerWindow = qobject_cast<QQuickWindow*>(controller);
     QVERIFY(controllerWindow);
     QTRY_VERIFY(controllerWindow->isVisible());
+    // Over the top menu's close button, in the screen's top right corner.
+    QVERIFY2(controllerWindow->x() > 1700 && controllerWindow->y() < 60,
+             qPrintable(QString("%1, %2").arg(controllerWindow->x()).arg(controllerWindow->y())));
     QCOMPARE(shell->window->color().alpha(), 0);
     QVERIFY(!shell->item("pageArea")->isVisible());
     QVERIFY(!shell->item("rightMenu")->isVisible());
@@ -351,8 +366,7 @@ void TestBrowserMode::linkButtonOpensTheKioskBrowser()
     QCOMPARE(handler.urls, QList<QUrl>());
     const QImage back = shell->window->grabWindow();
     back.save(grabPath(QStringLiteral("browsermode_back_%1.png").arg(ending)));
-    QCOMPARE(QColor(back.pixel(ShellWindow::scenePoint(shell->item("pageArea"), QPointF(1100, 780)))),
-             QColor(Qt::white));
+    QCOMPARE(QColor(back.pixel(pagePoint)), pageBefore);
 }
 
 int main(int argc, char** argv)
