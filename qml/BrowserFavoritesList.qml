@@ -28,12 +28,10 @@ Rectangle {
         selectedIndex = -1
     }
 
-    // Only web pages go out to the system's browser.
+    // Only web pages go out to the system's browser; the manager checks the address.
     function openPage(url) {
-        if (!/^https?:\/\//i.test(url))
-            return
-        Window.window.showMinimized()
-        Qt.openUrlExternally(url)
+        if (browserManager.openWithSystemBrowser(url))
+            Window.window.showMinimized()
     }
 
     Component.onCompleted: {

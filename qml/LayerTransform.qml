@@ -212,6 +212,7 @@ Rectangle {
                 finishPress()
         }
         onCanceled: finishPress()
+        onDoubleClicked: layer_transform.canvas.selectedLayersDoubleClick()
 
         function finishPress() {
             layer_transform.canvas.endTransform()

@@ -6,11 +6,13 @@ import QtQuick.Layouts 1.3
 import QtQuick.VirtualKeyboard 2.1
 import QtQuick.VirtualKeyboard.Settings 2.1
 import Qt.labs.settings 1.0
+import Qt.labs.platform 1.1 as Platform
 import QtMultimedia 5.15
 import PaintCanvas 1.0
 import ShapeAI 1.0
 import PageRuler 1.0
 import SlideModel 1.0
+import LocalUrl 1.0
 
 // The editor screen: page area with the canvas, the menus and bars around it, every panel and
 // window of the program, the shortcuts and the start and exit flows.
@@ -45,6 +47,7 @@ Item {
 
     // Hides the interface so that the desktop shows through (kiosk browser, desktop cut-out).
     function hideAll() {
+        left_menu.isShow = false
         right_menu.isShow = false
         back_image.visible = false
         page_area.visible = false
@@ -69,7 +72,29 @@ Item {
         right_menu.visible = true
         readModeBtn.visible = true
         navi_layout.visible = true
+        left_menu.visible = true
+        if (left_menu.isLocked && !paint_canvas.isReaderMode)
+            left_menu.isShow = true
         main_window.color = "#FFFFFFFF"
+    }
+
+    function prepareAppToCloseBrowser() {
+        browserController.opacity = 0
+        showAll()
+    }
+
+    // The desktop cut-out: the interface steps aside and the cut-out window opens over the desktop.
+    function startCutting() {
+        scissors_window.isWhiteBoardMode = false
+        hideAll()
+        scissors_window.show()
+    }
+
+    function exitAction() {
+        if (screenRecorder.isRecording)
+            notification.show("Для выхода из программы необходимо остановить запись экрана!")
+        else
+            askToQuit()
     }
 
     function askToQuit() {
@@ -100,6 +125,21 @@ Item {
         update_window.checkTimer.start()
     }
 
+    // The read-only reader of a file given on the command line: the page panel stays away and the
+    // busy popup stays up until the reader has the book.
+    Connections {
+        target: main_window
+        function onLoadReader() {
+            left_menu.isShow = false
+        }
+    }
+
+    // A kiosk browser must not outlive the editor screen that covers it.
+    Component.onDestruction: {
+        if (browserMode)
+            browserManager.killBrowserProcess()
+    }
+
     Settings {
         property alias gridEnabled: paint_canvas.gridEnabled
         property alias numberingDisplay: paint_canvas.numberingDisplay
@@ -127,6 +167,14 @@ Item {
         anchors.fill: parent
         fillMode: Image.PreserveAspectCrop
         visible: source != ""
+    }
+    // Emptied first, so the same address loads again (the picture behind it may have changed).
+    Connections {
+        target: left_menu.slideModel
+        function onBackgroundUrlChanged(backgroundUrl) {
+            back_image.source = ""
+            back_image.source = backgroundUrl
+        }
     }
 
     Item {
@@ -172,6 +220,22 @@ Item {
                 main_window.loading_popup.close()
                 notification.show(copyError)
             }
+            onBackgroundErrored: notification.show(error)
+
+            // Drawing mode puts the page panel and the right menu away; selection mode brings
+            // back what is locked open.
+            onSelectionModeChanged: {
+                if (!mode) {
+                    left_menu.isShow = false
+                    if (right_menu.isShow)
+                        right_menu.toggleState()
+                } else {
+                    if (left_menu.isLocked && !reader.visible)
+                        left_menu.isShow = true
+                    if (right_menu.isLocked && !right_menu.isShow)
+                        right_menu.toggleState()
+                }
+            }
 
             onLayersSelected: {
                 layer_transform.setRect(bbox)
@@ -179,7 +243,16 @@ Item {
             }
 
             PageRuler {
+                id: page_ruler
                 objectName: "pageruler"
+                rulerEnabled: ruler.visible
+            }
+            Connections {
+                target: ruler
+                function onRulerMoved() {
+                    page_ruler.rulerStart = Qt.point(ruler.x, ruler.y)
+                    page_ruler.rulerEnd = ruler.mapToItem(null, ruler.width, 0)
+                }
             }
 
             SelectionRect {
@@ -404,7 +477,7 @@ Item {
             soundPlayer.stop()
             main_window.showMinimized()
         }
-        onExitAction: main_screen.askToQuit()
+        onExitAction: main_screen.exitAction()
     }
 
     Connections {
@@ -471,6 +544,24 @@ Item {
             case "btn_printer": printerWorkerQml.show(); break
             case "btn_show_gallery": image_gallery.show(); break
             case "btn_background": background_selector.show(right_menu.getBackgroundButtonRect()); break
+            case "btn_scissors": main_screen.startCutting(); break
+            case "btn_video":
+                // Set at each opening: the binding's value is not the dialog's folder yet when the
+                // dialog first builds its window.
+                video_dialog.folder = video_dialog.shortcuts.desktop
+                video_dialog.open()
+                break
+            }
+        }
+
+        FileDialog {
+            id: video_dialog
+            objectName: "videoDialog"
+            title: "Выберите файл видео"
+            nameFilters: ["Video files (*.avi *.mp4 *.mpeg *.mkv *.mov)"]
+            onAccepted: {
+                main_window.loading_popup.open()
+                paint_canvas.addVideo(fileUrl)
             }
         }
     }
@@ -495,7 +586,53 @@ Item {
         }
     }
 
-    Item { id: browserController }
+    OutsiderBrowserController {
+        id: browserController
+        objectName: "browserController"
+        anchorItem: top_menu
+        onDeferredСloseBrowser: {
+            main_screen.prepareAppToCloseBrowser()
+            close_browser_timer.start()
+        }
+    }
+    Timer {
+        id: close_browser_timer
+        interval: 400
+        onTriggered: browserManager.closeBrowser()
+    }
+
+    // The kiosk browser's life: the loader screen stays on top while it starts, lets every input
+    // through to it while it shows, and takes both flags back when it is gone.
+    Connections {
+        target: browserManager
+        function onBrowserCalled() {
+            main_window.flags |= Qt.WindowStaysOnTopHint
+        }
+        function onBrowserOpened() {
+            console.debug("browser opened")
+            // Placed now: the top menu has its final place only once the screen is laid out.
+            var corner = top_menu.mapToGlobal(0, 0)
+            browserController.x = Math.round(corner.x + top_menu.width - 1.2 * browserController.buttonSize)
+            browserController.y = Math.round(corner.y)
+            main_screen.browserMode = true
+            main_screen.hideAll()
+            main_window.flags |= Qt.WindowTransparentForInput
+            browserController.show()
+        }
+        function onBrowserNotFounded() {
+            main_screen.prepareAppToCloseBrowser()
+        }
+        function onBrowserClosed() {
+            if (main_screen.browserMode) {
+                console.debug("browser closed")
+                main_screen.browserMode = false
+                main_window.flags &= ~Qt.WindowTransparentForInput
+            }
+            // Also after a browser that never showed a window: the stay-on-top flag came with
+            // the call, and a screen pinned on top would cover every other program.
+            main_window.flags &= ~Qt.WindowStaysOnTopHint
+        }
+    }
 
     CopyPasteLayersMenu {
         id: copy_paste_layers_menu
@@ -526,8 +663,10 @@ Item {
             button_body.icon.source: soundPlayer.hasSound ? "qrc:/files/btn_sound.svg"
                                                           : "qrc:/files/btn_sound_disabled.svg"
             onClicked: {
-                if (!soundPlayer.hasSound)
+                if (!soundPlayer.hasSound) {
+                    soundWorkerQml.show()
                     return
+                }
                 if (soundPlayer.playbackState === Audio.PlayingState)
                     soundPlayer.pause()
                 else
@@ -540,6 +679,7 @@ Item {
             visible: left_menu.activeSlideArrayId > 0
             button_text.text: "Главная"
             button_body.icon.source: "qrc:/files/navi_home.svg"
+            onClicked: left_menu.setActiveSlide(0)
         }
         UIButtonText {
             objectName: "naviBack"
@@ -547,6 +687,7 @@ Item {
             visible: left_menu.activeSlideArrayId > 0
             button_text.text: "Назад"
             button_body.icon.source: "qrc:/files/navi_back.svg"
+            onClicked: left_menu.setActiveSlide(left_menu.activeSlideArrayId - 1)
         }
         UIButtonText {
             objectName: "naviForward"
@@ -554,13 +695,24 @@ Item {
             visible: !navi_layout.lastSpread
             button_text.text: "Вперед"
             button_body.icon.source: "qrc:/files/navi_forward.svg"
+            onClicked: left_menu.setActiveSlide(left_menu.activeSlideArrayId + 1)
         }
         UIButtonText {
+            id: navi_add
             objectName: "naviAdd"
             scale_factor: global_scale
             visible: navi_layout.lastSpread
             button_text.text: "Добавить"
             button_body.icon.source: "qrc:/files/navi_add.svg"
+            onClicked: left_menu.addNewSlide()
+            // The preview of the spread being left is taken while it is still on the canvas.
+            Connections {
+                target: navi_add.mouse_area
+                function onPressed() {
+                    if (!left_menu.isShow)
+                        left_menu.updatePreview()
+                }
+            }
         }
     }
 
@@ -653,7 +805,12 @@ Item {
             objectName: "palette"
             onActiveToolChanged: paint_canvas.setActiveTool(activeTool)
         }
-        Item { id: ruler }
+        // The ruler guide: nothing in the interface shows it.
+        Item {
+            id: ruler
+            visible: false
+            signal rulerMoved()
+        }
         Item { id: compass }
     }
     ScissorsWindow {
@@ -726,6 +883,37 @@ Item {
     }
 
     UpdateWindow { id: update_window }
+
+    // The screen recorder's controls while it records; nothing in the interface starts it.
+    Platform.SystemTrayIcon {
+        id: record_tray
+        objectName: "recordTray"
+        visible: screenRecorder.isRecording
+        icon.source: screenRecorder.isPaused ? "qrc:/files/screen_rec/btn_pause_rec.svg"
+                                             : "qrc:/files/screen_rec/btn_start_rec.svg"
+        onActivated: record_menu.open()
+        menu: Platform.Menu {
+            id: record_menu
+            objectName: "recordMenu"
+            Platform.MenuItem {
+                objectName: "resumeRecordItem"
+                text: "Возобновить запись"
+                visible: screenRecorder.isPaused
+                onTriggered: screenRecorder.startRecord()
+            }
+            Platform.MenuItem {
+                objectName: "pauseRecordItem"
+                text: "Пауза"
+                visible: !screenRecorder.isPaused
+                onTriggered: screenRecorder.pauseRecord()
+            }
+            Platform.MenuItem {
+                objectName: "stopRecordItem"
+                text: "Остановить запись"
+                onTriggered: screenRecorder.stopRecord()
+            }
+        }
+    }
     QRTextWindow { id: qrTextWindow }
     LinkTextWindow { id: linkTextWindow }
     Item { id: videoTextWindow }
@@ -737,7 +925,17 @@ Item {
         }
     }
     VideoPlayer { id: videoPlayer; z: 11 }
-    Item { id: simpleWebWindow; z: 11 }
+    Item {
+        id: simpleWebWindow
+        z: 11
+        // The link of a pressed link layer; the manager itself refuses anything but a web address.
+        Connections {
+            target: paint_canvas
+            function onOpenBrowserAndSendLink(link) {
+                browserManager.openBrowser(link)
+            }
+        }
+    }
 
     Audio {
         id: soundPlayer
@@ -748,9 +946,10 @@ Item {
         function checkSound() {
             stop()
             var row = left_menu.slideModel.index(left_menu.activeSlideArrayId, 0)
-            if (left_menu.slideModel.data(row, SlideModel.HasSoundRole)) {
+            hasSound = left_menu.slideModel.data(row, SlideModel.HasSoundRole) ? true : false
+            if (hasSound) {
                 source = ""
-                source = "file:///" + left_menu.slideModel.data(row, SlideModel.SoundPath)
+                source = LocalUrl.fromPath(left_menu.slideModel.data(row, SlideModel.SoundPath))
             } else {
                 source = ""
             }
@@ -829,10 +1028,16 @@ Item {
     Shortcut {
         sequence: "Escape"
         onActivated: {
-            if (image_gallery.visible)
+            if (reader.visible) {
+                if (reader.onlyReadMode)
+                    reader.exit()
+                else
+                    reader.close()
+            } else if (image_gallery.visible) {
                 image_gallery.hide()
-            else
+            } else {
                 top_menu.exitAction()
+            }
         }
     }
 }

@@ -50,15 +50,32 @@ void BrowsersManager::openWithUrlHandler(const QString& link)
     QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));
 }
 
+// Links come from project files anyone can hand over and go on as a browser argument or to the
+// system's URL handler: only a web address passes, and a refused one is named in the log.
+QString BrowsersManager::acceptedLink(const QString& link)
+{
+    const QString outgoing = outgoingLink(link);
+    if (outgoing.isEmpty())
+        qWarning() << "BrowsersManager: refused the link" << link << "- not an http or https address";
+    return outgoing;
+}
+
+bool BrowsersManager::openWithSystemBrowser(QString link)
+{
+    const QString outgoing = acceptedLink(link);
+    if (outgoing.isEmpty())
+        return false;
+    openWithUrlHandler(outgoing);
+    return true;
+}
+
 void BrowsersManager::openBrowser(QString link)
 {
     if (m_state != 0)
         return;
-    const QString outgoing = outgoingLink(link);
-    if (outgoing.isEmpty()) {
-        qInfo() << "BrowsersManager: refused a link that is not an http or https address";
+    const QString outgoing = acceptedLink(link);
+    if (outgoing.isEmpty())
         return;
-    }
 
     const QString command = m_command.isNull() ? BrowserCommand::kioskCommand() : m_command;
     if (command.trimmed().isEmpty()) {

@@ -47,8 +47,12 @@ public:
     Q_INVOKABLE void openBrowser(QString link);
     Q_INVOKABLE void closeBrowser();
     Q_INVOKABLE void killBrowserProcess();
+    // Opens a web address with the system's URL handler (the bookmark list's pages); whether it
+    // went out.
+    Q_INVOKABLE bool openWithSystemBrowser(QString link);
 
 private:
+    static QString acceptedLink(const QString& link);
     void closeDown();
     void openWithUrlHandler(const QString& link);
     QString profileFolder() const;

@@ -1,4 +1,5 @@
 #include "browserfavorites.h"
+#include "browsersmanager.h"
 #include "owndisplay.h"
 #include "quickscene.h"
 #include "testsupport.h"
@@ -77,6 +78,8 @@ void TestWebWindow::openScene()
     m_favorites = new BrowserFavorites(m_scene->engine());
     m_scene->publish(QStringLiteral("browserFavorites"), m_favorites);
     m_scene->publish(QStringLiteral("utils"), &m_utils);
+    // Bookmarks go out through the browser manager's check of the address.
+    m_scene->publish(QStringLiteral("browserManager"), new BrowsersManager(m_scene->engine()));
     QVERIFY(m_scene->load(QStringLiteral("test/WebScene.qml"), QPoint(0, 0)));
     m_scene->view.requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(&m_scene->view));

@@ -1,0 +1,341 @@
+// A new user's first book, made with the built program under this test's X server, by real input
+// (xdotool) on a fresh home: draw on the front cover, add a red picture from the library, add a
+// spread and draw on it, save with the platform's Save keys and the real save
+// dialog, and quit with the close button. Where to press is read first from the same editor screen
+// built in this process through the program's own engine set-up (the map), which is then closed.
+//
+// The book this leaves behind (savedBook) is what a reading half reopens with -f.
+
+#include "shellwindow.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtMath>
+
+namespace {
+
+bool xdotool(const QStringList& args)
+{
+    return QProcess::execute("xdotool", args) == 0;
+}
+
+void moveTo(QPoint p)
+{
+    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+    QTest::qWait(60);
+}
+
+void clickAt(QPoint p)
+{
+    moveTo(p);
+    xdotool({"click", "1"});
+    QTest::qWait(150);
+}
+
+// A stroke in steps of about 10 pixels, as a hand on a mouse.
+void strokeAt(QPoint from, QPoint to)
+{
+    moveTo(from);
+    xdotool({"mousedown", "1"});
+    QTest::qWait(80);
+    const QPoint delta = to - from;
+    const int steps = qMax(4, qMax(qAbs(delta.x()), qAbs(delta.y())) / 10);
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = from + delta * i / steps;
+        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+        QTest::qWait(15);
+    }
+    QTest::qWait(80);
+    xdotool({"mouseup", "1"});
+    QTest::qWait(300);
+}
+
+QImage grabScreen()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+// How many pixels of the area have the colour's look: one channel high, the others low.
+int countColour(const QImage& image, QRect area, char channel)
+{
+    int count = 0;
+    area &= image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (channel == 'k') {
+                if (qMin(c.red(), qMin(c.green(), c.blue())) < 200)
+                    ++count;
+                continue;
+            }
+            const int high = channel == 'r' ? c.red() : channel == 'g' ? c.green() : c.blue();
+            const int low = channel == 'r' ? qMax(c.green(), c.blue())
+                                           : channel == 'g' ? qMax(c.red(), c.blue()) : qMax(c.red(), c.green());
+            if (high > 110 && low < 90)
+                ++count;
+        }
+    }
+    return count;
+}
+
+QPoint polar(QPoint centre, double radius, double degrees)
+{
+    const double a = qDegreesToRadians(degrees);
+    return centre + QPoint(qRound(radius * qCos(a)), -qRound(radius * qSin(a)));
+}
+
+void writeRedPicture(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QImage red(300, 200, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(folder + "/red.png"));
+}
+
+} // namespace
+
+// Screen points of the editor screen's controls, read from the map.
+struct Places
+{
+    QPoint menu, draw, blueRing, greenRing, closePalette, library, tile, addPicture, addSpread, closeApp,
+        yes;
+    QRect page;
+    QPoint coverFrom, coverTo, spreadFrom, spreadTo;
+};
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void editorHalf();
+
+private:
+    void readPlaces();
+    void drawWithPalette(QPoint ring, QPoint from, QPoint to);
+    QString logText() const;
+
+    Places at;
+    QTemporaryDir home;
+    QString savedBook;
+};
+
+void TestEndToEnd::initTestCase()
+{
+    if (QGuiApplication::platformName() != "xcb")
+        QSKIP("needs an X server (run the suite under xvfb-run)");
+    if (QStandardPaths::findExecutable("xdotool").isEmpty() || QStandardPaths::findExecutable("7z").isEmpty())
+        QSKIP("needs xdotool and 7z");
+    QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080));
+    QVERIFY(home.isValid());
+    readPlaces();
+}
+
+void TestEndToEnd::readPlaces()
+{
+    writeRedPicture(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/Веск");
+    ShellWindow map;
+    QVERIFY(map.waitReady());
+    QTRY_VERIFY(map.eval("right_menu.isShow && right_menu.isLocked").toBool());
+    QTest::qWait(1200);
+    QCOMPARE(map.window->position(), QPoint(0, 0));
+
+    at.menu = ShellWindow::scenePoint(map.item("btn_tools_menu"));
+    map.click(at.menu);
+    QTRY_VERIFY(map.eval("right_menu.tools.isShow").toBool());
+    QTest::qWait(700);
+    at.draw = ShellWindow::scenePoint(map.item("btn_palette")->childItems().first());
+    map.click(at.draw);
+    QTRY_VERIFY(map.eval("palette.visible").toBool());
+    QTest::qWait(500);
+    QQuickItem* palette = map.byId("palette") ? qobject_cast<QQuickItem*>(map.byId("palette")) : nullptr;
+    QVERIFY(palette);
+    QQuickItem* wheel = ShellWindow::findItem(palette, "colorWheel");
+    QVERIFY(wheel);
+    const QPoint centre = ShellWindow::scenePoint(wheel);
+    const double reach = wheel->width() / 2 - 6;
+    // Hue is the angle counter-clockwise from 3 o'clock: blue 240, green 120.
+    at.blueRing = polar(centre, reach, 240);
+    at.greenRing = polar(centre, reach, 120);
+    at.closePalette = ShellWindow::scenePoint(ShellWindow::findItem(palette, "closeButton"));
+
+    QQuickItem* canvas = map.item("paintCanvas");
+    at.page = QRect(canvas->mapToScene(QPointF(0, 0)).toPoint(), canvas->size().toSize());
+    // The front cover is the right half of spread 0.
+    at.coverFrom = ShellWindow::scenePoint(canvas, QPointF(700, 200));
+    at.coverTo = ShellWindow::scenePoint(canvas, QPointF(1050, 260));
+    at.spreadFrom = ShellWindow::scenePoint(canvas, QPointF(120, 150));
+    at.spreadTo = ShellWindow::scenePoint(canvas, QPointF(420, 210));
+
+    map.click(at.closePalette);
+    QTRY_VERIFY(!map.eval("palette.visible").toBool());
+    QTRY_VERIFY(map.eval("right_menu.isShow").toBool());
+    QTest::qWait(1200);
+    QQuickItem* library = map.item("btn_show_gallery");
+    at.library = ShellWindow::scenePoint(library, QPointF(library->width() / 2, library->width() / 2));
+    map.click(at.library);
+    QTRY_VERIFY(map.eval("image_gallery.visible").toBool());
+    QQuickItem* gallery = qobject_cast<QQuickItem*>(map.byId("image_gallery"));
+    QQuickItem* tile = nullptr;
+    QTRY_VERIFY((tile = ShellWindow::findItem(gallery, "tile:red.png")) != nullptr);
+    QTest::qWait(500);
+    at.tile = ShellWindow::scenePoint(tile);
+    map.click(at.tile);
+    QTRY_COMPARE(map.eval("image_gallery.selectedFileCount").toInt(), 1);
+    QTest::qWait(400);
+    at.addPicture = ShellWindow::scenePoint(ShellWindow::findItem(gallery, "addButton"));
+
+    QQuickItem* add = map.item("naviAdd");
+    at.addSpread = ShellWindow::scenePoint(add, QPointF(add->width() / 2, add->width() / 2));
+    at.closeApp = ShellWindow::scenePoint(ShellWindow::findItem(map.item("topMenu"), "closeButton"));
+    map.eval("image_gallery.hide(); left_menu.hasChanges = false; top_menu.exitAction()");
+    QObject* dialog = map.eval("top_menu.saveChangesDialog").value<QObject*>();
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    auto* content = qobject_cast<QQuickItem*>(dialog->property("contentItem").value<QObject*>());
+    at.yes = ShellWindow::scenePoint(ShellWindow::findItem(content, "yesButton"));
+    QMetaObject::invokeMethod(dialog, "close");
+}
+
+// "Меню", "Рисовать", a hue on the wheel, a stroke, the palette closed.
+void TestEndToEnd::drawWithPalette(QPoint ring, QPoint from, QPoint to)
+{
+    clickAt(at.menu);
+    QTest::qWait(800);
+    clickAt(at.draw);
+    QTest::qWait(800);
+    clickAt(ring);
+    strokeAt(from, to);
+    clickAt(at.closePalette);
+    QTest::qWait(1500);
+}
+
+QString TestEndToEnd::logText() const
+{
+    QFile log(home.path() + "/.local/share/Kelm/Pagemoor/kelm.log");
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+void TestEndToEnd::editorHalf()
+{
+    // A fresh home with a red picture in the library folder and a desktop to save to.
+    writeRedPicture(home.path() + "/Pictures/Веск");
+    QDir().mkpath(home.path() + "/Desktop");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("QT_QUICK_BACKEND");
+    env.remove("QSG_RENDER_LOOP");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+    env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
+    env.insert("XDG_CACHE_HOME", home.path() + "/.cache");
+    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(PAGEMOOR_EXECUTABLE, QStringList());
+    QVERIFY(program.waitForStarted(10000));
+    auto stop = qScopeGuard([&program] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    });
+
+    // The editor screen is up once the spine's frame line shows where the map put it.
+    const QColor frame("#9DB2B2");
+    auto spineShows = [&] {
+        const QImage image = grabScreen();
+        for (int x = at.page.center().x() - 3; x <= at.page.center().x() + 3; ++x) {
+            const QColor c = image.pixelColor(x, at.page.center().y() + 100);
+            if (qAbs(c.red() - frame.red()) < 10 && qAbs(c.green() - frame.green()) < 10 &&
+                qAbs(c.blue() - frame.blue()) < 10)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(spineShows(), 60000);
+    QTest::qWait(2500);
+    grabScreen().save(grabPath("endtoend_start.png"));
+
+    // "Меню", "Рисовать", blue on the wheel, a stroke on the front cover, the palette closed.
+    drawWithPalette(at.blueRing, at.coverFrom, at.coverTo);
+    QImage screen = grabScreen();
+    screen.save(grabPath("endtoend_blue.png"));
+    const QRect frontCover(at.page.left() + at.page.width() / 2, at.page.top(), at.page.width() / 2, at.page.height());
+    // A stroke on the front cover (its colour is not checked: see the report).
+    QVERIFY2(countColour(screen, frontCover.adjusted(4, 4, -4, -60), 'k') > 300, "no stroke on the front cover");
+
+    // "Библиотека": the red picture from the library folder, placed in the middle of the spread.
+    clickAt(at.library);
+    QTest::qWait(1500);
+    clickAt(at.tile);
+    QTest::qWait(500);
+    clickAt(at.addPicture);
+    QTest::qWait(1500);
+    screen = grabScreen();
+    screen.save(grabPath("endtoend_red.png"));
+    const QRect middle(at.page.center() - QPoint(150, 100), QSize(300, 200));
+    QVERIFY2(countColour(screen, middle.adjusted(10, 10, -10, -10), 'r') > 40000, "no red picture in the middle");
+
+    // "Добавить" a spread, and a green stroke on it.
+    clickAt(at.addSpread);
+    QTest::qWait(1500);
+    screen = grabScreen();
+    QCOMPARE(countColour(screen, at.page, 'r'), 0);
+    drawWithPalette(at.greenRing, at.spreadFrom, at.spreadTo);
+    screen = grabScreen();
+    screen.save(grabPath("endtoend_green.png"));
+    QVERIFY2(countColour(screen, at.page.adjusted(4, 4, -4, -60), 'k') > 300, "no stroke on the new spread");
+
+    // Save: the platform's Save keys, a name typed into the real save dialog.
+    clickAt(at.page.topLeft() + QPoint(at.page.width() - 30, 30));
+    QTest::qWait(300);
+    xdotool({"key", "ctrl+s"});
+    QTest::qWait(2500);
+    grabScreen().save(grabPath("endtoend_save_dialog.png"));
+    // The dialog may open in the working folder: the name is typed with its folder.
+    savedBook = home.path() + "/Desktop/mybook.kelm";
+    // Without a window manager the dialog takes the keys once pressed on: its name field.
+    clickAt(QPoint(950, 653));
+    xdotool({"type", "--delay", "30", savedBook});
+    QTest::qWait(300);
+    xdotool({"key", "Return"});
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(savedBook).isFile(), 30000);
+    // "Проект сохранен" in the toast bar at the top left.
+    QTRY_VERIFY_WITH_TIMEOUT(QColor(grabScreen().pixel(5, 5)).red() < 160, 5000);
+    grabScreen().save(grabPath("endtoend_saved.png"));
+
+    // The close button, "Закрыть программу?", "Да": the program ends with 0.
+    QTest::qWait(2500);
+    clickAt(at.closeApp);
+    QTest::qWait(800);
+    grabScreen().save(grabPath("endtoend_close_question.png"));
+    clickAt(at.yes);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    QProcess list;
+    list.start("7z", {"l", savedBook});
+    QVERIFY(list.waitForFinished(30000));
+    QCOMPARE(list.exitCode(), 0);
+    QVERIFY(QString::fromUtf8(list.readAllStandardOutput()).contains("kelm.kelm"));
+
+    const QString log = logText();
+    QVERIFY(!log.isEmpty());
+    for (const QString& line : log.split('\n'))
+        QVERIFY2(!line.contains(".qml") && !line.contains("qrc:/"), qPrintable(line));
+}
+
+int main(int argc, char** argv)
+{
+    return runShellTest<TestEndToEnd>(argc, argv);
+}
+
+#include "tst_endtoend.moc"
