@@ -125,15 +125,6 @@ Item {
         update_window.checkTimer.start()
     }
 
-    // The read-only reader of a file given on the command line: the page panel stays away and the
-    // busy popup stays up until the reader has the book.
-    Connections {
-        target: main_window
-        function onLoadReader() {
-            left_menu.isShow = false
-        }
-    }
-
     // A kiosk browser must not outlive the editor screen that covers it.
     Component.onDestruction: {
         if (browserMode)
@@ -583,6 +574,7 @@ Item {
             if (palette.visible)
                 palette.hide()
             soundPlayer.stop()
+            reader.open()
         }
     }
 
@@ -960,7 +952,8 @@ Item {
         id: reader
         z: readerZLevel
     }
-    // The read-only reader of a book given on the command line; the busy popup stays until it opens.
+    // The read-only reader of a book given on the command line: the page panel stays away and the
+    // busy popup stays up until the reader has the book.
     Connections {
         target: main_window
         function onLoadReader() {

@@ -232,7 +232,13 @@ void TestWiring::rows_data()
         << "back_image.source == 'qrc:/files/backgrounds/back1.jpg' && back_image.visible && back_image.status === Image.Ready"
         << "left_menu.slideModel.backgroundUrlChanged('')";
     QTest::newRow("loader screen loadReader")
-        << "" << "main_window.loadReader()" << "!left_menu.isShow" << "left_menu.isShow = true";
+        << "" << "main_window.loadReader()"
+        << "!left_menu.isShow && reader.onlyReadMode && paint_canvas.isReaderMode && reader.opacity === 1"
+        << "reader.close(); reader.onlyReadMode = false; reader.opacity = 0; left_menu.isShow = true";
+    QTest::newRow("reader button clicked")
+        << "palette.show()" << "readModeBtn.clicked()"
+        << "!palette.visible && !reader.onlyReadMode && paint_canvas.isReaderMode && reader.opacity === 1"
+        << "reader.close(); left_menu.isShow = true";
 
     // Kiosk browser signals, raised on the manager itself.
     QTest::newRow("browser browserCalled")
@@ -458,25 +464,16 @@ void TestWiring::escapeAndDeletePickTheirWindow()
     QMetaObject::invokeMethod(deleteQuestion, "close");
     QTRY_VERIFY(!deleteQuestion->property("visible").toBool());
 
-    // The reader is still a stand-in here: its visibility is set directly.
-    QObject* reader = shell->byId("reader");
-    reader->setProperty("visible", true);
-    const bool readerBuilt = reader->metaObject()->indexOfMethod("close()") >= 0;
-    if (!readerBuilt)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("close"));
+    run("reader.open()");
+    QTRY_VERIFY(check("reader.opacity === 1 && paint_canvas.isReaderMode"));
+    // The busy popup of the opening is modal and holds the keys until it closes.
+    QTRY_VERIFY(check("!main_window.loading_popup.visible"));
     QTest::keySequence(shell->window, QKeySequence(Qt::Key_Escape));
-    QTest::qWait(300);
+    QTRY_VERIFY(check("reader.opacity === 0 && !paint_canvas.isReaderMode"));
     QVERIFY(check("image_gallery.visible"));
     QVERIFY(probe->openQuestion().isEmpty());
     QCOMPARE(exits.count(), 0);
     QCOMPARE(quits.count(), 0);
-    if (readerBuilt)
-        QTRY_VERIFY(!reader->property("visible").toBool());
-    else
-        qmlWarnings().erase(std::remove_if(qmlWarnings().begin(), qmlWarnings().end(),
-                                           [](const QString& line) { return line.contains("close"); }),
-                            qmlWarnings().end());
-    reader->setProperty("visible", false);
 
     // Now Escape closes the library, and the next one asks to quit.
     QTest::keySequence(shell->window, QKeySequence(Qt::Key_Escape));
