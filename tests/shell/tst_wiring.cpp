@@ -618,6 +618,18 @@ void TestWiring::failedSaveBeforeQuitKeepsRunning()
     QCOMPARE(quits.count(), 0);
     QVERIFY(!shell->eval("left_menu.flagQuit").toBool());
     QVERIFY(QFileInfo(target).isDir());
+
+    // The next save, which works, keeps the program running.
+    QVERIFY(QDir(target).removeRecursively());
+    QSignalSpy saved(model, SIGNAL(projectSaved()));
+    QTest::qWait(3000);
+    QTest::keySequence(shell->window, QKeySequence(QKeySequence::Save));
+    QTRY_VERIFY_WITH_TIMEOUT(saved.count() == 1, 30000);
+    QTRY_COMPARE(shell->eval("notification.text").toString(), QString("Проект сохранен"));
+    QVERIFY(QFileInfo(target).isFile());
+    QTest::qWait(300);
+    QCOMPARE(exits.count(), 0);
+    QCOMPARE(quits.count(), 0);
 }
 
 int main(int argc, char** argv)
