@@ -4,14 +4,15 @@
 // through the same engine set-up as the program, with helpers to reach items by their QML ids and
 // to send mouse events to the window.
 
+#include "grabs.h"
 #include "qmlsetup.h"
 #include "startup.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFont>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -21,13 +22,53 @@
 
 #include <memory>
 
-// Where a test keeps its screen grabs: "grabs" in the build folder (the test's own folder is removed
-// after the run).
-inline QString grabPath(const QString& name)
+// Warnings and errors that name a QML file of the program (failed bindings, unknown names, missing
+// pictures), collected over the whole test run.
+inline QStringList& qmlWarnings()
 {
-    const QString folder = qEnvironmentVariable("PAGEMOOR_BIN_DIR", QDir::currentPath()) + "/grabs";
-    QDir().mkpath(folder);
-    return folder + '/' + name;
+    static QStringList warnings;
+    return warnings;
+}
+
+namespace shellwarnings {
+
+struct Handlers
+{
+    QtMessageHandler forwarded = nullptr; // the test framework's own handler
+    QtMessageHandler also = nullptr;      // a test's extra sink (kelm.log)
+    bool installed = false;
+};
+
+inline Handlers& handlers()
+{
+    static Handlers h;
+    return h;
+}
+
+inline void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("qrc:/")))
+        qmlWarnings().append(message);
+    if (handlers().also)
+        handlers().also(type, context, message);
+    if (handlers().forwarded)
+        handlers().forwarded(type, context, message);
+}
+
+} // namespace shellwarnings
+
+// Puts the collector in front of the test framework's handler. QtTest installs its handler when the
+// run starts, so this is done from inside the run: by the first ShellWindow, or by a test that also
+// wants every message in `also` (then before its first ShellWindow).
+inline void installQmlWarningCollector(QtMessageHandler also = nullptr)
+{
+    shellwarnings::Handlers& h = shellwarnings::handlers();
+    if (also)
+        h.also = also;
+    if (h.installed)
+        return;
+    h.installed = true;
+    h.forwarded = qInstallMessageHandler(shellwarnings::collect);
 }
 
 class ShellWindow
@@ -36,6 +77,7 @@ public:
     // `release` keeps the one-second delay before the editor screen loads.
     explicit ShellWindow(bool release = false)
     {
+        installQmlWarningCollector();
         setupQmlEngine(engine, QUrl(), Startup::loadApplicationFonts());
         engine.rootContext()->setContextProperty(QStringLiteral("RELEASE_BUILD"), release);
         started.start();
@@ -59,6 +101,25 @@ public:
             QTest::qWait(20);
         }
         return false;
+    }
+
+    // Ready for a user's input: loaded, the window active, the right menu expanded and locked as
+    // the program starts.
+    bool waitInteractive()
+    {
+        if (!waitReady())
+            return false;
+        window->requestActivate();
+        if (!QTest::qWaitForWindowActive(window))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (!eval(QStringLiteral("right_menu.isShow && right_menu.isLocked")).toBool()) {
+            if (timer.elapsed() > 5000)
+                return false;
+            QTest::qWait(20);
+        }
+        return true;
     }
 
     // Evaluates a QML expression in the editor screen's scope, where every id of main.qml is known.
@@ -92,10 +153,7 @@ public:
         return found ? found : findItem(window->contentItem(), objectName);
     }
 
-    QObject* byId(const QString& id)
-    {
-        return eval(id).value<QObject*>();
-    }
+    QObject* byId(const QString& id) { return eval(id).value<QObject*>(); }
 
     // The scene point of an item's local point; the centre when none is given.
     static QPoint scenePoint(QQuickItem* item, QPointF local = QPointF(-1, -1))
@@ -125,39 +183,17 @@ public:
     QElapsedTimer started;
 };
 
-// Warnings and errors that name a QML file of the program (failed bindings, unknown names, missing
-// pictures), collected over the whole test run.
-inline QStringList& qmlWarnings()
-{
-    static QStringList warnings;
-    return warnings;
-}
-
-inline QtMessageHandler& forwardedHandler()
-{
-    static QtMessageHandler handler = nullptr;
-    return handler;
-}
-
-inline void collectQmlWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("qrc:/")))
-        qmlWarnings().append(message);
-    if (forwardedHandler())
-        forwardedHandler()(type, context, message);
-}
-
 // Runs a shell test under the application settings the program starts with.
 template <typename Test>
 int runShellTest(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+    Startup::applyQt3DSettings();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Kelm");
     QCoreApplication::setOrganizationDomain("Kelm");
     QFont::insertSubstitution("Calibri", "Carlito");
-    forwardedHandler() = qInstallMessageHandler(collectQmlWarnings);
     Test test;
     return QTest::qExec(&test, argc, argv);
 }

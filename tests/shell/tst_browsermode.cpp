@@ -27,14 +27,6 @@ using namespace fixture;
 
 namespace {
 
-// Every message goes to kelm.log as the program writes it, then on to the test's own handler.
-QtMessageHandler testHandler = nullptr;
-void logAndForward(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    LogHandler::handleMessage(type, context, message);
-    collectQmlWarnings(type, context, message);
-}
-
 QString logText()
 {
     QFile log(LogHandler::logFilePath());
@@ -121,18 +113,14 @@ private:
 void TestBrowserMode::initTestCase()
 {
     QVERIFY(dir.isValid());
-    testHandler = qInstallMessageHandler(logAndForward);
-    forwardedHandler() = testHandler;
+    // Every message also goes to kelm.log, as the program writes it.
+    installQmlWarningCollector(LogHandler::handleMessage);
     for (const char* scheme : {"http", "https", "file", "javascript"})
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &handler, "open");
 
     shell = std::make_unique<ShellWindow>();
-    QVERIFY(shell->waitReady());
-    shell->window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(shell->window));
-    QTRY_VERIFY(shell->eval("right_menu.isShow && right_menu.isLocked").toBool());
-    probe = std::make_unique<WiringProbe>(canvas(), shell->screen);
-    shell->engine.rootContext()->setContextProperty(QStringLiteral("probe"), probe.get());
+    QVERIFY(shell->waitInteractive());
+    probe = WiringProbe::attach(*shell);
     manager = shell->engine.rootContext()->contextProperty("browserManager").value<BrowsersManager*>();
     QVERIFY(manager);
     manager->setBrowserCommand(testCommand);
@@ -371,14 +359,7 @@ void TestBrowserMode::linkButtonOpensTheKioskBrowser()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Kelm");
-    QCoreApplication::setOrganizationDomain("Kelm");
-    QFont::insertSubstitution("Calibri", "Carlito");
-    TestBrowserMode test;
-    return QTest::qExec(&test, argc, argv);
+    return runShellTest<TestBrowserMode>(argc, argv);
 }
 
 #include "tst_browsermode.moc"

@@ -4,8 +4,10 @@
 // dialog, and quit with the close button. Where to press is read first from the same editor screen
 // built in this process through the program's own engine set-up (the map), which is then closed.
 //
-// The book this leaves behind (savedBook) is what a reading half reopens with -f.
+// The reading half starts the program again with -f and that book: the read-only reader shows the
+// front cover, turns to the added spread and asks before it quits.
 
+#include "programrun.h"
 #include "shellwindow.h"
 
 #include <QDirIterator>
@@ -17,24 +19,6 @@
 #include <QtMath>
 
 namespace {
-
-bool xdotool(const QStringList& args)
-{
-    return QProcess::execute("xdotool", args) == 0;
-}
-
-void moveTo(QPoint p)
-{
-    xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
-    QTest::qWait(60);
-}
-
-void clickAt(QPoint p)
-{
-    moveTo(p);
-    xdotool({"click", "1"});
-    QTest::qWait(150);
-}
 
 // A stroke in steps of about 10 pixels, as a hand on a mouse.
 void strokeAt(QPoint from, QPoint to)
@@ -54,11 +38,6 @@ void strokeAt(QPoint from, QPoint to)
     QTest::qWait(300);
 }
 
-QImage grabScreen()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
-
 // How many pixels of the area have the colour's look: one channel high, the others low.
 int countColour(const QImage& image, QRect area, char channel)
 {
@@ -73,8 +52,9 @@ int countColour(const QImage& image, QRect area, char channel)
                 continue;
             }
             const int high = channel == 'r' ? c.red() : channel == 'g' ? c.green() : c.blue();
-            const int low = channel == 'r' ? qMax(c.green(), c.blue())
-                                           : channel == 'g' ? qMax(c.red(), c.blue()) : qMax(c.red(), c.green());
+            const int low = channel == 'r'   ? qMax(c.green(), c.blue())
+                            : channel == 'g' ? qMax(c.red(), c.blue())
+                                             : qMax(c.red(), c.green());
             if (high > 110 && low < 90)
                 ++count;
         }
@@ -82,10 +62,10 @@ int countColour(const QImage& image, QRect area, char channel)
     return count;
 }
 
-QPoint polar(QPoint centre, double radius, double degrees)
+QPointF polar(QPointF centre, double radius, double degrees)
 {
     const double a = qDegreesToRadians(degrees);
-    return centre + QPoint(qRound(radius * qCos(a)), -qRound(radius * qSin(a)));
+    return centre + QPointF(radius * qCos(a), -radius * qSin(a));
 }
 
 void writeRedPicture(const QString& folder)
@@ -101,8 +81,8 @@ void writeRedPicture(const QString& folder)
 // Screen points of the editor screen's controls, read from the map.
 struct Places
 {
-    QPoint menu, draw, blueRing, greenRing, closePalette, library, tile, addPicture, addSpread, closeApp,
-        yes;
+    QPoint menu, draw, blueRing, greenRing, vivid, closePalette, library, tile, addPicture, addSpread, closeApp, yes,
+        readerForward, readerYes;
     QRect page;
     QPoint coverFrom, coverTo, spreadFrom, spreadTo;
 };
@@ -114,11 +94,12 @@ class TestEndToEnd : public QObject
 private slots:
     void initTestCase();
     void editorHalf();
+    void readingHalf();
 
 private:
     void readPlaces();
     void drawWithPalette(QPoint ring, QPoint from, QPoint to);
-    QString logText() const;
+    void checkLog();
 
     Places at;
     QTemporaryDir home;
@@ -157,11 +138,14 @@ void TestEndToEnd::readPlaces()
     QVERIFY(palette);
     QQuickItem* wheel = ShellWindow::findItem(palette, "colorWheel");
     QVERIFY(wheel);
-    const QPoint centre = ShellWindow::scenePoint(wheel);
-    const double reach = wheel->width() / 2 - 6;
-    // Hue is the angle counter-clockwise from 3 o'clock: blue 240, green 120.
-    at.blueRing = polar(centre, reach, 240);
-    at.greenRing = polar(centre, reach, 120);
+    // The wheel is a 320-pixel item scaled into its area: its points are taken in its own frame.
+    // Hue is the angle counter-clockwise from 3 o'clock on the ring (radius 120 to 160): blue 240,
+    // green 120. A ring press keeps the saturation and value, which are 0 for the starting black;
+    // the square, turned by 45 degrees, has its full colour corner at 3 o'clock.
+    const QPointF centre(160, 160);
+    at.blueRing = wheel->mapToScene(polar(centre, 140, 240)).toPoint();
+    at.greenRing = wheel->mapToScene(polar(centre, 140, 120)).toPoint();
+    at.vivid = wheel->mapToScene(QPointF(250, 160)).toPoint();
     at.closePalette = ShellWindow::scenePoint(ShellWindow::findItem(palette, "closeButton"));
 
     QQuickItem* canvas = map.item("paintCanvas");
@@ -199,6 +183,22 @@ void TestEndToEnd::readPlaces()
     auto* content = qobject_cast<QQuickItem*>(dialog->property("contentItem").value<QObject*>());
     at.yes = ShellWindow::scenePoint(ShellWindow::findItem(content, "yesButton"));
     QMetaObject::invokeMethod(dialog, "close");
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+
+    // The reader: its forward button and the "Да" of its exit question.
+    map.eval("reader.open()");
+    QTRY_VERIFY(map.eval("reader.visible").toBool());
+    QTRY_VERIFY(!map.eval("main_window.loading_popup.visible").toBool());
+    QTest::qWait(500);
+    at.readerForward = ShellWindow::scenePoint(map.item("readerNaviForward"));
+    map.eval("reader.exit(false)");
+    QObject* question = map.window->findChild<QObject*>("readerExitDialog");
+    QVERIFY(question);
+    QTRY_VERIFY(question->property("opened").toBool());
+    content = qobject_cast<QQuickItem*>(question->property("contentItem").value<QObject*>());
+    at.readerYes = ShellWindow::scenePoint(ShellWindow::findItem(content, "yesButton"));
+    QMetaObject::invokeMethod(question, "close");
+    map.eval("reader.close()");
 }
 
 // "Меню", "Рисовать", a hue on the wheel, a stroke, the palette closed.
@@ -209,15 +209,18 @@ void TestEndToEnd::drawWithPalette(QPoint ring, QPoint from, QPoint to)
     clickAt(at.draw);
     QTest::qWait(800);
     clickAt(ring);
+    clickAt(at.vivid);
     strokeAt(from, to);
     clickAt(at.closePalette);
     QTest::qWait(1500);
 }
 
-QString TestEndToEnd::logText() const
+// No QML warning or error in kelm.log: such lines name a QML file.
+void TestEndToEnd::checkLog()
 {
-    QFile log(home.path() + "/.local/share/Kelm/Pagemoor/kelm.log");
-    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    const QString log = programLog(home.path() + "/.local/share");
+    QVERIFY(!log.isEmpty());
+    QVERIFY2(qmlLines(log).isEmpty(), qPrintable(qmlLines(log).join('\n')));
 }
 
 void TestEndToEnd::editorHalf()
@@ -225,18 +228,8 @@ void TestEndToEnd::editorHalf()
     // A fresh home with a red picture in the library folder and a desktop to save to.
     writeRedPicture(home.path() + "/Pictures/Веск");
     QDir().mkpath(home.path() + "/Desktop");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("QT_QUICK_BACKEND");
-    env.remove("QSG_RENDER_LOOP");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-    env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
-    env.insert("XDG_CACHE_HOME", home.path() + "/.cache");
-    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-
     QProcess program;
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(programEnvironment(home.path()));
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(PAGEMOOR_EXECUTABLE, QStringList());
     QVERIFY(program.waitForStarted(10000));
@@ -268,8 +261,7 @@ void TestEndToEnd::editorHalf()
     QImage screen = grabScreen();
     screen.save(grabPath("endtoend_blue.png"));
     const QRect frontCover(at.page.left() + at.page.width() / 2, at.page.top(), at.page.width() / 2, at.page.height());
-    // A stroke on the front cover (its colour is not checked: see the report).
-    QVERIFY2(countColour(screen, frontCover.adjusted(4, 4, -4, -60), 'k') > 300, "no stroke on the front cover");
+    QVERIFY2(countColour(screen, frontCover.adjusted(4, 4, -4, -60), 'b') > 300, "no blue stroke on the front cover");
 
     // "Библиотека": the red picture from the library folder, placed in the middle of the spread.
     clickAt(at.library);
@@ -291,7 +283,7 @@ void TestEndToEnd::editorHalf()
     drawWithPalette(at.greenRing, at.spreadFrom, at.spreadTo);
     screen = grabScreen();
     screen.save(grabPath("endtoend_green.png"));
-    QVERIFY2(countColour(screen, at.page.adjusted(4, 4, -4, -60), 'k') > 300, "no stroke on the new spread");
+    QVERIFY2(countColour(screen, at.page.adjusted(4, 4, -4, -60), 'g') > 300, "no green stroke on the new spread");
 
     // Save: the platform's Save keys, a name typed into the real save dialog.
     clickAt(at.page.topLeft() + QPoint(at.page.width() - 30, 30));
@@ -327,10 +319,82 @@ void TestEndToEnd::editorHalf()
     QCOMPARE(list.exitCode(), 0);
     QVERIFY(QString::fromUtf8(list.readAllStandardOutput()).contains("kelm.kelm"));
 
-    const QString log = logText();
-    QVERIFY(!log.isEmpty());
-    for (const QString& line : log.split('\n'))
-        QVERIFY2(!line.contains(".qml") && !line.contains("qrc:/"), qPrintable(line));
+    checkLog();
+}
+
+void TestEndToEnd::readingHalf()
+{
+    if (savedBook.isEmpty() || !QFileInfo(savedBook).isFile())
+        QSKIP("the editor half left no book");
+    QFile::remove(home.path() + "/.local/share/Kelm/Pagemoor/kelm.log");
+
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(home.path()));
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(PAGEMOOR_EXECUTABLE, {"-f", savedBook});
+    QVERIFY(program.waitForStarted(10000));
+    auto stop = qScopeGuard([&program] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    });
+
+    // Until the reader shows the front cover, the screen shows the busy popup (its blue dots in the
+    // middle of a white screen) or nothing of the program yet; never the editor screen, whose
+    // "Добавить" is green.
+    const QRect frontCover(at.page.left() + at.page.width() / 2, at.page.top(), at.page.width() / 2, at.page.height());
+    const QRect dots(QRect(0, 0, 1920, 1080).center() - QPoint(80, 60), QSize(160, 120));
+    const QRect naviArea(700, 950, 520, 130);
+    bool busySeen = false;
+    QImage screen;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QVERIFY2(waited.elapsed() < 60000, "the reader did not open");
+        QVERIFY(program.state() == QProcess::Running);
+        screen = grabScreen();
+        const bool busy = pixelsOf(screen, QColor("#1f75de"), dots).size() > 100;
+        busySeen = busySeen || busy;
+        QVERIFY2(pixelsOf(screen, QColor("#5ab039"), naviArea).size() < 100, "the editor screen showed");
+        if (!busy && countColour(screen, frontCover.adjusted(4, 4, -4, -60), 'b') > 300)
+            break;
+        QTest::qWait(50);
+    }
+    QVERIFY2(busySeen, "no busy popup before the reader");
+    QTest::qWait(1000);
+    screen = grabScreen();
+    screen.save(grabPath("endtoend_reader_cover.png"));
+
+    // The front cover only: the blue stroke, and the red picture's right half right of the spine.
+    const int spine = at.page.center().x();
+    const QRect middle(at.page.center() - QPoint(150, 100), QSize(300, 200));
+    QVERIFY2(countColour(screen, frontCover.adjusted(4, 4, -4, -60), 'b') > 300, "no blue stroke on the cover");
+    QVERIFY2(countColour(screen, QRect(spine + 10, middle.top() + 10, 130, 180), 'r') > 20000,
+             "no red picture right of the spine");
+    QCOMPARE(countColour(screen, QRect(middle.left(), middle.top(), 150 - 10, 200), 'r'), 0);
+
+    // "Вперед" turns the page: the added spread with its green stroke.
+    clickAt(at.readerForward);
+    QTRY_VERIFY_WITH_TIMEOUT(countColour(grabScreen(), at.page.adjusted(4, 4, -4, -60), 'g') > 300, 15000);
+    QTest::qWait(2500);
+    screen = grabScreen();
+    screen.save(grabPath("endtoend_reader_turned.png"));
+    QVERIFY2(countColour(screen, at.page.adjusted(4, 4, -4, -60), 'g') > 300, "no green stroke after the turn");
+    QCOMPARE(countColour(screen, at.page, 'b'), 0);
+
+    // Escape, "Закрыть программу?", "Да": the program ends with 0.
+    xdotool({"key", "Escape"});
+    // The question's red "Нет" beside "Да".
+    const QRect answers(at.readerYes - QPoint(0, 15), QSize(300, 30));
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(grabScreen(), QColor("#ad0909"), answers).size() > 300, 5000);
+    QTest::qWait(300);
+    grabScreen().save(grabPath("endtoend_reader_question.png"));
+    clickAt(at.readerYes);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    checkLog();
 }
 
 int main(int argc, char** argv)

@@ -2,44 +2,13 @@
 // does, and reads the screen: the editor screen after the busy popup, and a quit by the close
 // button that ends the program with 0.
 
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
-#include <QImage>
-#include <QProcess>
+#include "programrun.h"
+
 #include <QScopeGuard>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QtTest>
 
 namespace {
-
-QString grabPath(const QString& name)
-{
-    const QString folder = qEnvironmentVariable("PAGEMOOR_BIN_DIR", QDir::currentPath()) + "/grabs";
-    QDir().mkpath(folder);
-    return folder + '/' + name;
-}
-
-bool near(QRgb pixel, QColor colour, int tolerance = 12)
-{
-    return qAbs(qRed(pixel) - colour.red()) <= tolerance && qAbs(qGreen(pixel) - colour.green()) <= tolerance &&
-           qAbs(qBlue(pixel) - colour.blue()) <= tolerance;
-}
-
-// The pixels of a colour inside an area of the grab.
-QList<QPoint> pixelsOf(const QImage& image, QColor colour, QRect area, int tolerance = 12)
-{
-    QList<QPoint> points;
-    area &= image.rect();
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (near(image.pixel(x, y), colour, tolerance))
-                points.append(QPoint(x, y));
-        }
-    }
-    return points;
-}
 
 bool columnHas(const QImage& image, int fromX, int toX, int y, QColor colour)
 {
@@ -55,11 +24,6 @@ class TestProgramWindow : public QObject
 private slots:
     void initTestCase();
     void editorScreenAtStartAndQuit();
-
-private:
-    QImage grab() const { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
-    void clickAt(QPoint p);
-    QString logText() const;
 };
 
 void TestProgramWindow::initTestCase()
@@ -71,26 +35,10 @@ void TestProgramWindow::initTestCase()
     QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080));
 }
 
-void TestProgramWindow::clickAt(QPoint p)
-{
-    QProcess::execute("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y())});
-    QTest::qWait(100);
-    QProcess::execute("xdotool", {"click", "1"});
-}
-
-QString TestProgramWindow::logText() const
-{
-    QFile log(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Kelm/Pagemoor/kelm.log");
-    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-}
-
 void TestProgramWindow::editorScreenAtStartAndQuit()
 {
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("QT_QUICK_BACKEND");
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(programEnvironment());
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(PAGEMOOR_EXECUTABLE, QStringList());
     QVERIFY(program.waitForStarted(10000));
@@ -105,9 +53,9 @@ void TestProgramWindow::editorScreenAtStartAndQuit()
     // frames show once the busy popup's white cover is gone.
     const QColor frame("#9DB2B2");
     const int left = (1921 - 1148) / 2;
-    QTRY_VERIFY_WITH_TIMEOUT(columnHas(grab(), left - 2, left + 2, 540, frame), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(columnHas(grabScreen(), left - 2, left + 2, 540, frame), 60000);
     QTest::qWait(1500); // the right menu's slide
-    const QImage screen = grab();
+    const QImage screen = grabScreen();
     screen.save(grabPath("program_start.png"));
 
     QVERIFY(columnHas(screen, left + 574 - 2, left + 574 + 2, 540, frame));
@@ -129,20 +77,19 @@ void TestProgramWindow::editorScreenAtStartAndQuit()
     QVERIFY(pixelsOf(screen, QColor("#1f75de"), rightColumn).size() > 5000);
     QVERIFY(pixelsOf(screen, QColor("#5ab039"), rightColumn).size() > 100);
 
-    const QString log = logText();
-    for (const QString& line : log.split('\n')) {
-        QVERIFY2(!line.contains(".qml") && !line.contains("qrc:/"), qPrintable(line));
-    }
+    const QStringList qml = qmlLines(programLog(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
+    QVERIFY2(qml.isEmpty(), qPrintable(qml.join('\n')));
 
     // Close button of the top menu, then "Нет" of the save question quits at once.
     const QList<QPoint> close = pixelsOf(screen, QColor("#d04030"), QRect(1800, 0, 121, 70));
     QVERIFY(!close.isEmpty());
     clickAt(close.at(close.size() / 2));
     QList<QPoint> no;
-    QTRY_VERIFY_WITH_TIMEOUT(!(no = pixelsOf(grab(), QColor("#ad0909"), QRect(600, 350, 720, 380), 4)).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!(no = pixelsOf(grabScreen(), QColor("#ad0909"), QRect(600, 350, 720, 380), 4)).isEmpty(),
+                             10000);
     QTest::qWait(300);
-    grab().save(grabPath("program_exit_question.png"));
-    no = pixelsOf(grab(), QColor("#ad0909"), QRect(600, 350, 720, 380), 4);
+    grabScreen().save(grabPath("program_exit_question.png"));
+    no = pixelsOf(grabScreen(), QColor("#ad0909"), QRect(600, 350, 720, 380), 4);
     clickAt(no.at(no.size() / 2));
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);

@@ -62,11 +62,8 @@ private:
 void TestShell::initTestCase()
 {
     shell = std::make_unique<ShellWindow>();
-    QVERIFY(shell->waitReady());
-    shell->window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(shell->window));
     // Started expanded and locked.
-    QTRY_VERIFY(shell->eval("right_menu.isShow && right_menu.isLocked").toBool());
+    QVERIFY(shell->waitInteractive());
 }
 
 void TestShell::cleanupTestCase()

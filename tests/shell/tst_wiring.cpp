@@ -59,12 +59,8 @@ void TestWiring::initTestCase()
     // The desktop folder the video dialog starts in, as a user's home has it.
     QVERIFY(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)));
     shell = std::make_unique<ShellWindow>();
-    QVERIFY(shell->waitReady());
-    shell->window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(shell->window));
-    QTRY_VERIFY(shell->eval("right_menu.isShow && right_menu.isLocked").toBool());
-    probe = std::make_unique<WiringProbe>(canvas(), shell->screen);
-    shell->engine.rootContext()->setContextProperty(QStringLiteral("probe"), probe.get());
+    QVERIFY(shell->waitInteractive());
+    probe = WiringProbe::attach(*shell);
     QVERIFY(shell->eval("probe !== undefined").toBool());
 
     // Two small pictures for the rows that hand over files.

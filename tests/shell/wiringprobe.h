@@ -5,6 +5,7 @@
 // can say in one QML expression what its receiver must show.
 
 #include "../canvas/canvasfixture.h"
+#include "shellwindow.h"
 
 #include <QQuickItem>
 #include <QStringList>
@@ -15,6 +16,15 @@ class WiringProbe : public QObject
 
 public:
     WiringProbe(PaintCanvas* canvas, QQuickItem* screen) : m_canvas(canvas), m_screen(screen) {}
+
+    // A probe on the shell's canvas, published to its editor screen as "probe".
+    static std::unique_ptr<WiringProbe> attach(ShellWindow& shell)
+    {
+        auto probe = std::make_unique<WiringProbe>(
+            qobject_cast<PaintCanvas*>(shell.item(QStringLiteral("paintCanvas"))), shell.screen);
+        shell.engine.rootContext()->setContextProperty(QStringLiteral("probe"), probe.get());
+        return probe;
+    }
 
     // Layers named by the letters of `spec`, side by side: A at (100, 100), B at (500, 300), C at
     // (100, 450), each 200 x 150.
