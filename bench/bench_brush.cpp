@@ -1,8 +1,8 @@
 // What a user's strokes cost through the brush adapter against libmypaint on its own: every brush
-// of the palette's list at its smallest, middle and largest size (palette sizes 1, 50 and 100,
-// mapped to the brush's radius range as the canvas maps them), one stroke of a few hundred points
-// each, painted through MPHandler and through libmypaint directly on a plain tiled surface of the
-// same size.
+// of the palette's list (the program's brushes model) at its smallest, middle and largest size
+// (palette sizes 1, 50 and 100, mapped to the brush's radius range as the canvas maps them), one
+// stroke of a few hundred points each, painted through MPHandler and through libmypaint directly
+// on a plain tiled surface of the same size.
 //
 // The handler takes each point's engine time from the clock, and brushes lay dabs by time as well as
 // by distance, so how much it paints depends on how fast it runs. The reference therefore replays
@@ -13,11 +13,14 @@
 #include "mphandler.h"
 #include "mpsurface.h"
 
+#include <QAbstractListModel>
 #include <QColor>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointF>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QVector>
 
 #include <algorithm>
@@ -25,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <memory>
 #include <mypaint-brush.h>
 #include <mypaint-tiled-surface.h>
 #include <vector>
@@ -62,32 +66,35 @@ constexpr int tileSize = 64;
 constexpr int tileValues = tileSize * tileSize * 4;
 const QColor colour(40, 90, 200);
 
-// The palette's brushes with their radius ranges.
+// A brush of the palette with its radius range.
 struct PaletteBrush
 {
-    const char* type;
-    const char* file;
+    QByteArray type;
+    QString file;
     float minRadius;
     float maxRadius;
 };
-const PaletteBrush paletteBrushes[] = {
-    {"pen", ":/brushes/classic/brush.myb", 0.15f, 1},
-    {"brush_spray", ":/brushes/quorvel/spray.myb", 2, 12},
-    {"brush_coarse_bulk", ":/brushes/classic/coarse_bulk_3.myb", 1, 12},
-    {"marker", ":/brushes/classic/calligraphy.myb", 3, 26},
-    {"brush_watercolor_glazing", ":/brushes/quorvel/watercolor_glazing.myb", 2, 16},
-    {"brush_flat", ":/brushes/Tembrik/Flat2#1.myb", 0.3f, 2},
-    {"brush", ":/brushes/experimental/subtle_pencil.myb", 0.2f, 2},
-    {"brush_particules", ":/brushes/experimental/particules_3.myb", 1, 6},
-    {"brush_leaves", ":/brushes/experimental/leaves.myb", 2, 10},
-    {"brush_fountain", ":/brushes/Tembrik/Fountain_SF#1.myb", 2, 12},
-    {"brush_sketch", ":/brushes/morvish/Sketch_1.myb", 1, 12},
-    {"brush_oil", ":/brushes/skellan/oil-01-paint.myb", 2, 16},
-    {"brush_texture", ":/brushes/skellan/texture-03.myb", 3, 6},
-    {"brush_glow", ":/brushes/experimental/glow.myb", 1, 14},
-    {"brush_feathers", ":/brushes/Tembrik/Tail_Feathers.myb", 2, 8},
-    {"brush_charcoal", ":/brushes/classic/charcoal.myb", 2, 8},
-};
+
+// The palette's brushes as the program offers them: its own brushes model.
+QVector<PaletteBrush> paletteBrushes()
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine, QUrl::fromLocalFile(QStringLiteral(PAGEMOOR_SOURCE_DIR "/qml/BrushesModel.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    auto* model = qobject_cast<QAbstractListModel*>(object.get());
+    QVector<PaletteBrush> brushes;
+    if (!model) {
+        std::fprintf(stderr, "the brushes model does not load: %s\n", qPrintable(component.errorString()));
+        return brushes;
+    }
+    const QHash<int, QByteArray> roles = model->roleNames();
+    auto value = [&](int row, const char* name) { return model->data(model->index(row), roles.key(name)); };
+    for (int row = 0; row < model->rowCount(); ++row) {
+        brushes.append({value(row, "type").toString().toLatin1(), value(row, "file").toString(),
+                        value(row, "minSize").toFloat(), value(row, "maxSize").toFloat()});
+    }
+    return brushes;
+}
 
 // The palette's size runs from 1 to 100; the canvas maps it linearly onto the brush's radius range.
 struct PaletteSize
@@ -139,8 +146,7 @@ QVector<QPointF> strokePoints()
     return points;
 }
 
-double paintThroughHandler(const QByteArray& brushFile, float radius, const QVector<QPointF>& points,
-                           int* tilesPainted)
+double paintThroughHandler(const QByteArray& brushFile, float radius, const QVector<QPointF>& points, int* tilesPainted)
 {
     MPHandler handler(surfaceSize);
     handler.loadBrush(brushFile);
@@ -245,8 +251,14 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The brushes model needs no window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QVector<QPointF> points = strokePoints();
+    const QVector<PaletteBrush> brushes = paletteBrushes();
+    if (brushes.isEmpty())
+        return 1;
 
     double oursTotal = 0;
     double referenceTotal = 0;
@@ -254,12 +266,12 @@ int main(int argc, char** argv)
     std::printf("surface: %dx%d\n", surfaceSize.width(), surfaceSize.height());
     // One brush type may be named on the command line to measure it alone.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    for (const PaletteBrush& brush : paletteBrushes) {
+    for (const PaletteBrush& brush : brushes) {
         if (!only.isEmpty() && only != QLatin1String(brush.type))
             continue;
-        QFile file(QString::fromLatin1(brush.file));
+        QFile file(brush.file);
         if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "%s is missing from the resources\n", brush.file);
+            std::fprintf(stderr, "%s is missing from the resources\n", qPrintable(brush.file));
             return 1;
         }
         const QByteArray brushFile = file.readAll();
@@ -273,15 +285,15 @@ int main(int argc, char** argv)
                 int referenceTiles = 0;
                 ours.push_back(paintThroughHandler(brushFile, radius, points, &ourTiles));
                 if (recordedSteps.size() != size_t(points.size())) {
-                    std::fprintf(stderr, "%s: the handler made %zu engine calls for %d points\n", brush.type,
-                                 recordedSteps.size(), int(points.size()));
+                    std::fprintf(stderr, "%s: the handler made %zu engine calls for %d points\n",
+                                 brush.type.constData(), recordedSteps.size(), int(points.size()));
                     return 1;
                 }
                 reference.push_back(paintDirectly(brushFile, radius, points, recordedSteps, &referenceTiles));
                 // Brushes with random dabs may not lay quite the same ones: libmypaint leaves part of
                 // a new brush uninitialised. The strokes must still cover much the same ground.
                 if (ourTiles == 0 || std::abs(ourTiles - referenceTiles) * 4 > ourTiles) {
-                    std::fprintf(stderr, "%s %s: the two strokes differ: %d tiles against %d\n", brush.type,
+                    std::fprintf(stderr, "%s %s: the two strokes differ: %d tiles against %d\n", brush.type.constData(),
                                  size.name, ourTiles, referenceTiles);
                     return 1;
                 }
@@ -294,9 +306,9 @@ int main(int argc, char** argv)
             const double referenceMs = median(reference);
             oursTotal += oursMs;
             referenceTotal += referenceMs;
-            std::printf("%s_%s_radius: %.2f\n", brush.type, size.name, double(radius));
-            std::printf("%s_%s_mphandler_ms: %.2f\n", brush.type, size.name, oursMs);
-            std::printf("%s_%s_libmypaint_ms: %.2f\n", brush.type, size.name, referenceMs);
+            std::printf("%s_%s_radius: %.2f\n", brush.type.constData(), size.name, double(radius));
+            std::printf("%s_%s_mphandler_ms: %.2f\n", brush.type.constData(), size.name, oursMs);
+            std::printf("%s_%s_libmypaint_ms: %.2f\n", brush.type.constData(), size.name, referenceMs);
             std::fflush(stdout);
         }
     }
