@@ -24,6 +24,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
     Startup::applyScreenScaling(argc, argv);
     qputenv("QT_IM_MODULE", QByteArrayLiteral("qtvirtualkeyboard"));
+    Startup::applyQt3DSettings();
     LogHandler::install();
     QtWebEngine::initialize();
 

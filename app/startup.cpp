@@ -53,6 +53,11 @@ void applyScreenScaling(int& argc, char** argv)
         qputenv("QT_SCALE_FACTOR", factor.toLatin1());
 }
 
+void applyQt3DSettings()
+{
+    qputenv("QT3D_SCENE3D_STOP_RENDER_HIDDEN", "1");
+}
+
 void removeStaleTempFolders(const QUrl& currentTmpDirUrl)
 {
     const QDir dataDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));

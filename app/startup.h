@@ -30,6 +30,10 @@ QString scaleFactorFor(int screenHeight);
 // by the rule above. Must run before the real application object exists.
 void applyScreenScaling(int& argc, char** argv);
 
+// Qt 3D's settings, read once before the first 3-D frame: a hidden Scene3D (the reader's, between
+// page turns) stops preparing frames; otherwise Qt 3D waits for a render that never comes.
+void applyQt3DSettings();
+
 // Removes the "tmpdir*" folders that earlier runs left in the local data folder, except the one
 // of this run. Links are neither followed nor removed through.
 void removeStaleTempFolders(const QUrl& currentTmpDirUrl);

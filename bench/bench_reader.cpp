@@ -9,6 +9,7 @@
 #include "pathsingleton.h"
 #include "projectqml.h"
 #include "slidemodel.h"
+#include "startup.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -104,6 +105,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    Startup::applyQt3DSettings();
     QGuiApplication app(argc, argv);
     registerCanvasQmlTypes();
     registerProjectQmlTypes();

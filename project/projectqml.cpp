@@ -16,7 +16,4 @@ void registerProjectQmlTypes()
     qmlRegisterType<SlideModel>("SlideModel", 1, 0, "SlideModel");
     qmlRegisterType<PageGeometry>("Vesk", 1, 0, "PageGeometry");
     qmlRegisterType<ReaderPageTexture>("Vesk", 1, 0, "ReaderPageTexture");
-    // The reader hides its Scene3D between page turns; a hidden Scene3D must stop preparing frames,
-    // or Qt 3D waits for a render that never comes. Read once, before the first 3-D frame.
-    qputenv("QT3D_SCENE3D_STOP_RENDER_HIDDEN", "1");
 }

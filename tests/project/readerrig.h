@@ -10,6 +10,7 @@
 #include "pagegeometry.h"
 #include "projectqml.h"
 #include "quickscene.h"
+#include "startup.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -89,6 +90,7 @@ class ReaderRig
 public:
     static void registerTypes()
     {
+        Startup::applyQt3DSettings();
         registerCanvasQmlTypes();
         registerProjectQmlTypes();
     }

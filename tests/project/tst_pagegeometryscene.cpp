@@ -4,6 +4,7 @@
 
 #include "pagegeometry.h"
 #include "projectqml.h"
+#include "startup.h"
 
 #include <QQuickItem>
 #include <QQuickView>
@@ -37,7 +38,11 @@ class TestPageGeometryScene : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { registerProjectQmlTypes(); }
+    void initTestCase()
+    {
+        Startup::applyQt3DSettings();
+        registerProjectQmlTypes();
+    }
     void pageDrawsItsTurn();
 };
 
