@@ -62,6 +62,21 @@ int countColour(const QImage& image, QRect area, char channel)
     return count;
 }
 
+// Pixels of two same-sized images that differ by more than a few steps in a channel.
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (!near(a.pixel(x, y), QColor(b.pixel(x, y)), 6))
+                ++count;
+        }
+    }
+    return count;
+}
+
 QPointF polar(QPointF centre, double radius, double degrees)
 {
     const double a = qDegreesToRadians(degrees);
@@ -84,6 +99,8 @@ struct Places
     QPoint menu, draw, blueRing, greenRing, vivid, closePalette, library, tile, addPicture, addSpread, closeApp, yes,
         readerForward, readerYes;
     QRect page;
+    // The toast bar as the editor screen shows "Проект сохранен".
+    QImage savedToast;
     QPoint coverFrom, coverTo, spreadFrom, spreadTo;
 };
 
@@ -184,6 +201,12 @@ void TestEndToEnd::readPlaces()
     at.yes = ShellWindow::scenePoint(ShellWindow::findItem(content, "yesButton"));
     QMetaObject::invokeMethod(dialog, "close");
     QTRY_VERIFY(!dialog->property("visible").toBool());
+
+    // The toast after a save, from the same fonts on the same display.
+    map.eval("notification.show('Проект сохранен')");
+    QTest::qWait(600);
+    at.savedToast = map.window->grabWindow().copy(0, 0, 1920, 60);
+    map.eval("notification.close()");
 
     // The reader: its forward button and the "Да" of its exit question.
     map.eval("reader.open()");
@@ -299,9 +322,12 @@ void TestEndToEnd::editorHalf()
     QTest::qWait(300);
     xdotool({"key", "Return"});
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(savedBook).isFile(), 30000);
-    // "Проект сохранен" in the toast bar at the top left.
+    // "Проект сохранен" in the toast bar across the top: the bar as the map showed that text.
     QTRY_VERIFY_WITH_TIMEOUT(QColor(grabScreen().pixel(5, 5)).red() < 160, 5000);
-    grabScreen().save(grabPath("endtoend_saved.png"));
+    QTest::qWait(400);
+    screen = grabScreen();
+    screen.save(grabPath("endtoend_saved.png"));
+    QCOMPARE(differingPixels(screen.copy(0, 0, 1920, 60), at.savedToast), 0);
 
     // The close button, "Закрыть программу?", "Да": the program ends with 0.
     QTest::qWait(2500);
