@@ -66,3 +66,27 @@ inline void clickAt(QPoint p)
     xdotool({"click", "1"});
     QTest::qWait(150);
 }
+
+// The built program started as a user starts it, its output passed through; killed if the test
+// leaves before the program has ended.
+class ProgramRun
+{
+public:
+    ProgramRun(const QString& executable, const QStringList& arguments, const QString& home = QString())
+    {
+        process.setProcessEnvironment(programEnvironment(home));
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(executable, arguments);
+    }
+    ~ProgramRun()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    QProcess process;
+};

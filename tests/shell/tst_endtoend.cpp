@@ -12,7 +12,6 @@
 
 #include <QDirIterator>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -117,6 +116,7 @@ private:
     void readPlaces();
     void drawWithPalette(QPoint ring, QPoint from, QPoint to);
     void checkLog();
+    void answerYes(QProcess& program, QPoint yes, const QString& grabName);
 
     Places at;
     QTemporaryDir home;
@@ -246,22 +246,27 @@ void TestEndToEnd::checkLog()
     QVERIFY2(qmlLines(log).isEmpty(), qPrintable(qmlLines(log).join('\n')));
 }
 
+// "Закрыть программу?" shows (its red "Нет" beside "Да"); "Да" ends the program with 0.
+void TestEndToEnd::answerYes(QProcess& program, QPoint yes, const QString& grabName)
+{
+    const QRect answers(yes - QPoint(0, 15), QSize(300, 30));
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(grabScreen(), QColor("#ad0909"), answers).size() > 300, 5000);
+    QTest::qWait(300);
+    grabScreen().save(grabPath(grabName));
+    clickAt(yes);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
 void TestEndToEnd::editorHalf()
 {
     // A fresh home with a red picture in the library folder and a desktop to save to.
     writeRedPicture(home.path() + "/Pictures/Веск");
     QDir().mkpath(home.path() + "/Desktop");
-    QProcess program;
-    program.setProcessEnvironment(programEnvironment(home.path()));
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(PAGEMOOR_EXECUTABLE, QStringList());
+    ProgramRun run(PAGEMOOR_EXECUTABLE, {}, home.path());
+    QProcess& program = run.process;
     QVERIFY(program.waitForStarted(10000));
-    auto stop = qScopeGuard([&program] {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    });
 
     // The editor screen is up once the spine's frame line shows where the map put it.
     const QColor frame("#9DB2B2");
@@ -332,12 +337,9 @@ void TestEndToEnd::editorHalf()
     // The close button, "Закрыть программу?", "Да": the program ends with 0.
     QTest::qWait(2500);
     clickAt(at.closeApp);
-    QTest::qWait(800);
-    grabScreen().save(grabPath("endtoend_close_question.png"));
-    clickAt(at.yes);
-    QVERIFY(program.waitForFinished(20000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    answerYes(program, at.yes, "endtoend_close_question.png");
+    if (QTest::currentTestFailed())
+        return;
 
     QProcess list;
     list.start("7z", {"l", savedBook});
@@ -354,17 +356,9 @@ void TestEndToEnd::readingHalf()
         QSKIP("the editor half left no book");
     QFile::remove(home.path() + "/.local/share/Kelm/Pagemoor/kelm.log");
 
-    QProcess program;
-    program.setProcessEnvironment(programEnvironment(home.path()));
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(PAGEMOOR_EXECUTABLE, {"-f", savedBook});
+    ProgramRun run(PAGEMOOR_EXECUTABLE, {"-f", savedBook}, home.path());
+    QProcess& program = run.process;
     QVERIFY(program.waitForStarted(10000));
-    auto stop = qScopeGuard([&program] {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    });
 
     // Until the reader shows the front cover, the screen shows the busy popup (its blue dots in the
     // middle of a white screen) or nothing of the program yet; never the editor screen, whose
@@ -411,15 +405,9 @@ void TestEndToEnd::readingHalf()
 
     // Escape, "Закрыть программу?", "Да": the program ends with 0.
     xdotool({"key", "Escape"});
-    // The question's red "Нет" beside "Да".
-    const QRect answers(at.readerYes - QPoint(0, 15), QSize(300, 30));
-    QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(grabScreen(), QColor("#ad0909"), answers).size() > 300, 5000);
-    QTest::qWait(300);
-    grabScreen().save(grabPath("endtoend_reader_question.png"));
-    clickAt(at.readerYes);
-    QVERIFY(program.waitForFinished(20000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    answerYes(program, at.readerYes, "endtoend_reader_question.png");
+    if (QTest::currentTestFailed())
+        return;
     checkLog();
 }
 

@@ -4,7 +4,6 @@
 
 #include "programrun.h"
 
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -37,17 +36,9 @@ void TestProgramWindow::initTestCase()
 
 void TestProgramWindow::editorScreenAtStartAndQuit()
 {
-    QProcess program;
-    program.setProcessEnvironment(programEnvironment());
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(PAGEMOOR_EXECUTABLE, QStringList());
+    ProgramRun run(PAGEMOOR_EXECUTABLE, {});
+    QProcess& program = run.process;
     QVERIFY(program.waitForStarted(10000));
-    auto stop = qScopeGuard([&program] {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    });
 
     // The page area (1148 x 811 on a 1920-wide screen) is centred in the 1921 x 1081 window; its
     // frames show once the busy popup's white cover is gone.
