@@ -165,11 +165,13 @@ void SlideModel::unpackProject(QUrl openFileName)
 
     // A stale "kelm.kelm" must not pass for the one in this archive.
     QFile::remove(projectFilePath());
+    // Only a plain file goes to the archiver: on a pipe it would wait for a writer until its time
+    // limit, with the interface frozen. Anything else fails as an unreadable project below.
     const bool extracted =
-        !archive.isEmpty() && ArchiverRun::run({QStringLiteral("e"), archive, QStringLiteral("-o") + root, kProjectFile,
-                                                QStringLiteral("-y")},
-                                               ArchiverRun::timeLimit())
-                                  .succeeded;
+        QFileInfo(archive).isFile() && ArchiverRun::run({QStringLiteral("e"), archive, QStringLiteral("-o") + root,
+                                                         kProjectFile, QStringLiteral("-y")},
+                                                        ArchiverRun::timeLimit())
+                                           .succeeded;
 
     bool opened = false;
     if (!extracted) {

@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace BookFixture;
 
 namespace {
@@ -60,8 +62,8 @@ bool save(SlideModel& model, const QString& target)
     QSignalSpy saved(&model, &SlideModel::projectSaved);
     QSignalSpy failed(&model, &SlideModel::projectSaveErrored);
     model.packProject(LocalUrl::fromPath(target));
-    QTest::qWaitFor([&] { return saved.count() + failed.count() > 0; }, 30000);
-    return saved.count() == 1 && failed.count() == 0;
+    return QTest::qWaitFor([&] { return saved.count() + failed.count() > 0; }, 30000) && saved.count() == 1 &&
+           failed.count() == 0;
 }
 
 QStringList bookState(Book& book)
@@ -94,6 +96,8 @@ private slots:
     void failedMediaExtractionLeavesTheBook_data();
     void failedMediaExtractionLeavesTheBook();
     void saveWritesTheBookAsItWasAtTheCall();
+    void specialFilesOpenNothing_data();
+    void specialFilesOpenNothing();
 
 private:
     QTemporaryDir work;
@@ -352,6 +356,52 @@ void TestProjectPacking::saveWritesTheBookAsItWasAtTheCall()
     }
     QCOMPARE(read, expected);
     QFile::remove(tmpRoot() + "/kelm.kelm");
+}
+
+void TestProjectPacking::specialFilesOpenNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe without a writer") << "pipe";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("endless device") << "device";
+}
+
+// A path given with -f or picked under "Все файлы (*)" may name something that is not a file. None
+// reaches the archiver, which would wait on a pipe until its time limit with the interface frozen;
+// the open fails at once and the book on screen stays.
+void TestProjectPacking::specialFilesOpenNothing()
+{
+    QFETCH(QString, kind);
+    QString path = work.filePath("special.kelm");
+    if (kind == "pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(path));
+    else
+        path = QStringLiteral("/dev/zero");
+    auto removeIt = qScopeGuard([&] {
+        if (kind == "pipe")
+            QFile::remove(path);
+        else if (kind == "folder")
+            QDir(path).removeRecursively();
+    });
+
+    // The archiver as a wrapper that notes each start.
+    const QString calls = work.filePath("calls.txt");
+    QFile::remove(calls);
+    ArchiverRun::setProgram(script(work.path(), "noting.sh", "echo \"$1\" >> '" + calls + "'\nexec 7z \"$@\""));
+    ArchiverRun::setTimeLimit(2000);
+
+    Book b;
+    b.grow(2);
+    const QStringList before = bookState(b);
+    QSignalSpy failed(&b.model, &SlideModel::projectOpenErrored);
+    QSignalSpy opened(&b.model, &SlideModel::projectOpened);
+    b.model.unpackProject(LocalUrl::fromPath(path));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(bookState(b), before);
+    QVERIFY2(!QFile::exists(calls), qPrintable(readFile(calls)));
 }
 
 QTEST_MAIN(TestProjectPacking)
