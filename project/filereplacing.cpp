@@ -1,10 +1,14 @@
 #include "filereplacing.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 bool copyFileReplacing(const QString& source, const QString& target)
 {
+    // Only a plain file has an end: a pipe would block the opening for good, a device never end.
+    if (!QFileInfo(source).isFile())
+        return false;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;

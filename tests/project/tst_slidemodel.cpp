@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace BookFixture;
 
 namespace {
@@ -274,25 +276,44 @@ void TestSlideModel::removeDropsThePreviewAndTheMedia()
 void TestSlideModel::setSoundChecksAndCopies_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("sound");
     QTest::addColumn<QString>("error");
-    QTest::newRow("mp3") << "voice.mp3" << true << "sound_2.mp3"
+    QTest::newRow("mp3") << "voice.mp3"
+                         << "file"
+                         << "sound_2.mp3"
                          << "";
-    QTest::newRow("two dots, last m4a") << "a.b.m4a" << true << "sound_2.m4a"
+    QTest::newRow("two dots, last m4a") << "a.b.m4a"
+                                        << "file"
+                                        << "sound_2.m4a"
                                         << "";
-    QTest::newRow("capitals") << "x.MP3" << true << ""
+    QTest::newRow("capitals") << "x.MP3"
+                              << "file"
+                              << ""
                               << "Не удалось добавить озвучку! Неверный формат файла!";
-    QTest::newRow("no suffix") << "voice" << true << ""
+    QTest::newRow("no suffix") << "voice"
+                               << "file"
+                               << ""
                                << "Не удалось добавить озвучку! Неверный формат файла!";
-    QTest::newRow("missing file") << "gone.wav" << false << ""
+    QTest::newRow("missing file") << "gone.wav"
+                                  << "missing"
+                                  << ""
                                   << "Не удалось добавить озвучку!";
+    // Opening a pipe without a writer would wait for good.
+    QTest::newRow("pipe") << "pipe.mp3"
+                          << "pipe"
+                          << ""
+                          << "Не удалось добавить озвучку!";
+    QTest::newRow("folder") << "folder.wav"
+                            << "folder"
+                            << ""
+                            << "Не удалось добавить озвучку!";
 }
 
 void TestSlideModel::setSoundChecksAndCopies()
 {
     QFETCH(QString, file);
-    QFETCH(bool, exists);
+    QFETCH(QString, kind);
     QFETCH(QString, sound);
     QFETCH(QString, error);
     Book b;
@@ -301,8 +322,12 @@ void TestSlideModel::setSoundChecksAndCopies()
     // An earlier sound under the same name, so that a failed copy must not leave it half replaced.
     QVERIFY(writeFile(soundFolder() + "/sound_2.wav", "old"));
     const QString source = sources.filePath(file);
-    if (exists)
+    if (kind == "file")
         QVERIFY(writeFile(source, "new sound"));
+    else if (kind == "pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(source));
     QSignalSpy errors(&b.model, &SlideModel::errored);
     b.model.setSound(LocalUrl::fromPath(source));
 
