@@ -5,6 +5,7 @@
 #include "animatedlayer.h"
 #include "gallerylayer.h"
 #include "localurl.h"
+#include "openablefile.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
 #include "utils.h"
@@ -33,8 +34,7 @@ QStringList collectPaths(const QList<QUrl>& list)
             const QStringList filters{QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.gif"),
                                       QStringLiteral("*.jpeg")};
             const QFileInfoList files =
-                QDir(path).entryInfoList(filters, QDir::Files | QDir::Hidden,
-                                         QDir::Name | QDir::IgnoreCase);
+                QDir(path).entryInfoList(filters, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
             for (const QFileInfo& file : files)
                 paths.append(file.absoluteFilePath());
         } else {
@@ -96,6 +96,11 @@ void PaintCanvas::addImageFile(QString path, QRect& dirtyRect, QList<QPointer<Im
             pendingOpenError = QStringLiteral("Не удалось открыть файл: ") + name;
     };
 
+    // The paths may come from outside (the clipboard, a folder): a pipe or a device is not read.
+    if (!isOpenableFile(path)) {
+        failed();
+        return;
+    }
     const bool animated = info.suffix() == QLatin1String("gif");
     if (animated && !checkVideoSizeLimit(info.size())) {
         emit copyingErrored(QStringLiteral("Превышен лимит на совокупный размер добавленных видеофайлов"));
