@@ -109,8 +109,8 @@ void TestCanvasInserting::stillAndAnimatedFit_data()
     QTest::newRow("exactly 0.7") << "a.png" << QSize(700, 420) << QRect(150, 90, 700, 420) << false;
     QTest::newRow("one pixel wider") << "b.png" << QSize(701, 420) << QRect(150, 90, 700, 419) << false;
     QTest::newRow("twice as wide") << "c.png" << QSize(1400, 600) << QRect(150, 150, 700, 300) << false;
-    QTest::newRow("gif larger than canvas")
-        << "anim_1200x800.gif" << QSize(1200, 800) << QRect(-100, -100, 1200, 800) << true;
+    QTest::newRow("gif larger than canvas") << "anim_1200x800.gif" << QSize(1200, 800)
+                                            << QRect(-100, -100, 1200, 800) << true;
 }
 
 void TestCanvasInserting::stillAndAnimatedFit()
@@ -210,20 +210,14 @@ void TestCanvasInserting::copyPaths_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("free") << QStringList() << "/x/clip.mp4"
-                          << "clip.mp4";
-    QTest::newRow("taken once") << QStringList{"clip.mp4"} << "/x/clip.mp4"
-                                << "clip_copy.mp4";
+    QTest::newRow("free") << QStringList() << "/x/clip.mp4" << "clip.mp4";
+    QTest::newRow("taken once") << QStringList{"clip.mp4"} << "/x/clip.mp4" << "clip_copy.mp4";
     QTest::newRow("taken twice") << QStringList{"clip_copy.mp4", "clip.mp4"} << "/x/clip.mp4"
                                  << "clip_copy_copy.mp4";
-    QTest::newRow("two dots") << QStringList{"trip.day1.mp4"} << "/x/trip.day1.mp4"
-                              << "trip_copy.mp4";
-    QTest::newRow("letter case counts") << QStringList{"Clip.mp4"} << "/x/clip.mp4"
-                                        << "clip.mp4";
-    QTest::newRow("no dot") << QStringList{"clip"} << "/x/clip"
-                            << "clip_copy";
-    QTest::newRow("sub-folder not a name") << QStringList{"dir:clip.mp4"} << "/x/clip.mp4"
-                                           << "clip.mp4";
+    QTest::newRow("two dots") << QStringList{"trip.day1.mp4"} << "/x/trip.day1.mp4" << "trip_copy.mp4";
+    QTest::newRow("letter case counts") << QStringList{"Clip.mp4"} << "/x/clip.mp4" << "clip.mp4";
+    QTest::newRow("no dot") << QStringList{"clip"} << "/x/clip" << "clip_copy";
+    QTest::newRow("sub-folder not a name") << QStringList{"dir:clip.mp4"} << "/x/clip.mp4" << "clip.mp4";
 }
 
 void TestCanvasInserting::copyPaths()
@@ -331,13 +325,13 @@ void TestCanvasInserting::screenshotFromRealGrab_data()
     QTest::addColumn<QColor>("rightColour");
 
     // The grabbed item is 200 x 100: its left 120 columns red, the rest blue.
-    QTest::newRow("whole, in the middle")
-        << QRectF() << QPoint(0, 0) << false << QRectF(400, 250, 200, 100) << QColor(Qt::red) << QColor(Qt::blue);
+    QTest::newRow("whole, in the middle") << QRectF() << QPoint(0, 0) << false << QRectF(400, 250, 200, 100)
+                                          << QColor(Qt::red) << QColor(Qt::blue);
     QTest::newRow("whole, at a point") << QRectF() << QPoint(10, 20) << false << QRectF(10, 20, 200, 100)
                                        << QColor(Qt::red) << QColor(Qt::blue);
     // Columns 60..199 cut: 60 red then 80 blue; mirrored: 80 blue then 60 red.
-    QTest::newRow("cut then mirrored") << QRectF(60, 0, 140, 100) << QPoint(0, 0) << true << QRectF(430, 250, 140, 100)
-                                       << QColor(Qt::blue) << QColor(Qt::red);
+    QTest::newRow("cut then mirrored") << QRectF(60, 0, 140, 100) << QPoint(0, 0) << true
+                                       << QRectF(430, 250, 140, 100) << QColor(Qt::blue) << QColor(Qt::red);
     QTest::newRow("cut only") << QRectF(60, 0, 140, 100) << QPoint(0, 0) << false << QRectF(430, 250, 140, 100)
                               << QColor(Qt::red) << QColor(Qt::blue);
 }
@@ -421,12 +415,13 @@ void TestCanvasInserting::calledFromQml_data()
     QTest::addColumn<QColor>("leftColour");
 
     // The source item is 200 x 100, its left 120 columns red, the rest blue; the canvas 1000 x 600.
-    QTest::newRow("grab alone") << "paint_canvas.addScreenshot(result)" << QRect(400, 250, 200, 100) << QColor(Qt::red);
-    QTest::newRow("grab, empty rectangle")
-        << "paint_canvas.addScreenshot(result, Qt.rect(0, 0, 0, 0))" << QRect(400, 250, 200, 100) << QColor(Qt::red);
+    QTest::newRow("grab alone") << "paint_canvas.addScreenshot(result)" << QRect(400, 250, 200, 100)
+                                << QColor(Qt::red);
+    QTest::newRow("grab, empty rectangle") << "paint_canvas.addScreenshot(result, Qt.rect(0, 0, 0, 0))"
+                                           << QRect(400, 250, 200, 100) << QColor(Qt::red);
     QTest::newRow("grab, rectangle, point")
-        << "paint_canvas.addScreenshot(result, Qt.rect(100, 0, 100, 100), Qt.point(30, 40))" << QRect(30, 40, 100, 100)
-        << QColor(Qt::red);
+        << "paint_canvas.addScreenshot(result, Qt.rect(100, 0, 100, 100), Qt.point(30, 40))"
+        << QRect(30, 40, 100, 100) << QColor(Qt::red);
     QTest::newRow("camera form") << "paint_canvas.addScreenshot(result, Qt.rect(0, 0, 0, 0), Qt.point(0, 0), true)"
                                  << QRect(400, 250, 200, 100) << QColor(Qt::blue);
 }
@@ -443,21 +438,20 @@ void TestCanvasInserting::calledFromQml()
     QQuickView view;
     view.resize(1000, 600);
     QQmlComponent component(view.engine());
-    component.setData(
-        QStringLiteral("import QtQuick 2.15\n"
-                       "import PaintCanvas 1.0\n"
-                       "Item { width: 1000; height: 600\n"
-                       "  property bool done: false\n"
-                       "  Rectangle { anchors.fill: parent; color: 'white' }\n"
-                       "  Item { id: source; x: 700; y: 450; width: 200; height: 100\n"
-                       "    Rectangle { width: 120; height: 100; color: 'red' }\n"
-                       "    Rectangle { x: 120; width: 80; height: 100; color: 'blue' } }\n"
-                       "  PaintCanvas { id: paint_canvas; objectName: 'canvas'; anchors.fill: parent }\n"
-                       "  function insert() { source.grabToImage(function(result) { %1; done = true }) }\n"
-                       "}")
-            .arg(call)
-            .toUtf8(),
-        QUrl());
+    component.setData(QStringLiteral("import QtQuick 2.15\n"
+                                     "import PaintCanvas 1.0\n"
+                                     "Item { width: 1000; height: 600\n"
+                                     "  property bool done: false\n"
+                                     "  Rectangle { anchors.fill: parent; color: 'white' }\n"
+                                     "  Item { id: source; x: 700; y: 450; width: 200; height: 100\n"
+                                     "    Rectangle { width: 120; height: 100; color: 'red' }\n"
+                                     "    Rectangle { x: 120; width: 80; height: 100; color: 'blue' } }\n"
+                                     "  PaintCanvas { id: paint_canvas; objectName: 'canvas'; anchors.fill: parent }\n"
+                                     "  function insert() { source.grabToImage(function(result) { %1; done = true }) }\n"
+                                     "}")
+                          .arg(call)
+                          .toUtf8(),
+                      QUrl());
     auto* root = qobject_cast<QQuickItem*>(component.create());
     QVERIFY2(root, qPrintable(component.errorString()));
     view.setContent(QUrl(), nullptr, root);
