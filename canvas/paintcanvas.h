@@ -231,9 +231,6 @@ public:
 
 signals:
     void lineWidthChanged(int lineWidth);
-    // Something paint() shows has changed (see shownStateKey()), at most once per repaint tick. The
-    // reader's page pictures follow the canvas by it.
-    void shownStateChanged();
 
 private:
     struct ShapeSnap

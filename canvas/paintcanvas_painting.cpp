@@ -112,12 +112,10 @@ size_t PaintCanvas::shownStateKey() const
 void PaintCanvas::repaintIfChanged()
 {
     // Edits ask for their own repaints; this catches what changes on its own (a link's page arriving,
-    // layers changed by the book model), and leaves the item clean when nothing changed. Whoever
-    // shows the canvas's picture elsewhere hears of the change.
+    // layers changed by the book model), and leaves the item clean when nothing changed.
     const size_t key = shownStateKey();
     if (key == lastShownKey)
         return;
     lastShownKey = key;
     update();
-    emit shownStateChanged();
 }

@@ -23,36 +23,16 @@ void ReaderPageTexture::setCanvas(QQuickItem* canvas)
         disconnect(m_canvas, nullptr, this, nullptr);
     m_canvas = paintCanvas;
     if (m_canvas) {
-        connect(m_canvas, &PaintCanvas::shownStateChanged, this, &ReaderPageTexture::canvasShownChanged);
         connect(m_canvas, &QQuickItem::widthChanged, this, &ReaderPageTexture::followCanvasSize);
         connect(m_canvas, &QQuickItem::heightChanged, this, &ReaderPageTexture::followCanvasSize);
     }
-    stale = true;
     followCanvasSize();
     emit canvasChanged();
 }
 
-void ReaderPageTexture::setLive(bool live)
-{
-    if (live == m_live)
-        return;
-    m_live = live;
-    if (m_live && stale)
-        scheduleUpdate();
-    emit liveChanged();
-}
-
 void ReaderPageTexture::scheduleUpdate()
 {
-    stale = false;
     update();
-}
-
-void ReaderPageTexture::canvasShownChanged()
-{
-    stale = true;
-    if (m_live)
-        scheduleUpdate();
 }
 
 void ReaderPageTexture::followCanvasSize()
@@ -63,7 +43,6 @@ void ReaderPageTexture::followCanvasSize()
     if (wanted == size())
         return;
     // A new size draws the picture again.
-    stale = false;
     setSize(wanted);
 }
 

@@ -63,8 +63,6 @@ Item {
             pageImages[i].canvas = paint_canvas
             pageImages[i].scheduleUpdate()
         }
-        left_material.pageImage.live = true
-        right_material.pageImage.live = true
         sidesVisible = false
 
         currentPage = left_menu.activeSlideArrayId
@@ -85,10 +83,8 @@ Item {
         paint_canvas.isReaderMode = false
         paint_canvas.update()
         soundPlayer.stop()
-        for (var i = 0; i < pageImages.length; ++i) {
-            pageImages[i].live = false
+        for (var i = 0; i < pageImages.length; ++i)
             pageImages[i].canvas = null
-        }
         if (!onlyReadMode)
             reader.opacity = 0
     }
@@ -165,8 +161,6 @@ Item {
                 rightPageVisible = true
             right_material.pageImage.scheduleUpdate()
         }
-        left_material.pageImage.live = true
-        right_material.pageImage.live = true
         forward_material.pageImage.scheduleUpdate()
         back_material.pageImage.scheduleUpdate()
         checkSound()
@@ -183,12 +177,13 @@ Item {
         }
     }
 
-    // The sheet and the pages freeze; the sides come up.
+    // The pages take the canvas as it is now (animations, a link's page may have changed it since
+    // the last turn) and keep it through the turn; the sides come up.
     function beginTurn() {
         soundPlayer.stop()
         isLock = true
-        left_material.pageImage.live = false
-        right_material.pageImage.live = false
+        left_material.pageImage.scheduleUpdate()
+        right_material.pageImage.scheduleUpdate()
         sidesVisible = true
     }
 
