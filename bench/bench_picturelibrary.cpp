@@ -3,6 +3,7 @@
 // and the image editor's slider step (a setter plus the viewer's paint over a 4000x3000 picture).
 // Prints "name: value" lines (medians) and ends with "ratio: X" (tiles / reference).
 
+#include "benchbook.h"
 #include "gallery.h"
 #include "localurl.h"
 #include "pathsingleton.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImageReader>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -33,26 +33,6 @@ namespace {
 const int kFiles = 60;
 const QSize kPictureSize(4000, 3000);
 const QSize kTileSize(160, 90);
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-QImage makePicture(int seed)
-{
-    QImage image(kPictureSize, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, kPictureSize.width(), kPictureSize.height());
-    gradient.setColorAt(0, QColor::fromHsv(seed * 6 % 360, 200, 230));
-    gradient.setColorAt(1, QColor::fromHsv((seed * 6 + 180) % 360, 160, 90));
-    painter.fillRect(image.rect(), gradient);
-    painter.setPen(QPen(Qt::white, 12));
-    for (int i = 0; i < 40; ++i)
-        painter.drawEllipse(QPoint((i * 397 + seed * 53) % 4000, (i * 211 + seed * 31) % 3000), 300, 200);
-    return image;
-}
 
 // The visual tree below `item` (a Repeater's tiles have no QObject parent).
 void collect(QQuickItem* item, QList<QQuickItem*>& out)
@@ -133,7 +113,7 @@ double timeSliderStep()
     VeskImage item;
     item.setSize(QSizeF(381, 220));
     item.setPreserveAspectRatio(true);
-    item.setSourceImage(makePicture(7));
+    item.setSourceImage(benchbook::photo(kPictureSize, 7));
     QImage viewer(381, 220, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&viewer);
@@ -148,7 +128,7 @@ double timeSliderStep()
         item.paint(&painter);
         steps.push_back(timer.nsecsElapsed() / 1e6);
     }
-    return median(steps);
+    return benchbook::median(steps);
 }
 
 } // namespace
@@ -163,13 +143,13 @@ int main(int argc, char** argv)
     registerToolsQmlTypes();
     registerProjectQmlTypes();
 
-    const QString folder = LocalUrl::toPath(PathSingleton::instance()->getPituresLocationUrl()) +
-                           QStringLiteral("/bench");
+    const QString folder =
+        LocalUrl::toPath(PathSingleton::instance()->getPituresLocationUrl()) + QStringLiteral("/bench");
     QDir().mkpath(folder);
     QStringList files;
     for (int i = 0; i < kFiles; ++i) {
         const QString file = folder + QStringLiteral("/picture_%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
-        makePicture(i).save(file, "JPEG", 85);
+        benchbook::photo(kPictureSize, i).save(file, "JPEG", 85);
         files << file;
     }
 
@@ -180,7 +160,7 @@ int main(int argc, char** argv)
         reference.push_back(timeReference(files));
     const double t = timeTiles(folder);
     const double slider = timeSliderStep();
-    const double r = median(reference);
+    const double r = benchbook::median(reference);
     std::printf("files: %d of %dx%d\n", kFiles, kPictureSize.width(), kPictureSize.height());
     std::printf("tiles_ms: %.1f\n", t);
     std::printf("reference_ms: %.1f\n", r);

@@ -3,6 +3,7 @@
 // against an empty Scene3D of the same size in the same run.
 // Prints "name: value" lines (medians) and ends with "ratio: X" (turning frame / empty frame).
 
+#include "benchbook.h"
 #include "canvasqml.h"
 #include "imagelayer.h"
 #include "paintcanvas.h"
@@ -13,7 +14,6 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QLinearGradient>
 #include <QMutex>
 #include <QPainter>
 #include <QQmlContext>
@@ -21,22 +21,13 @@
 #include <QQuickView>
 #include <QTest>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double cpuSeconds()
 {
@@ -46,20 +37,6 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-QImage spreadPicture(QSize size, int spread)
-{
-    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, size.width(), size.height());
-    gradient.setColorAt(0, QColor::fromHsv(spread * 70 % 360, 200, 230));
-    gradient.setColorAt(1, QColor::fromHsv((spread * 70 + 150) % 360, 160, 120));
-    painter.fillRect(picture.rect(), gradient);
-    painter.setPen(QPen(Qt::white, 8));
-    for (int i = 0; i < 30; ++i)
-        painter.drawEllipse(QPoint((i * 397 + spread * 53) % size.width(), (i * 211) % size.height()), 90, 60);
-    return picture;
-}
-
 // Times between frames shown while `counting` holds, taken on the thread that swaps the buffers.
 class FrameClock : public QObject
 {
@@ -67,7 +44,8 @@ public:
     explicit FrameClock(QQuickWindow* window)
     {
         clock.start();
-        connect(window, &QQuickWindow::frameSwapped, this, [this] { swapped(); }, Qt::DirectConnection);
+        connect(
+            window, &QQuickWindow::frameSwapped, this, [this] { swapped(); }, Qt::DirectConnection);
     }
 
     std::atomic<bool> counting{false};
@@ -135,7 +113,7 @@ int main(int argc, char** argv)
     for (int row = 0; row < spreads; ++row) {
         QMetaObject::invokeMethod(panel, "setActiveSlide", Q_ARG(QVariant, row));
         auto* layer = new ImageLayer(size);
-        layer->image() = spreadPicture(size, row);
+        layer->image() = benchbook::photo(size, row);
         layer->setRect(QRectF(QPointF(0, 0), size));
         layer->finish(false);
         QList<QPointer<ImageLayer>> list{layer};
@@ -188,9 +166,9 @@ int main(int argc, char** argv)
     emptyClock.counting = false;
     const std::vector<double> emptyFrames = emptyClock.take();
 
-    const double idleCpu = median(idle);
-    const double flip = median(flipFrames);
-    const double reference = median(emptyFrames);
+    const double idleCpu = benchbook::median(idle);
+    const double flip = benchbook::median(flipFrames);
+    const double reference = benchbook::median(emptyFrames);
     std::printf("idle_cpu_percent: %.2f\n", idleCpu);
     std::printf("flip_frames: %zu\n", flipFrames.size());
     std::printf("flip_frame_ms: %.2f\n", flip);

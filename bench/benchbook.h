@@ -1,13 +1,15 @@
 #pragma once
 
-// The test book the save and export benchmarks share: spreads of full-HD drawing-like layers, put
-// into a book model through a window-less canvas as the page panel would.
+// What the benchmarks share: the test book of the save and export benchmarks (spreads of full-HD
+// drawing-like layers, put into a book model through a window-less canvas as the page panel would),
+// photograph-like pictures, and the median of a run's figures.
 
 #include "imagelayer.h"
 #include "paintcanvas.h"
 #include "slidemodel.h"
 
 #include <QElapsedTimer>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -91,10 +93,32 @@ inline void buildBook(SlideModel& model, PaintCanvas& canvas, int spreads, int l
     }
 }
 
-inline double median(QList<double> values)
+// The middle figure (the upper of the two middle ones for an even count); 0 for none.
+template <typename Values>
+double median(Values values)
 {
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    return values[values.size() / 2];
+}
+
+// A photograph-like opaque picture: a diagonal gradient between two hues `seed` picks, under light
+// rings spread over the picture.
+inline QImage photo(QSize size, int seed)
+{
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, QColor::fromHsv(seed * 70 % 360, 200, 230));
+    gradient.setColorAt(1, QColor::fromHsv((seed * 70 + 160) % 360, 160, 100));
+    painter.fillRect(picture.rect(), gradient);
+    painter.setPen(QPen(Qt::white, std::max(2, size.width() / 330)));
+    const QSize ring(size.width() * 3 / 40, size.height() / 15);
+    for (int i = 0; i < 40; ++i)
+        painter.drawEllipse(QPoint((i * 397 + seed * 53) % size.width(), (i * 211 + seed * 31) % size.height()),
+                            ring.width(), ring.height());
+    return picture;
 }
 
 inline double elapsedMs(const QElapsedTimer& timer)
