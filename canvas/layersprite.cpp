@@ -1,5 +1,7 @@
 #include "layersprite.h"
 
+#include "openablefile.h"
+
 #include <QImageReader>
 #include <QPainter>
 
@@ -7,7 +9,8 @@ namespace LayerSprite {
 
 QImage fitted(const QString& path, const QSize& box)
 {
-    if (box.isEmpty())
+    // The paths may come from outside (a record, the clipboard): only an openable file is read.
+    if (box.isEmpty() || !isOpenableFile(path))
         return QImage();
     QImageReader reader(path);
     const QSize own = reader.size();

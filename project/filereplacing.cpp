@@ -1,13 +1,13 @@
 #include "filereplacing.h"
 
+#include "openablefile.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 bool copyFileReplacing(const QString& source, const QString& target)
 {
-    // Only a plain file has an end: a pipe would block the opening for good, a device never end.
-    if (!QFileInfo(source).isFile())
+    if (!isOpenableFile(source))
         return false;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))

@@ -4,6 +4,7 @@
 #include "archiverrun.h"
 #include "filereplacing.h"
 #include "localurl.h"
+#include "openablefile.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
 #include "projectreader.h"
@@ -165,10 +166,10 @@ void SlideModel::unpackProject(QUrl openFileName)
 
     // A stale "kelm.kelm" must not pass for the one in this archive.
     QFile::remove(projectFilePath());
-    // Only a plain file goes to the archiver: on a pipe it would wait for a writer until its time
-    // limit, with the interface frozen. Anything else fails as an unreadable project below.
+    // Only an openable file goes to the archiver: on a pipe it would wait for a writer until its
+    // time limit, with the interface frozen. Anything else fails as an unreadable project below.
     const bool extracted =
-        QFileInfo(archive).isFile() && ArchiverRun::run({QStringLiteral("e"), archive, QStringLiteral("-o") + root,
+        isOpenableFile(archive) && ArchiverRun::run({QStringLiteral("e"), archive, QStringLiteral("-o") + root,
                                                          kProjectFile, QStringLiteral("-y")},
                                                         ArchiverRun::timeLimit())
                                            .succeeded;

@@ -202,6 +202,16 @@ void TestCanvasInserting::galleryInTheMiddle()
     QVERIFY(emptyGallery);
     QVERIFY(emptyGallery->files().isEmpty());
     QVERIFY(!emptyGallery->image().isNull());
+
+    // A pipe without a writer named first (as the clipboard may hand it over) is not read: opening
+    // it would wait for good.
+    const QString pipe = empty.filePath("pipe.png");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    canvas.addGallery(urls({pipe}));
+    auto* pipeGallery = qobject_cast<GalleryLayer*>(canvas.layers().last().data());
+    QVERIFY(pipeGallery && pipeGallery != emptyGallery);
+    QCOMPARE(pipeGallery->files(), QStringList{pipe});
+    QVERIFY(!pipeGallery->image().isNull());
 }
 
 void TestCanvasInserting::copyPaths_data()
