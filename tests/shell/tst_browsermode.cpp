@@ -187,20 +187,24 @@ void TestBrowserMode::pressOutsideEveryButtonReachesTheCanvas()
 void TestBrowserMode::slidingOffAButtonOpensNothing_data()
 {
     QTest::addColumn<QPointF>("button");
-    QTest::newRow("gallery") << QPointF(300, 250);
-    QTest::newRow("video") << QPointF(850, 212);
-    QTest::newRow("link") << QPointF(550, 562);
+    QTest::addColumn<int>("id");
+    // Button ids are the layers' places in the spread: G, V, L as loaded.
+    QTest::newRow("gallery") << QPointF(300, 250) << 0;
+    QTest::newRow("video") << QPointF(850, 212) << 1;
+    QTest::newRow("link") << QPointF(550, 562) << 2;
 }
 
 void TestBrowserMode::slidingOffAButtonOpensNothing()
 {
     QFETCH(QPointF, button);
+    QFETCH(int, id);
     QSignalSpy called(manager, &BrowsersManager::browserCalled);
     // Pressed, the button is drawn smaller: the grab under the press changes.
+    const QRect buttonArea(onCanvas(button) - QPoint(40, 40), QSize(80, 80));
+    const QImage unpressed = shell->window->grabWindow().copy(buttonArea);
     QTest::mousePress(shell->window, Qt::LeftButton, Qt::NoModifier, onCanvas(button));
-    const int id = canvas()->getPressedPlayButtonId(button.x(), button.y());
-    QVERIFY(id >= 0);
     QTRY_VERIFY(shell->eval("layer_button_area.pressedId").toInt() == id);
+    QTRY_VERIFY(shell->window->grabWindow().copy(buttonArea) != unpressed);
     for (int step = 1; step <= 20; ++step)
         QTest::mouseMove(shell->window, onCanvas(button + QPointF(step * 8, 0)), 5);
     QTest::mouseRelease(shell->window, Qt::LeftButton, Qt::NoModifier, onCanvas(button + QPointF(160, 0)), 20);
@@ -223,6 +227,9 @@ void TestBrowserMode::galleryAndVideoButtonsOpenTheirViewers()
     QTest::qWait(400);
     const QImage viewer = shell->window->grabWindow();
     viewer.save(grabPath("browsermode_gallery_viewer.png"));
+    // The first file, one.png, is red.
+    const QColor middle(viewer.pixel(viewer.rect().center()));
+    QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60, qPrintable(middle.name()));
     shell->eval("gallery_viewer.close()");
     QTRY_VERIFY(!shell->eval("gallery_viewer.visible").toBool());
     QCOMPARE(canvas()->selectedLayersSize(), 0);
@@ -252,8 +259,11 @@ void TestBrowserMode::hostileLinksStartNothing()
     QFETCH(QString, link);
     QSignalSpy called(manager, &BrowsersManager::browserCalled);
     loadSpread(link);
+    QSignalSpy sent(canvas(), &PaintCanvas::openBrowserAndSendLink);
     pressAndRelease(QPointF(550, 562), QPointF(551, 563));
     QTest::qWait(300);
+    // The canvas itself passes no such link on.
+    QCOMPARE(sent.count(), 0);
 
     const QString logBefore = logText();
     shell->engine.rootContext()->setContextProperty("hostileLink", link);
@@ -312,7 +322,7 @@ void TestBrowserMode::linkButtonOpensTheKioskBrowser()
     QVERIFY(!shell->item("rightMenu")->isVisible());
     QVERIFY(!shell->item("leftMenu")->isVisible());
     QTest::qWait(500);
-    QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    QImage screen = grabScreen();
     screen.save(grabPath(QStringLiteral("browsermode_kiosk_%1.png").arg(ending)));
 
     if (ending == "window") {
@@ -323,11 +333,17 @@ void TestBrowserMode::linkButtonOpensTheKioskBrowser()
     } else {
         QQuickItem* button = ShellWindow::findItem(controllerWindow->contentItem(), "closeBrowserButton");
         QVERIFY(button);
-        QTest::mouseClick(controllerWindow, Qt::LeftButton, Qt::NoModifier,
-                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
-        // The interface is back at once; the browser is closed 400 ms later.
-        QTRY_VERIFY_WITH_TIMEOUT(shell->item("pageArea")->isVisible(), 300);
-        QCOMPARE(closed.count(), 0);
+        // The interface comes back first; the browser is closed after it.
+        QQuickItem* page = shell->item("pageArea");
+        int closedWhenBack = -1;
+        QMetaObject::Connection back = connect(page, &QQuickItem::visibleChanged, this, [&] {
+            if (page->isVisible() && closedWhenBack < 0)
+                closedWhenBack = closed.count();
+        });
+        QTest::mouseClick(controllerWindow, Qt::LeftButton, Qt::NoModifier, ShellWindow::scenePoint(button));
+        QTRY_VERIFY(page->isVisible());
+        disconnect(back);
+        QCOMPARE(closedWhenBack, 0);
     }
     QTRY_VERIFY_WITH_TIMEOUT(closed.count() == 1, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(browserProcesses("-kiosk").isEmpty(), 15000);

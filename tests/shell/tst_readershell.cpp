@@ -9,7 +9,7 @@ class TestReaderShell : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase() { shell.reset(); }
+    void cleanupTestCase();
     void openAndCloseFromTheEditor();
     void readOnlyStart();
 
@@ -26,9 +26,16 @@ void TestReaderShell::initTestCase()
     QVERIFY(!shell->eval("reader.visible").toBool());
 }
 
+void TestReaderShell::cleanupTestCase()
+{
+    shell.reset();
+    QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+}
+
 void TestReaderShell::openAndCloseFromTheEditor()
 {
-    shell->eval("reader.open()");
+    // The reader button at the bottom right.
+    shell->click(ShellWindow::scenePoint(shell->item(QStringLiteral("readModeBtn"))));
     QTRY_VERIFY(shell->eval("reader.visible").toBool());
     QTRY_VERIFY(!busy());
     QCOMPARE(shell->eval("reader.currentPage").toInt(), 0);
@@ -66,15 +73,24 @@ void TestReaderShell::openAndCloseFromTheEditor()
 
 void TestReaderShell::readOnlyStart()
 {
+    // Whether the busy popup is up at the moment the reader shows.
+    QQuickItem* reader = shell->item(QStringLiteral("reader"));
+    QVERIFY(reader);
+    bool busyWhenShown = false;
+    QMetaObject::Connection shown = connect(reader, &QQuickItem::visibleChanged, this, [&] {
+        if (reader->isVisible())
+            busyWhenShown = busy();
+    });
     shell->eval("main_window.loading_popup.open()");
     shell->eval("main_window.loadReader()");
     QVERIFY(shell->eval("reader.onlyReadMode").toBool());
     QVERIFY(!shell->eval("left_menu.isShow").toBool());
     // The busy popup stays until the reader opens.
-    QTest::qWait(300);
     QVERIFY(busy());
     QVERIFY(!shell->eval("reader.visible").toBool());
     QTRY_VERIFY(shell->eval("reader.visible").toBool());
+    disconnect(shown);
+    QVERIFY(busyWhenShown);
     QTRY_VERIFY(!busy());
     QQuickItem* editor = shell->item(QStringLiteral("readerEditorButton"));
     QVERIFY(!editor->isEnabled());
