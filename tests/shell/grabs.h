@@ -44,3 +44,9 @@ inline QList<QPoint> pixelsOf(const QImage& image, QColor colour, QRect area, in
     }
     return points;
 }
+
+// Whether a row of the grab, between two columns, holds the colour (within 8 steps).
+inline bool columnHas(const QImage& image, int fromX, int toX, int y, QColor colour)
+{
+    return !pixelsOf(image, colour, QRect(QPoint(fromX, y), QPoint(toX, y)), 8).isEmpty();
+}

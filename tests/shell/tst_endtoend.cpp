@@ -45,11 +45,6 @@ int countColour(const QImage& image, QRect area, char channel)
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (channel == 'k') {
-                if (qMin(c.red(), qMin(c.green(), c.blue())) < 200)
-                    ++count;
-                continue;
-            }
             const int high = channel == 'r' ? c.red() : channel == 'g' ? c.green() : c.blue();
             const int low = channel == 'r'   ? qMax(c.green(), c.blue())
                             : channel == 'g' ? qMax(c.red(), c.blue())
@@ -270,17 +265,9 @@ void TestEndToEnd::editorHalf()
 
     // The editor screen is up once the spine's frame line shows where the map put it.
     const QColor frame("#9DB2B2");
-    auto spineShows = [&] {
-        const QImage image = grabScreen();
-        for (int x = at.page.center().x() - 3; x <= at.page.center().x() + 3; ++x) {
-            const QColor c = image.pixelColor(x, at.page.center().y() + 100);
-            if (qAbs(c.red() - frame.red()) < 10 && qAbs(c.green() - frame.green()) < 10 &&
-                qAbs(c.blue() - frame.blue()) < 10)
-                return true;
-        }
-        return false;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(spineShows(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(columnHas(grabScreen(), at.page.center().x() - 3, at.page.center().x() + 3,
+                                       at.page.center().y() + 100, frame),
+                             60000);
     QTest::qWait(2500);
     grabScreen().save(grabPath("endtoend_start.png"));
 
@@ -333,6 +320,9 @@ void TestEndToEnd::editorHalf()
     screen = grabScreen();
     screen.save(grabPath("endtoend_saved.png"));
     QCOMPARE(differingPixels(screen.copy(0, 0, 1920, 60), at.savedToast), 0);
+    // The bar is the toast's dark grey, with white text in its middle.
+    QVERIFY(pixelsOf(screen, QColor(102, 102, 102), QRect(0, 0, 1920, 60), 8).size() > 50000);
+    QVERIFY(pixelsOf(screen, Qt::white, QRect(760, 10, 400, 40), 30).size() > 200);
 
     // The close button, "Закрыть программу?", "Да": the program ends with 0.
     QTest::qWait(2500);

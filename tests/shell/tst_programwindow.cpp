@@ -7,15 +7,6 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-namespace {
-
-bool columnHas(const QImage& image, int fromX, int toX, int y, QColor colour)
-{
-    return !pixelsOf(image, colour, QRect(QPoint(fromX, y), QPoint(toX, y)), 8).isEmpty();
-}
-
-} // namespace
-
 class TestProgramWindow : public QObject
 {
     Q_OBJECT
