@@ -149,6 +149,10 @@ int main(int argc, char** argv)
         while (reader->property("isLock").toBool() && guard.elapsed() < 5000)
             QTest::qWait(10);
         page = reader->property("currentPage").toInt();
+        if (page != next) {
+            std::fprintf(stderr, "turn %d did not reach page %d (at %d)\n", turn, next, page);
+            return 1;
+        }
     }
     const std::vector<double> flipFrames = flipClock.take();
     view.hide();
@@ -166,6 +170,10 @@ int main(int argc, char** argv)
     emptyClock.counting = false;
     const std::vector<double> emptyFrames = emptyClock.take();
 
+    if (flipFrames.empty() || emptyFrames.empty()) {
+        std::fprintf(stderr, "no frames were counted\n");
+        return 1;
+    }
     const double idleCpu = benchbook::median(idle);
     const double flip = benchbook::median(flipFrames);
     const double reference = benchbook::median(emptyFrames);

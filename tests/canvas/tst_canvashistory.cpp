@@ -40,8 +40,6 @@ QStringList recordedFields(const QList<QPointer<ImageLayer>>& layers)
     return fields;
 }
 
-using StrokeCanvas = InputCanvas;
-
 } // namespace
 
 class TestCanvasHistory : public QObject
@@ -297,7 +295,7 @@ void TestCanvasHistory::mixedEditsUndoneAndRedoneFieldByField()
 
 void TestCanvasHistory::strokeThatPaintedNothingRecordsNothing()
 {
-    StrokeCanvas canvas;
+    InputCanvas canvas;
     canvas.load({});
     canvas.setBrushFromFile(QStringLiteral(":/brushes/classic/brush.myb"), 2, 12);
     canvas.setActiveTool(QStringLiteral("brush"));

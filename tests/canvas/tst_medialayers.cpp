@@ -564,6 +564,8 @@ void TestMediaLayers::copiesTakeTheShownPictureWithoutReadingFiles()
     QCOMPARE(copy->image().pixel(20, 15), buttonRed);
     QCOMPARE(copy->image().pixel(0, 0), buttonRed);
 
+    // The copy has pixels of its own, not a share of the layer's.
+    QVERIFY(copy->image().constBits() != layer->image().constBits());
     layer->image().fill(Qt::green);
     QCOMPARE(copy->image().pixel(20, 15), buttonRed);
 }

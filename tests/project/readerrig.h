@@ -7,6 +7,7 @@
 
 #include "bookfixture.h"
 #include "canvasqml.h"
+#include "halfpictures.h"
 #include "pagegeometry.h"
 #include "projectqml.h"
 #include "quickscene.h"
@@ -27,12 +28,10 @@ inline const QColor kHalf[] = {QColor(220, 30, 30), QColor(30, 200, 30), QColor(
 
 inline QImage spreadPicture(QSize size, int spread)
 {
-    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    QImage picture = halves(size, kHalf[2 * spread], kHalf[2 * spread + 1]);
     const int half = size.width() / 2;
     const int band = half / 10;
     QPainter painter(&picture);
-    painter.fillRect(0, 0, half, size.height(), kHalf[2 * spread]);
-    painter.fillRect(half, 0, size.width() - half, size.height(), kHalf[2 * spread + 1]);
     painter.fillRect(half - band, 0, 2 * band, size.height(), Qt::black);
     return picture;
 }
