@@ -3,6 +3,7 @@
 // driving the real encoder; the exit guards; the keys that pick between the reader, the picture
 // library and the canvas; the desktop cut-out's hiding and return.
 
+#include "desktopcapture.h"
 #include "screenrecorder.h"
 #include "shellwindow.h"
 #include "wiringprobe.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QQmlContext>
+#include <QQuickView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -486,6 +488,17 @@ void TestWiring::cuttingHidesTheInterface()
 {
     QQuickItem* bar = shell->item("copyPasteLayersMenu");
     QVERIFY(bar->isVisible());
+    // The desktop under the program: one colour over the whole screen.
+    const QColor desktopColour(200, 120, 40);
+    QQuickView desktop;
+    desktop.setFlags(Qt::FramelessWindowHint);
+    desktop.setColor(desktopColour);
+    desktop.setGeometry(0, 0, 1920, 1080);
+    desktop.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&desktop));
+    shell->window->raise();
+    shell->window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(shell->window));
     const QPoint pagePoint = ShellWindow::scenePoint(shell->item("pageArea"), QPointF(200, 300));
     const QColor pageBefore(shell->window->grabWindow().pixel(pagePoint));
     if (!check("right_menu.tools.isShow"))
@@ -500,11 +513,16 @@ void TestWiring::cuttingHidesTheInterface()
     QVERIFY(!shell->item("rightMenu")->isVisible());
     QVERIFY(!bar->isVisible());
     QCOMPARE(shell->window->color().alpha(), 0);
+    QTRY_VERIFY(!DesktopCapture::heldSnapshot().isNull());
+    QTest::qWait(300);
     const QImage cutting = shell->window->grabWindow();
     cutting.save(grabPath("wiring_cutting.png"));
-    // The darkened desktop with the light cut-out rectangle in the middle.
+    // The darkened desktop (a fifth of its colour) with the cut-out rectangle in the middle, where
+    // it shows as it is.
     const QColor corner(cutting.pixel(40, 40));
     QVERIFY2(corner.lightness() < 80, qPrintable(corner.name()));
+    QVERIFY2(near(corner.rgb(), QColor(40, 24, 8), 3), qPrintable(corner.name()));
+    QVERIFY2(near(cutting.pixel(880, 470), desktopColour, 3), qPrintable(QColor(cutting.pixel(880, 470)).name()));
 
     run("scissors_window.finish()");
     QTRY_VERIFY(check("scissors_window.isWhiteBoardMode"));
