@@ -15,12 +15,6 @@ const QColor topRight(40, 180, 60);
 const QColor bottomLeft(40, 80, 220);
 const QColor bottomRight(240, 200, 30);
 
-bool near(const QColor& a, const QColor& b, int tolerance = 6)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
-           qAbs(a.blue() - b.blue()) <= tolerance;
-}
-
 QColor darkened(const QColor& c)
 {
     return QColor(qRound(c.red() * 0.2), qRound(c.green() * 0.2), qRound(c.blue() * 0.2));
@@ -128,11 +122,12 @@ void TestScissorsWindow::opensCentredOverTheDarkenedDesktop()
 
     // The held desktop shows through the rectangle at full brightness and darkened around it.
     const QImage shown = m_scene->screenshot(QStringLiteral("scissors_open"));
-    QVERIFY2(near(shown.pixelColor(530, 250), topLeft), qPrintable(shown.pixelColor(530, 250).name()));
-    QVERIFY(near(shown.pixelColor(750, 470), bottomRight));
-    QVERIFY2(near(shown.pixelColor(400, 120), darkened(topLeft), 3), qPrintable(shown.pixelColor(400, 120).name()));
-    QVERIFY(near(shown.pixelColor(880, 600), darkened(bottomRight), 3));
-    QVERIFY(near(shown.pixelColor(100, 100), darkened(Qt::black), 3));
+    QVERIFY2(QuickScene::near(shown.pixelColor(530, 250), topLeft), qPrintable(shown.pixelColor(530, 250).name()));
+    QVERIFY(QuickScene::near(shown.pixelColor(750, 470), bottomRight));
+    QVERIFY2(QuickScene::near(shown.pixelColor(400, 120), darkened(topLeft), 3),
+             qPrintable(shown.pixelColor(400, 120).name()));
+    QVERIFY(QuickScene::near(shown.pixelColor(880, 600), darkened(bottomRight), 3));
+    QVERIFY(QuickScene::near(shown.pixelColor(100, 100), darkened(Qt::black), 3));
 }
 
 void TestScissorsWindow::rectangleStaysInsideAndAboveMinimum()
@@ -189,7 +184,7 @@ void TestScissorsWindow::scissorsCutTheDesktopUnderTheRectangle()
     for (int y = 0; y < 300; y += 7)
         for (int x = 0; x < 300; x += 7) {
             const QColor expected = y < 150 ? (x < 150 ? topLeft : topRight) : (x < 150 ? bottomLeft : bottomRight);
-            QVERIFY2(near(picture.pixelColor(x, y), expected), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            QVERIFY2(QuickScene::near(picture.pixelColor(x, y), expected), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
         }
     QTRY_VERIFY(!m_window->isVisible());
     QVERIFY(DesktopCapture::heldSnapshot().isNull());

@@ -178,8 +178,6 @@ void TestWebWindow::addBookmarkFromTypedAddress()
 
     QSignalSpy added(m_favorites, &BrowserFavorites::bookmarkAdded);
     QObject* notification = m_scene->item<QObject>(QStringLiteral("notification"));
-    if (!notification)
-        notification = m_scene->root()->findChild<QObject*>(QStringLiteral("notification"));
     m_scene->moveAndClick(m_scene->item(QStringLiteral("doneButton")));
     QTRY_COMPARE(added.size(), 1);
     const QList<QVariant> args = added.first();
