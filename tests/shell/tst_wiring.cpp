@@ -35,6 +35,7 @@ private slots:
     void toolsRow();
     void navigationBar();
     void escapeAndDeletePickTheirWindow();
+    void eraseAllAfterYes();
     void cuttingHidesTheInterface();
     void trayDrivesTheRecorder();
     void failedSaveBeforeQuitKeepsRunning();
@@ -350,6 +351,11 @@ void TestWiring::toolsRow_data()
                                << "video_dialog.visible"
                                << "video_dialog.close()";
     QTest::newRow("btn_show_gallery") << "btn_show_gallery" << "" << "image_gallery.visible" << "image_gallery.hide()";
+    QTest::newRow("btn_camera") << "btn_camera" << "" << "camera_window.opacity === 1" << "camera_window.hide()";
+    QTest::newRow("btn_text") << "btn_text" << "" << "text_window.visible" << "text_window.opacity = 0";
+    QTest::newRow("btn_erase_all, asks first")
+        << "btn_erase_all" << "probe.load('AB')" << "probe.openQuestion() === 'Очистить все?' && probe.names() === 'AB'"
+        << "probe.closeQuestions()";
 }
 
 void TestWiring::toolsRow()
@@ -439,6 +445,17 @@ void TestWiring::clickYes()
         }
     }
     QFAIL("no question is open");
+}
+
+// "Очистить" on the right menu asks first; "Да" empties the spread.
+void TestWiring::eraseAllAfterYes()
+{
+    probe->load("AB");
+    QQuickItem* erase = shell->item("btn_erase_all");
+    shell->click(ShellWindow::scenePoint(erase, QPointF(erase->width() / 2, erase->width() / 2)));
+    QTRY_COMPARE(probe->openQuestion(), QString("Очистить все?"));
+    clickYes();
+    QTRY_COMPARE(probe->names(), QString());
 }
 
 // Escape with the reader and the library open closes the reader only; Delete with the library open
