@@ -133,6 +133,16 @@ Rectangle {
         soundPlayer.checkSound()
     }
 
+    // Puts the active spread's narration into `player` (nothing when it has none); true when it has one.
+    function loadNarration(player) {
+        var row = slideModel.index(activeSlideArrayId, 0)
+        var has = slideModel.data(row, SlideModel.HasSoundRole) === true
+        player.source = ""
+        if (has)
+            player.source = LocalUrl.fromPath(slideModel.data(row, SlideModel.SoundPath))
+        return has
+    }
+
     function showKeyboard() {
         if (keyboard.appEnabled)
             utils.showKeyboard()

@@ -6,8 +6,6 @@ import QtMultimedia 5.15
 import Qt3D.Core 2.15
 import Qt3D.Render 2.15
 import Qt3D.Extras 2.15
-import SlideModel 1.0
-import LocalUrl 1.0
 import Vesk 1.0
 
 // The book in 3-D: the open spread as two pages, and while a page turns, a sheet curling over the
@@ -168,13 +166,7 @@ Item {
     }
 
     function checkSound() {
-        var model = left_menu.slideModel
-        var row = model.index(left_menu.activeSlideArrayId, 0)
-        hasSound = model.data(row, SlideModel.HasSoundRole) === true
-        if (hasSound) {
-            soundPlayer.source = ""
-            soundPlayer.source = LocalUrl.fromPath(model.data(row, SlideModel.SoundPath))
-        }
+        hasSound = left_menu.loadNarration(soundPlayer)
     }
 
     // The pages take the canvas as it is now (animations, a link's page may have changed it since

@@ -937,14 +937,7 @@ Item {
         // The narration of the active spread.
         function checkSound() {
             stop()
-            var row = left_menu.slideModel.index(left_menu.activeSlideArrayId, 0)
-            hasSound = left_menu.slideModel.data(row, SlideModel.HasSoundRole) ? true : false
-            if (hasSound) {
-                source = ""
-                source = LocalUrl.fromPath(left_menu.slideModel.data(row, SlideModel.SoundPath))
-            } else {
-                source = ""
-            }
+            hasSound = left_menu.loadNarration(soundPlayer)
         }
     }
 
