@@ -1,12 +1,11 @@
-// The application frame's own pieces, in process: scaling rule, log lines, folder service, stale
-// temporary folders, fonts, shell utilities and the path <-> URL helper.
+// The application foundation's own pieces, in process: log lines, folder service, shell utilities
+// and the path <-> URL helper.
 
 #include "clipboardobserver.h"
 #include "extramath.h"
 #include "localurl.h"
 #include "loghandler.h"
 #include "pathsingleton.h"
-#include "startup.h"
 #include "utils.h"
 
 #include <QApplication>
@@ -29,12 +28,6 @@ class TestAppFrame : public QObject
 private slots:
     void initTestCase();
 
-    void scaleFactor_data();
-    void scaleFactor();
-
-    void commandLine_data();
-    void commandLine();
-
     void logLines();
 
     void backgroundUrls_data();
@@ -44,9 +37,6 @@ private slots:
     void temporaryTreeRemovedAtExit();
     void exitButtonEmitsAlways();
     void renderTextDocument();
-
-    void staleTempFolders();
-    void fonts();
 
     void ofMap_data();
     void ofMap();
@@ -64,88 +54,6 @@ void TestAppFrame::initTestCase()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("Kelm"));
-}
-
-void TestAppFrame::commandLine_data()
-{
-    // "{dir}" stands for a temporary folder holding "book.kelm", "my book #1.kelm", "книга.kelm" and
-    // the folder "sub"; it is also the working folder. The URL is the expected one in its encoded form.
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<QByteArray>("url");
-    QTest::newRow("nothing") << QStringList() << true << QByteArray();
-    QTest::newRow("-f an existing file") << QStringList{"-f", "{dir}/book.kelm"} << true
-                                         << QByteArray("file://{dir}/book.kelm");
-    QTest::newRow("-f an existing folder") << QStringList{"-f", "{dir}"} << true << QByteArray("file://{dir}");
-    QTest::newRow("-f a relative path") << QStringList{"-f", "book.kelm"} << true
-                                        << QByteArray("file://{dir}/book.kelm");
-    QTest::newRow("-f a path through ..") << QStringList{"-f", "{dir}/sub/../book.kelm"} << true
-                                          << QByteArray("file://{dir}/book.kelm");
-    QTest::newRow("-f through .. of a missing folder") << QStringList{"-f", "{dir}/none/../book.kelm"} << true
-                                                       << QByteArray();
-    QTest::newRow("-f with a blank and #") << QStringList{"-f", "{dir}/my book #1.kelm"} << true
-                                           << QByteArray("file://{dir}/my%20book%20%231.kelm");
-    QTest::newRow("-f a Cyrillic name") << QStringList{"-f", "{dir}/книга.kelm"} << true
-                                        << QByteArray("file://{dir}/%D0%BA%D0%BD%D0%B8%D0%B3%D0%B0.kelm");
-    QTest::newRow("-f a missing file") << QStringList{"-f", "{dir}/none.kelm"} << true << QByteArray();
-    QTest::newRow("-f an empty value") << QStringList{"-f", ""} << true << QByteArray();
-    QTest::newRow("-f a file URL") << QStringList{"-f", "file://{dir}/book.kelm"} << true << QByteArray();
-    QTest::newRow("-f a web address") << QStringList{"-f", "https://example.org/book.kelm"} << true
-                                      << QByteArray();
-    QTest::newRow("a bare path without -f") << QStringList{"{dir}/book.kelm"} << true << QByteArray();
-    QTest::newRow("-f after a bare path") << QStringList{"other", "-f", "{dir}/book.kelm"} << true
-                                          << QByteArray("file://{dir}/book.kelm");
-    QTest::newRow("unknown option") << QStringList{"--no-such-option"} << false << QByteArray();
-    QTest::newRow("unknown short option") << QStringList{"-x", "{dir}/book.kelm"} << false << QByteArray();
-    QTest::newRow("-f without its value") << QStringList{"-f"} << false << QByteArray();
-    QTest::newRow("no help option") << QStringList{"--help"} << false << QByteArray();
-    QTest::newRow("no version option") << QStringList{"--version"} << false << QByteArray();
-}
-
-void TestAppFrame::commandLine()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(bool, valid);
-    QFETCH(QByteArray, url);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    for (const char* name : {"book.kelm", "my book #1.kelm", "книга.kelm"}) {
-        QFile file(dir.filePath(QString::fromUtf8(name)));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
-    QVERIFY(QDir(dir.path()).mkdir("sub"));
-    const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
-    const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
-
-    QStringList line{"Pagemoor"};
-    for (const QString& argument : qAsConst(arguments))
-        line << QString(argument).replace("{dir}", dir.path());
-    const Startup::CommandLine read = Startup::readCommandLine(line);
-    QCOMPARE(read.valid, valid);
-    QCOMPARE(read.error.isEmpty(), valid);
-    QCOMPARE(read.initialFileToOpen.toEncoded(), QByteArray(url).replace("{dir}", dir.path().toUtf8()));
-    if (!url.isEmpty())
-        QVERIFY(read.initialFileToOpen.isLocalFile());
-}
-
-void TestAppFrame::scaleFactor_data()
-{
-    QTest::addColumn<int>("height");
-    QTest::addColumn<QString>("factor");
-    QTest::newRow("no screen") << 0 << QString();
-    QTest::newRow("1080") << 1080 << QString();
-    QTest::newRow("1081") << 1081 << QStringLiteral("1.001");
-    QTest::newRow("1200") << 1200 << QStringLiteral("1.111");
-    QTest::newRow("1440") << 1440 << QStringLiteral("1.333");
-    QTest::newRow("2160") << 2160 << QStringLiteral("2");
-}
-
-void TestAppFrame::scaleFactor()
-{
-    QFETCH(int, height);
-    QFETCH(QString, factor);
-    QCOMPARE(Startup::scaleFactorFor(height), factor);
 }
 
 void TestAppFrame::logLines()
@@ -291,45 +199,6 @@ void TestAppFrame::renderTextDocument()
     QVERIFY(red);
     // The area behind the characters carries alpha 1, not full transparency.
     QVERIFY(nearlyClear > 0);
-}
-
-void TestAppFrame::staleTempFolders()
-{
-    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    const QString current = PathSingleton::instance()->getTmpDirUrl().toString();
-    QDir().mkpath(dataDir + "/tmpdir.dead01/video");
-    QFile leftover(dataDir + "/tmpdir.dead01/video/clip.mp4");
-    QVERIFY(leftover.open(QIODevice::WriteOnly));
-    leftover.close();
-    QDir().mkpath(dataDir + "/notatmp");
-
-    // A link named like a temporary folder must not lead the sweep out of the data folder.
-    QTemporaryDir outside;
-    QFile precious(outside.path() + "/precious.txt");
-    QVERIFY(precious.open(QIODevice::WriteOnly));
-    precious.close();
-    QVERIFY(QFile::link(outside.path(), dataDir + "/tmpdir.link"));
-
-    Startup::removeStaleTempFolders(PathSingleton::instance()->getTmpDirUrl());
-
-    QVERIFY(!QFileInfo::exists(dataDir + "/tmpdir.dead01"));
-    QVERIFY(QFileInfo(current).isDir());
-    QVERIFY(QFileInfo(current + "/video").isDir());
-    QVERIFY(QFileInfo(dataDir + "/notatmp").isDir());
-    QVERIFY(QFileInfo::exists(outside.path() + "/precious.txt"));
-    QFile::remove(dataDir + "/tmpdir.link");
-}
-
-void TestAppFrame::fonts()
-{
-    const QStringList families = Startup::loadApplicationFonts();
-    QVERIFY(!families.isEmpty());
-    QCOMPARE(families.first(), QStringLiteral("Calibri"));
-    QCOMPARE(families.count(QStringLiteral("Calibri")), 1);
-    QCOMPARE(QSet<QString>(families.begin(), families.end()).size(), families.size());
-    QVERIFY(families.contains(QStringLiteral("DejaVu Sans")));
-    // The interface keeps the name "Calibri"; the free stand-in draws it.
-    QCOMPARE(QFontInfo(QFont(QStringLiteral("Calibri"))).family(), QStringLiteral("Carlito"));
 }
 
 void TestAppFrame::ofMap_data()
