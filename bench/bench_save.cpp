@@ -1,13 +1,15 @@
 // Saving and opening a book of 100 spreads with 5 full-HD drawing-like layers each: save is
 // saveToFile plus packProject, open is unpackProject plus recalcCoords. The reference is the archiver
 // alone packing and extracting the same files with the same arguments, in the same run. Prints
-// medians of 3 runs and "ratio: (save + open) / (pack + extract)".
+// medians of 3 runs, the growth of the resident set while a book is opened over one already on
+// screen (the largest of the runs), and "ratio: (save + open) / (pack + extract)".
 
 #include "archiverrun.h"
 #include "benchbook.h"
 #include "localurl.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
+#include "residentmemory.h"
 #include "slidemodel.h"
 
 #include <QDir>
@@ -76,6 +78,7 @@ int main(int argc, char* argv[])
     const QString target = work.filePath("book.kelm");
     const QString root = LocalUrl::toPath(paths->getTmpDirUrl());
     QList<double> saves, opens, packs, extracts;
+    double openExtraMib = 0;
     for (int run = 0; run < 3; ++run) {
         QJSEngine engine;
         engine.globalObject().setProperty("result", QJSValue());
@@ -107,12 +110,18 @@ int main(int argc, char* argv[])
         }
         saves.append(writeMs + elapsedMs(timer));
 
+        if (!ResidentMemory::resetPeak()) {
+            std::fprintf(stderr, "the peak of the resident set cannot be reset\n");
+            return 1;
+        }
+        const double before = ResidentMemory::mib("VmRSS");
         timer.restart();
         int opened = 0;
         QObject::connect(&model, &SlideModel::projectOpened, &context, [&] { ++opened; });
         model.unpackProject(LocalUrl::fromPath(target));
         model.recalcCoords(kFullHd);
         opens.append(elapsedMs(timer));
+        openExtraMib = std::max(openExtraMib, ResidentMemory::mib("VmHWM") - before);
         if (opened != 1 || model.rowCount() != kSpreads) {
             std::fprintf(stderr, "opening failed\n");
             return 1;
@@ -142,6 +151,8 @@ int main(int argc, char* argv[])
     const double pack = median(packs);
     const double extract = median(extracts);
     std::printf("save_ms: %.1f\nopen_ms: %.1f\nref_pack_ms: %.1f\nref_extract_ms: %.1f\n", save, open, pack, extract);
+    std::printf("first_save_ms: %.1f\n", saves.first());
+    std::printf("open_extra_rss_mb: %.0f\n", openExtraMib);
     std::printf("ratio: %.3f\n", (save + open) / (pack + extract));
     return 0;
 }

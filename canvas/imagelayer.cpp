@@ -1,5 +1,7 @@
 #include "imagelayer.h"
 
+#include "layerrecord.h"
+
 #include <QHash>
 #include <QPainter>
 
@@ -227,8 +229,51 @@ ImageLayer* ImageLayer::makeCopy(CopyPurpose purpose, QSize blankSize) const
 {
     ImageLayer* copy = createSameType(purpose, blankSize);
     copy->m_image = m_image.copy();
+    if (isPictureDeferred())
+        copy->m_encoded = m_encoded;
     copy->m_rect = m_rect;
     copy->addRotation(m_rotation);
     copy->saveRelativeGeometry();
     return copy;
+}
+
+QByteArray ImageLayer::encodedPicture() const
+{
+    if (isPictureDeferred() || (!m_encoded.png.isEmpty() && !m_image.isNull() && m_image.cacheKey() == m_encoded.key))
+        return m_encoded.png;
+    return QByteArray();
+}
+
+void ImageLayer::keepEncodedPicture(QByteArray png, qint64 key)
+{
+    if (m_image.isNull() || m_image.cacheKey() != key || png.isEmpty())
+        return;
+    m_encoded = EncodedPicture{std::move(png), key, m_image.size(), false};
+}
+
+void ImageLayer::deferPicture(QByteArray png, QSize size)
+{
+    m_image = QImage();
+    m_encoded = EncodedPicture{std::move(png), 0, size, true};
+}
+
+bool ImageLayer::decodeDeferredPicture()
+{
+    if (!isPictureDeferred())
+        return true;
+    QImage picture;
+    if (!RecordStream::decodePicture(m_encoded.png, picture) || picture.size() != m_encoded.size)
+        return false;
+    m_image = std::move(picture);
+    m_encoded.key = m_image.cacheKey();
+    m_encoded.deferred = false;
+    return true;
+}
+
+void ImageLayer::releaseDecodedPicture()
+{
+    if (m_image.isNull() || m_encoded.png.isEmpty() || m_image.cacheKey() != m_encoded.key)
+        return;
+    m_image = QImage();
+    m_encoded.deferred = true;
 }

@@ -69,7 +69,8 @@ public:
     void setRect(const QRectF& rect) { m_rect = rect; }
     QImage& image() { return m_image; }
     const QImage& image() const { return m_image; }
-    QSize imageSize() const { return m_image.size(); }
+    // The picture's size, also while it is held encoded only.
+    QSize imageSize() const { return isPictureDeferred() ? m_encoded.size : m_image.size(); }
     double rotation() const { return m_rotation; }
     void addRotation(double degrees) { m_rotation += degrees; }
     int type() const { return m_type; }
@@ -86,6 +87,25 @@ public:
     bool isMirrored() const { return m_mirrored; }
     void toggleMirrored();
     bool locking() const { return m_locking; }
+
+    // The picture as a PNG file, kept beside it so that an unchanged picture is not encoded again;
+    // a picture read from a project file is held as its PNG file only (about 30 times smaller) until
+    // the layer is needed. The file is tied to the picture's cache key: any change of the picture
+    // makes it stale.
+    //
+    // The layer holds only its PNG file, its picture null until decodeDeferredPicture().
+    bool isPictureDeferred() const { return m_encoded.deferred && m_image.isNull(); }
+    // The PNG file of the current picture; empty when the picture changed since it was encoded.
+    QByteArray encodedPicture() const;
+    // Keeps `png` as the file of the picture whose cache key was `key`; ignored when the picture has
+    // changed since.
+    void keepEncodedPicture(QByteArray png, qint64 key);
+    // Holds `png`, a picture of `size`, in place of the picture.
+    void deferPicture(QByteArray png, QSize size);
+    // Decodes a deferred picture; false, the layer unchanged, when it does not decode.
+    bool decodeDeferredPicture();
+    // Frees the pixels of a picture whose PNG file is kept, holding the file only.
+    void releaseDecodedPicture();
 
     // The picture changes; the rectangle keeps its top-left corner and its on-screen scale.
     void replaceImage(QImage picture);
@@ -179,6 +199,15 @@ private:
     quint64 m_layerId = newLayerId();
     bool m_mirrored = false;
     bool m_locking = false;
+
+    struct EncodedPicture
+    {
+        QByteArray png;
+        qint64 key = 0;
+        QSize size;
+        bool deferred = false;
+    };
+    EncodedPicture m_encoded;
 
     // Turn and mirror about the centre of the rectangle, in canvas coordinates.
     QTransform drawingTransform() const;

@@ -6,6 +6,7 @@
 #include "linklayer.h"
 #include "mediafileclaim.h"
 #include "openablefile.h"
+#include "pngcodec.h"
 #include "shapelayer.h"
 #include "textlayer.h"
 #include "videolayer.h"
@@ -13,11 +14,10 @@
 #include <QBuffer>
 #include <QColor>
 #include <QIODevice>
-#include <QImageReader>
-#include <QImageWriter>
 
 #include <cmath>
 #include <functional>
+#include <zlib.h>
 
 namespace RecordStream {
 
@@ -273,6 +273,12 @@ bool readPictureData(QDataStream& stream, QByteArray& png)
                 return fail(stream);
             first = false;
         }
+        // A damaged chunk is found here, while the file is read, although its picture is decoded
+        // only when its spread is needed.
+        const uLong crc = crc32(crc32(0L, nullptr, 0), reinterpret_cast<const Bytef*>(type.constData()), 4);
+        if (crc32(crc, reinterpret_cast<const Bytef*>(body.constData()), uInt(length)) !=
+            bigEndian32(body.constData() + length))
+            return fail(stream);
         png += header;
         png += body;
         if (type == "IEND")
@@ -286,20 +292,9 @@ bool decodePicture(const QByteArray& png, QImage& value)
         value = QImage();
         return true;
     }
-    QBuffer buffer;
-    buffer.setData(png);
-    buffer.open(QIODevice::ReadOnly);
-    // Only PNG, as written: no other decoder gets to see the data.
-    QImageReader reader(&buffer, "png");
-    reader.setAutoDetectImageFormat(false);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || !isPlausiblePictureSize(size))
-        return false;
-    QImage picture = reader.read();
+    QImage picture = PngCodec::decode(png, maxPictureSide, maxPicturePixels);
     if (picture.isNull())
         return false;
-    // In place: the decoded picture is not shared, so no second full-size copy is made.
-    picture.convertTo(QImage::Format_ARGB32_Premultiplied);
     value = std::move(picture);
     return true;
 }
@@ -316,22 +311,28 @@ bool readPicture(QDataStream& stream, QImage& value)
     return true;
 }
 
+QByteArray encodePicture(const QImage& picture)
+{
+    QByteArray field;
+    QDataStream stream(&field, QIODevice::WriteOnly);
+    if (picture.isNull()) {
+        stream << qint32(0);
+        return field;
+    }
+    const QByteArray png = PngCodec::encode(picture);
+    if (png.isEmpty())
+        return QByteArray();
+    stream << qint32(1);
+    stream.writeRawData(png.constData(), png.size());
+    return field;
+}
+
 void writePicture(QDataStream& stream, const QImage& picture)
 {
     if (!isOk(stream))
         return;
-    if (picture.isNull()) {
-        stream << qint32(0);
-        return;
-    }
-    stream << qint32(1);
-    QIODevice* device = stream.device();
-    if (!isOk(stream) || !device) {
-        stream.setStatus(QDataStream::WriteFailed);
-        return;
-    }
-    QImageWriter writer(device, "png");
-    if (!writer.write(picture))
+    const QByteArray field = encodePicture(picture);
+    if (field.isEmpty() || stream.writeRawData(field.constData(), field.size()) != field.size())
         stream.setStatus(QDataStream::WriteFailed);
 }
 
@@ -380,11 +381,16 @@ const RecordKind recordKinds[] = {
          if (!readStringList(stream, files) || !readPictureSize(stream, targetSize))
              return {};
          return [files, targetSize](const LayerRecordContext& context) -> ImageLayer* {
+             // Only the pictures the file carries: a path it names without carrying it (say a private
+             // photograph) is dropped, so that it is neither shown nor packed by the next save.
              QStringList paths;
-             for (const QString& file : files)
-                 paths.append(context.galleryCopies.value(file, file));
-             // The layer reads its first picture at once. What a record names is kept, but only a
-             // regular file is opened: a FIFO would block the reader for good, a device be read on.
+             for (const QString& file : files) {
+                 const QString copy = context.galleryCopies.value(file);
+                 if (!copy.isEmpty())
+                     paths.append(copy);
+             }
+             // The layer reads its first picture at once, and only from a regular file: a FIFO would
+             // block the reader for good, a device be read on.
              if (!paths.isEmpty() && !isOpenableFile(paths.first())) {
                  auto* gallery = new GalleryLayer(QStringList(), targetSize);
                  gallery->files() = paths;

@@ -21,7 +21,8 @@ class ImageLayer;
 struct LayerRecordContext
 {
     // A gallery picture's stored path → the temporary copy of it that the project file carries.
-    // Paths without an entry are kept as stored.
+    // Paths without an entry are dropped from the gallery: a file never makes the program read,
+    // show or save anything outside it.
     QHash<QString, QString> galleryCopies;
     // The version number of the project file being read (major * 10000 + minor * 100 + micro). Files
     // older than a kind's latest form carry its older type data; the default reads the latest form.
@@ -52,9 +53,10 @@ QDataStream& readLayerCommon(QDataStream& stream, ImageLayer* layer);
 // common part, saveRelativeGeometry() and finish(false). The layer is live (it registers its media
 // file) and belongs to the caller, who sets its locking and groups. Nothing from the stream is trusted:
 // an unknown type, an implausible count or size, a media file name with a folder part or a stream that
-// ends early gives nullptr with the stream's status set, and no layer is made at all. A gallery's
-// paths are kept as stored, but its first picture is read only from a regular file: a missing or
-// special one (FIFO, device, socket, folder) gives the layer's no-file picture.
+// ends early gives nullptr with the stream's status set, and no layer is made at all. A gallery keeps
+// the carried copies of its paths only (see LayerRecordContext), and its first picture is read only
+// from a regular file: a missing or special one (FIFO, device, socket, folder) gives the layer's
+// no-file picture.
 //
 // With `encodedPicture` the picture is not decoded: the layer's picture stays null and the record's
 // PNG file (empty for a null picture) is put there, for RecordStream::decodePicture() to turn into the
@@ -75,6 +77,10 @@ constexpr quint32 maxListCount = 65536;
 constexpr quint32 maxPointCount = 65536;
 constexpr double maxCoordinate = 16777216;
 constexpr int maxLineWidth = 1000;
+// What the pictures of one spread may take once decoded (4 bytes a pixel), together. An open decodes
+// the covers spread only; every other spread is decoded when it is needed, and a spread beyond this
+// is refused before anything of it is decoded.
+constexpr qint64 maxSpreadDecodedBytes = qint64(1) << 30;
 
 bool isPlausiblePictureSize(const QSize& size);
 
@@ -99,13 +105,15 @@ bool readRectF(QDataStream& stream, QRectF& value);
 bool readPolygon(QDataStream& stream, QPolygonF& value);
 // qint32 0 for a null picture, or qint32 1 and a PNG file of plausible size.
 bool readPicture(QDataStream& stream, QImage& value);
-// The same field, its PNG file taken whole up to its end chunk but not decoded; empty for a null
-// picture.
+// The same field, its PNG file taken whole up to its end chunk, every chunk's checksum checked, but
+// not decoded; empty for a null picture.
 bool readPictureData(QDataStream& stream, QByteArray& png);
 // The picture of a PNG file read by readPictureData() (a null picture for an empty one), in
 // premultiplied ARGB. False when it does not decode to a picture of plausible size. Thread-safe.
 bool decodePicture(const QByteArray& png, QImage& value);
 
 void writePicture(QDataStream& stream, const QImage& picture);
+// The picture field as writePicture() writes it; empty when the picture cannot be encoded.
+QByteArray encodePicture(const QImage& picture);
 
 } // namespace RecordStream

@@ -4,15 +4,16 @@
 #include "layerrecord.h"
 #include "localurl.h"
 #include "pathsingleton.h"
+#include "pngcodec.h"
 #include "textlayer.h"
 
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QTemporaryFile>
 #include <QtConcurrent>
 #include <QtDebug>
-
 
 namespace {
 
@@ -64,41 +65,10 @@ bool readBytes(QDataStream& stream, QByteArray& value)
     return stream.status() == QDataStream::Ok;
 }
 
-// Decodes the layers' pictures across the thread pool while the rest of the file is read. Every
-// decoding has ended once this is gone, so no layer is deleted under one.
-class PictureDecoder
+qint64 decodedSize(const QSize& size)
 {
-public:
-    PictureDecoder() = default;
-    PictureDecoder(const PictureDecoder&) = delete;
-    PictureDecoder& operator=(const PictureDecoder&) = delete;
-    ~PictureDecoder() { finish(); }
-
-    // The layer is new and seen by nobody else until the reading is over.
-    void decode(ImageLayer* layer, QByteArray png)
-    {
-        pending.append(QtConcurrent::run([this, layer, png = std::move(png)]() mutable {
-            QImage picture;
-            if (!decodePicture(png, picture))
-                failures.fetchAndAddRelaxed(1);
-            png = QByteArray();
-            layer->image() = std::move(picture);
-        }));
-    }
-
-    // Waits for every decoding; true when all of them gave their picture.
-    bool finish()
-    {
-        for (QFuture<void>& future : pending)
-            future.waitForFinished();
-        pending.clear();
-        return failures.loadRelaxed() == 0;
-    }
-
-private:
-    QVector<QFuture<void>> pending;
-    QAtomicInt failures;
-};
+    return qint64(qMax(0, size.width())) * qMax(0, size.height()) * 4;
+}
 
 bool isAlphanumeric(const QString& text)
 {
@@ -113,6 +83,54 @@ bool isAlphanumeric(const QString& text)
 }
 
 } // namespace
+
+QSharedPointer<GalleryCopy> GalleryCopy::create(const QString& pathTemplate, const QByteArray& bytes)
+{
+    QString fileName;
+    {
+        QTemporaryFile file(pathTemplate);
+        file.setAutoRemove(false);
+        if (!file.open())
+            return {};
+        fileName = file.fileName();
+        const bool written = file.write(bytes) == bytes.size() && file.flush();
+        if (!written) {
+            file.remove();
+            return {};
+        }
+    }
+    return QSharedPointer<GalleryCopy>(new GalleryCopy(fileName));
+}
+
+GalleryCopy::~GalleryCopy()
+{
+    QFile::remove(m_fileName);
+}
+
+bool ProjectReader::decodeLayers(const QList<QPointer<ImageLayer>>& layers)
+{
+    QList<ImageLayer*> deferred;
+    for (const QPointer<ImageLayer>& layer : layers) {
+        if (layer && layer->isPictureDeferred())
+            deferred.append(layer.data());
+    }
+    QAtomicInt failures;
+    QtConcurrent::blockingMap(deferred, [&failures](ImageLayer* layer) {
+        if (!layer->decodeDeferredPicture())
+            failures.fetchAndAddRelaxed(1);
+    });
+    return failures.loadRelaxed() == 0;
+}
+
+qint64 ProjectReader::deferredBytes(const QList<QPointer<ImageLayer>>& layers)
+{
+    qint64 bytes = 0;
+    for (const QPointer<ImageLayer>& layer : layers) {
+        if (layer && layer->isPictureDeferred())
+            bytes += decodedSize(layer->imageSize());
+    }
+    return bytes;
+}
 
 ProjectReader::~ProjectReader()
 {
@@ -207,12 +225,12 @@ bool ProjectReader::readAll(QIODevice& device, const QString& path)
         QByteArray bytes;
         if (!readString(stream, galleryPath) || !readBytes(stream, bytes))
             return false;
-        auto copy = QSharedPointer<QTemporaryFile>::create(root + QStringLiteral("/XXXXXX") +
-                                                           QFileInfo(galleryPath).fileName());
-        if (root.isEmpty() || !copy->open())
+        if (root.isEmpty())
             continue;
-        copy->write(bytes);
-        copy->close();
+        const auto copy =
+            GalleryCopy::create(root + QStringLiteral("/XXXXXX") + QFileInfo(galleryPath).fileName(), bytes);
+        if (!copy)
+            continue;
         galleryCopies.append(copy);
         context.galleryCopies.insert(galleryPath, copy->fileName());
     }
@@ -222,8 +240,6 @@ bool ProjectReader::readAll(QIODevice& device, const QString& path)
         return false;
     qInfo() << "loading:" << spreadCount << "slides";
 
-    // Pictures are decoded as they come; the layers they go to are released only after the decoder.
-    PictureDecoder decoder;
     for (quint32 k = 0; k < spreadCount; ++k) {
         spreads.append(Spread());
         Spread& spread = spreads.last();
@@ -239,7 +255,11 @@ bool ProjectReader::readAll(QIODevice& device, const QString& path)
             if (!layer)
                 return false;
             spread.layers.append(layer);
-            decoder.decode(layer, std::move(png));
+            if (!png.isEmpty()) {
+                const QSize size = PngCodec::headerSize(png);
+                spread.decodedBytes += decodedSize(size);
+                layer->deferPicture(std::move(png), size);
+            }
             bool locked = false;
             if (version >= lockedSince && !readBool(stream, locked))
                 return false;
@@ -325,9 +345,17 @@ bool ProjectReader::readAll(QIODevice& device, const QString& path)
     if (version >= exitButtonSince && !readBool(stream, exitButton))
         return false;
 
-    if (!decoder.finish()) {
-        qWarning() << "a layer picture does not decode";
-        return false;
+    // The covers spread goes on the canvas right after the open.
+    if (!spreads.isEmpty()) {
+        if (spreads.first().decodedBytes > RecordStream::maxSpreadDecodedBytes) {
+            qWarning() << "the covers spread's pictures take" << spreads.first().decodedBytes
+                       << "bytes decoded, more than one spread may";
+            return false;
+        }
+        if (!decodeLayers(spreads.first().layers)) {
+            qWarning() << "a layer picture does not decode";
+            return false;
+        }
     }
     return true;
 }

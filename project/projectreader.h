@@ -9,9 +9,28 @@
 #include <QSharedPointer>
 #include <QSize>
 #include <QString>
-#include <QTemporaryFile>
 
 class QIODevice;
+
+// A gallery picture's copy in the temporary tree, removed from disk with its object. It holds no
+// open descriptor (a QTemporaryFile keeps one until it is destroyed), so a book may carry any number
+// of gallery pictures.
+class GalleryCopy
+{
+public:
+    // Writes `bytes` into a new file of a unique name made from `pathTemplate` (six X replaced);
+    // null when the file cannot be made or written.
+    static QSharedPointer<GalleryCopy> create(const QString& pathTemplate, const QByteArray& bytes);
+    ~GalleryCopy();
+    GalleryCopy(const GalleryCopy&) = delete;
+    GalleryCopy& operator=(const GalleryCopy&) = delete;
+
+    QString fileName() const { return m_fileName; }
+
+private:
+    explicit GalleryCopy(QString fileName) : m_fileName(std::move(fileName)) {}
+    QString m_fileName;
+};
 
 // Reads a whole project file before anything of the book on screen is touched: every item is
 // checked as it is read, counts are bounded by the bytes left, and any fault rejects the file.
@@ -32,6 +51,8 @@ public:
         bool hasPreview = false;
         QByteArray preview;
         QList<QRect> curtains;
+        // What the spread's pictures take once decoded.
+        qint64 decodedBytes = 0;
     };
 
     ProjectReader() = default;
@@ -40,8 +61,16 @@ public:
     ProjectReader& operator=(const ProjectReader&) = delete;
 
     // False, with a log line naming the reason, when the file cannot be opened, its header is not a
-    // project's, or anything in it is malformed.
+    // project's, anything in it is malformed, or the covers spread is beyond the decoding budget or
+    // does not decode. The layers of the covers spread are decoded, every other layer holds its
+    // picture as its PNG file (see ImageLayer::deferPicture) until its spread is needed.
     bool read(const QString& path);
+
+    // Decodes every deferred picture of `layers` across the thread pool; false when one does not
+    // decode (those that did keep their pictures).
+    static bool decodeLayers(const QList<QPointer<ImageLayer>>& layers);
+    // What the deferred pictures of `layers` take once decoded.
+    static qint64 deferredBytes(const QList<QPointer<ImageLayer>>& layers);
 
     // The version number of a header's last word: up to three dot-separated decimal parts, each at
     // most 99 (text that is no number counts 0), as major * 10000 + minor * 100 + micro.
@@ -54,7 +83,7 @@ public:
     int version = 0;
     bool hasResolution = false;
     QSize resolution;
-    QList<QSharedPointer<QTemporaryFile>> galleryCopies;
+    QList<QSharedPointer<GalleryCopy>> galleryCopies;
     QList<Spread> spreads;
     bool hasUnderlay = false;
     QByteArray underlay;

@@ -23,15 +23,20 @@ bool readFile(const QString& path, QByteArray& bytes)
     return file.error() == QFile::NoError;
 }
 
-QByteArray encodedPicture(const ProjectSnapshot::Layer* layer)
+// The layer's picture field; `fresh` gets the PNG file when the picture had to be encoded.
+QByteArray pictureField(const ProjectSnapshot::Layer* layer, QByteArray* fresh)
 {
-    const QImage& picture = layer->picture;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream stream(&buffer);
-    RecordStream::writePicture(stream, picture);
-    return stream.status() == QDataStream::Ok ? bytes : QByteArray();
+    if (!layer->encoded.isEmpty()) {
+        QByteArray field;
+        QDataStream stream(&field, QIODevice::WriteOnly);
+        stream << qint32(1);
+        stream.writeRawData(layer->encoded.constData(), layer->encoded.size());
+        return field;
+    }
+    QByteArray field = RecordStream::encodePicture(layer->picture);
+    if (!layer->picture.isNull() && field.size() > 4)
+        *fresh = field.mid(4);
+    return field;
 }
 
 // Encodes the layers' pictures across the thread pool ahead of the writing, and hands them out in
@@ -41,7 +46,7 @@ class PictureEncoder
 {
 public:
     explicit PictureEncoder(QList<const ProjectSnapshot::Layer*> layers)
-        : order(std::move(layers)), pending(order.size()),
+        : order(std::move(layers)), pending(order.size()), fresh(order.size()),
           ahead(qMax(4, QThreadPool::globalInstance()->maxThreadCount() * 3))
     {
         startAhead();
@@ -57,7 +62,10 @@ public:
     PictureEncoder(const PictureEncoder&) = delete;
     PictureEncoder& operator=(const PictureEncoder&) = delete;
 
-    // The next layer's encoded picture; empty when it could not be encoded.
+    // The PNG files encoded for the layers (empty where a kept file was used), once all are taken.
+    QVector<QByteArray> takeFresh() { return std::move(fresh); }
+
+    // The next layer's picture field; empty when it could not be encoded.
     QByteArray next()
     {
         // Waiting steals the encoding into this thread when the pool has not started it yet.
@@ -72,13 +80,14 @@ private:
     void startAhead()
     {
         while (started < order.size() && started < taken + ahead) {
-            pending[started] = QtConcurrent::run(encodedPicture, order.at(started));
+            pending[started] = QtConcurrent::run(pictureField, order.at(started), &fresh[started]);
             ++started;
         }
     }
 
     const QList<const ProjectSnapshot::Layer*> order;
     QVector<QFuture<QByteArray>> pending;
+    QVector<QByteArray> fresh;
     const int ahead;
     int started = 0;
     int taken = 0;
@@ -86,7 +95,7 @@ private:
 
 } // namespace
 
-bool writeProjectFile(const ProjectSnapshot& snapshot, const QString& path)
+bool writeProjectFile(const ProjectSnapshot& snapshot, const QString& path, QVector<QByteArray>* encodings)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -165,6 +174,8 @@ bool writeProjectFile(const ProjectSnapshot& snapshot, const QString& path)
         stream << false;
     stream << snapshot.exitButton;
 
+    if (encodings)
+        *encodings = encoder.takeFresh();
     const bool flushed = file.flush();
     file.close();
     if (!picturesOk || !flushed || stream.status() != QDataStream::Ok || file.error() != QFile::NoError) {

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // What the project file is written from: a copy of the book taken on the GUI thread, so that the
 // writer on the pool never reads a live layer. Pictures are shared copies (a later change of a layer
@@ -17,6 +18,9 @@ struct ProjectSnapshot
     {
         // The layer record without its picture.
         QByteArray head;
+        // The picture's PNG file kept from an earlier encoding or from the file it was read from;
+        // when it is empty the picture is encoded.
+        QByteArray encoded;
         QImage picture;
         // The locked flag and the group links that follow the record.
         QByteArray tail;
@@ -41,6 +45,8 @@ struct ProjectSnapshot
     bool exitButton = false;
 };
 
-// Writes the project file at `path` from the snapshot; the pictures are encoded across the thread
-// pool. False, with a log line, when the file cannot be opened or not everything was written.
-bool writeProjectFile(const ProjectSnapshot& snapshot, const QString& path);
+// Writes the project file at `path` from the snapshot; the pictures without a kept PNG file are
+// encoded across the thread pool, and their new PNG files are put into `encodings` (one entry per
+// layer in file order, empty for a layer whose file was kept). False, with a log line, when the file
+// cannot be opened or not everything was written.
+bool writeProjectFile(const ProjectSnapshot& snapshot, const QString& path, QVector<QByteArray>* encodings = nullptr);

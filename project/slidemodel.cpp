@@ -3,6 +3,7 @@
 #include "slidemodel.h"
 
 #include "filereplacing.h"
+#include "layerrecord.h"
 #include "localurl.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
@@ -39,6 +40,11 @@ void renewFolder(const QString& path)
 
 } // namespace
 
+QString SlideModel::spreadRefusedText()
+{
+    return QStringLiteral("Не удалось открыть разворот: его картинки слишком велики или повреждены!");
+}
+
 SlideModel::SlideModel(QObject* parent) : QAbstractListModel(parent), archiver(std::make_unique<QProcess>())
 {
     connect(archiver.get(), &QProcess::readyRead, this, &SlideModel::onListingOutput, Qt::DirectConnection);
@@ -46,6 +52,8 @@ SlideModel::SlideModel(QObject* parent) : QAbstractListModel(parent), archiver(s
             [this](int exitCode, QProcess::ExitStatus status) {
                 onListingFinished(status == QProcess::NormalExit && exitCode == 0);
             });
+    connect(this, &SlideModel::projectSaved, this, [this] { saving = false; });
+    connect(this, &SlideModel::projectSaveErrored, this, [this] { saving = false; });
 }
 
 SlideModel::~SlideModel()
@@ -242,6 +250,10 @@ void SlideModel::setActive(int i, bool state)
     if (canvas) {
         Slide& slide = slides[i];
         if (state) {
+            if (!decodeSpread(i)) {
+                refuseSpread(i);
+                return;
+            }
             canvas->loadSlide(slide.layers, QUrl(slide.backgroundUrl), slide.id, slide.backgroundId);
             emit slideActivated(i);
         } else {
@@ -249,10 +261,54 @@ void SlideModel::setActive(int i, bool state)
             emit slideDeactivated(i);
             canvas->setAnimationsActive(false);
             slides[i].layers = canvas->layers();
+            lastDeactivated = i;
         }
     }
     slides[i].active = state;
+    // Off the canvas an unchanged picture is held as its PNG file only, so that the book takes the
+    // memory of the spread on screen, not of every spread ever shown.
+    if (!state)
+        releaseSpread(i);
     emit dataChanged(index(i), index(i), {});
+}
+
+bool SlideModel::decodeSpread(int row)
+{
+    if (!isValidRow(row))
+        return false;
+    const QList<QPointer<ImageLayer>>& layers = slides.at(row).layers;
+    const qint64 bytes = ProjectReader::deferredBytes(layers);
+    if (bytes == 0)
+        return true;
+    if (bytes > RecordStream::maxSpreadDecodedBytes) {
+        qWarning() << "spread" << row << "takes" << bytes << "bytes decoded, more than one spread may";
+        return false;
+    }
+    if (!ProjectReader::decodeLayers(layers)) {
+        qWarning() << "a picture of spread" << row << "does not decode";
+        return false;
+    }
+    return true;
+}
+
+void SlideModel::releaseSpread(int row)
+{
+    if (!isValidRow(row) || (slides.at(row).active && canvas))
+        return;
+    for (const QPointer<ImageLayer>& layer : slides.at(row).layers) {
+        if (layer)
+            layer->releaseDecodedPicture();
+    }
+}
+
+void SlideModel::refuseSpread(int row)
+{
+    emit errored(spreadRefusedText());
+    // The spread that was on the canvas comes back, so that one spread is always being edited.
+    const int previous = lastDeactivated;
+    lastDeactivated = -1;
+    if (previous != row && isValidRow(previous) && !slides.at(previous).active)
+        setActive(previous, true);
 }
 
 void SlideModel::removeBackground(int i)

@@ -14,12 +14,13 @@
 #include <QRect>
 #include <QSharedPointer>
 #include <QSize>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <QVariantList>
+#include <QVector>
 
 #include <memory>
 
+class GalleryCopy;
 class PaintCanvas;
 class ProjectReader;
 class QPainter;
@@ -156,10 +157,34 @@ private:
     // The working files of the book (previews, covers, sounds, media, register) and its spreads.
     void emptyBook();
     QString previewPath(int id) const;
+    // Decodes the spread's pictures that are held as PNG files, all together within the decoding
+    // budget of one spread; false, nothing more decoded, when the spread is beyond the budget or a
+    // picture does not decode.
+    bool decodeSpread(int row);
+    // Frees the decoded pictures of a spread off the canvas that still have their PNG files.
+    void releaseSpread(int row);
+    // The message for a spread that cannot be decoded.
+    static QString spreadRefusedText();
+    // Reports a spread that cannot be decoded and puts the spread that was on the canvas back.
+    void refuseSpread(int row);
+    // The row last taken off the canvas.
+    int lastDeactivated = -1;
+    // The spreads decoded for the export under way, most recent last.
+    QList<int> exportDecoded;
 
     // Writing (slidemodel_writer.cpp): the active spread takes the canvas's layers, then the book
-    // is copied for the writer.
-    ProjectSnapshot takeSnapshot();
+    // is copied for the writer. `encodedSources` gets, per layer in file order, the layer and the
+    // cache key of the picture that the writer is to encode.
+    struct EncodedSource
+    {
+        QPointer<ImageLayer> layer;
+        qint64 key = 0;
+    };
+    ProjectSnapshot takeSnapshot(QList<EncodedSource>& encodedSources);
+    // The new PNG files stay beside the pictures they were made from, for the next save.
+    void keepEncodings(const QList<EncodedSource>& sources, const QVector<QByteArray>& encodings);
+    // From saveToFile until the save has ended (written and packed, or failed).
+    bool saving = false;
 
     // Reading (slidemodel_reader.cpp).
     bool readProject(const QString& path, ProjectReader& reader);
@@ -168,6 +193,8 @@ private:
     void commitProject(ProjectReader& reader, const QString& stagedMedia);
 
     // Packing (slidemodel_packing.cpp).
+    // Emits projectOpeningStarted and lets the window paint once before the open takes the thread.
+    void announceOpening();
     void startListing();
     void onListingOutput();
     // `ran`: the listing ended by itself with exit code 0.
@@ -183,7 +210,7 @@ private:
     QList<Slide> slides;
     QUrl m_backgroundUrl;
     QPointer<PaintCanvas> canvas;
-    QList<QSharedPointer<QTemporaryFile>> galleryTempFiles;
+    QList<QSharedPointer<GalleryCopy>> galleryTempFiles;
     QSize fileResolution = QSize(-1, -1);
     QList<QPointer<TextLayer>> textQueue;
     std::unique_ptr<QProcess> archiver;

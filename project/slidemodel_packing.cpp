@@ -11,9 +11,12 @@
 #include "slidemodel.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtDebug>
 
 #include <cerrno>
@@ -22,6 +25,8 @@
 namespace {
 
 const QString kProjectFile = QStringLiteral("kelm.kelm");
+// How long an open waits for the window to show its busy popup, in milliseconds.
+constexpr int kPaintWait = 500;
 
 QString rootPath()
 {
@@ -156,9 +161,28 @@ void SlideModel::finishSave(bool saved)
     QFile::remove(projectFilePath());
 }
 
+void SlideModel::announceOpening()
+{
+    emit projectOpeningStarted();
+    // The archiver and the reading hold the thread: the busy popup is painted first, else the window
+    // keeps the file dialog's last picture until the book is open. User input waits meanwhile.
+    QQuickWindow* window = canvas ? canvas->window() : nullptr;
+    if (!window || !window->isExposed() || !window->isVisible())
+        return;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    window->update();
+    limit.start(kPaintWait);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
 void SlideModel::unpackProject(QUrl openFileName)
 {
     qInfo() << "unpackProject";
+    announceOpening();
     if (canvas)
         canvas->setAnimationsActive(false);
     const QString archive = LocalUrl::toPath(openFileName);
@@ -170,9 +194,9 @@ void SlideModel::unpackProject(QUrl openFileName)
     // time limit, with the interface frozen. Anything else fails as an unreadable project below.
     const bool extracted =
         isOpenableFile(archive) && ArchiverRun::run({QStringLiteral("e"), archive, QStringLiteral("-o") + root,
-                                                         kProjectFile, QStringLiteral("-y")},
-                                                        ArchiverRun::timeLimit())
-                                           .succeeded;
+                                                     kProjectFile, QStringLiteral("-y")},
+                                                    ArchiverRun::timeLimit())
+                                       .succeeded;
 
     bool opened = false;
     if (!extracted) {

@@ -286,6 +286,16 @@ void SlideModel::refreshFromCanvas(int index)
 {
     if (canvas && isValidRow(index) && slides.at(index).active)
         slides[index].layers = canvas->layers();
+    if (!isValidRow(index) || exportDecoded.contains(index))
+        return;
+    // A sheet needs two spreads at a time; the spreads before them go back to their PNG files, so
+    // an export of the whole book never holds it all decoded. A spread that cannot be decoded is
+    // drawn without the pictures it holds encoded.
+    if (!decodeSpread(index))
+        emit errored(spreadRefusedText());
+    exportDecoded.append(index);
+    while (exportDecoded.size() > 2)
+        releaseSpread(exportDecoded.takeFirst());
 }
 
 int SlideModel::activeRow() const
@@ -310,6 +320,9 @@ QImage SlideModel::printBackground(int index)
 
 void SlideModel::finishExport(bool ok, const QString& failure)
 {
+    for (int row : qAsConst(exportDecoded))
+        releaseSpread(row);
+    exportDecoded.clear();
     if (!ok)
         emit errored(failure);
     emit exportFinished(ok);

@@ -44,6 +44,7 @@ QString mediaFileOf(const ImageLayer* layer)
 
 bool SlideModel::loadFromFile(QUrl path)
 {
+    emit projectOpeningStarted();
     ProjectReader reader;
     if (!readProject(LocalUrl::toPath(path), reader))
         return false;
@@ -54,7 +55,6 @@ bool SlideModel::loadFromFile(QUrl path)
 bool SlideModel::readProject(const QString& path, ProjectReader& reader)
 {
     qInfo() << "loadFromFile" << path;
-    emit projectOpeningStarted();
     return reader.read(path);
 }
 

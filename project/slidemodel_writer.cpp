@@ -16,6 +16,7 @@
 #include <QtDebug>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -45,7 +46,7 @@ QByteArray recordTail(const ImageLayer* layer, const QList<QPointer<ImageLayer>>
 
 } // namespace
 
-ProjectSnapshot SlideModel::takeSnapshot()
+ProjectSnapshot SlideModel::takeSnapshot(QList<EncodedSource>& encodedSources)
 {
     PathSingleton* paths = PathSingleton::instance();
     for (Slide& slide : slides) {
@@ -74,7 +75,12 @@ ProjectSnapshot SlideModel::takeSnapshot()
                 for (const QString& file : gallery->files())
                     galleryFiles.insert(file);
             }
-            spread.layers.append({recordHead(layer), layer->image(), recordTail(layer, written)});
+            // A picture held as its PNG file, or unchanged since it was last encoded, is written
+            // from that file.
+            const QByteArray encoded = layer->encodedPicture();
+            const QImage picture = encoded.isEmpty() ? layer->image() : QImage();
+            spread.layers.append({recordHead(layer), encoded, picture, recordTail(layer, written)});
+            encodedSources.append({layer, picture.isNull() ? 0 : picture.cacheKey()});
         }
         spread.backgroundId = slide.backgroundId;
         spread.backgroundPath = LocalUrl::toPath(slide.backgroundUrl);
@@ -87,25 +93,58 @@ ProjectSnapshot SlideModel::takeSnapshot()
     return snapshot;
 }
 
+void SlideModel::keepEncodings(const QList<EncodedSource>& sources, const QVector<QByteArray>& encodings)
+{
+    for (int i = 0; i < sources.size() && i < encodings.size(); ++i) {
+        if (sources.at(i).layer && !encodings.at(i).isEmpty())
+            sources.at(i).layer->keepEncodedPicture(encodings.at(i), sources.at(i).key);
+    }
+}
+
 bool SlideModel::writeProject(QUrl url)
 {
     qInfo() << "saving slides to file";
-    return writeProjectFile(takeSnapshot(), LocalUrl::toPath(url));
+    QList<EncodedSource> sources;
+    QVector<QByteArray> encodings;
+    const bool written = writeProjectFile(takeSnapshot(sources), LocalUrl::toPath(url), &encodings);
+    keepEncodings(sources, encodings);
+    return written;
 }
 
 void SlideModel::saveToFile(QJSValue callback)
 {
-    auto* watcher = new QFutureWatcher<bool>();
-    connect(watcher, &QFutureWatcher<bool>::finished, this, [watcher, callback]() mutable {
-        const bool written = watcher->result();
+    // One save at a time: a second one would write the same working files while the first packs
+    // them, and the first one's clean-up would delete the second one's work.
+    if (saving) {
+        qInfo() << "a save is still running; this one is refused";
+        return;
+    }
+    saving = true;
+
+    struct Written
+    {
+        bool ok = false;
+        QVector<QByteArray> encodings;
+    };
+    auto sources = std::make_shared<QList<EncodedSource>>();
+    auto* watcher = new QFutureWatcher<Written>();
+    connect(watcher, &QFutureWatcher<Written>::finished, this, [this, watcher, callback, sources]() mutable {
+        const Written result = watcher->result();
+        keepEncodings(*sources, result.encodings);
+        // A written file goes on to the packing, which ends the save.
+        if (!result.ok)
+            saving = false;
         if (callback.isCallable())
-            callback.call({QJSValue(written)});
+            callback.call({QJSValue(result.ok)});
         watcher->deleteLater();
     });
     const QUrl target =
         LocalUrl::fromPath(LocalUrl::toPath(PathSingleton::instance()->getTmpDirUrl()) + QStringLiteral("/kelm.kelm"));
     qInfo() << "saving slides to file";
     const QString path = LocalUrl::toPath(target);
-    watcher->setFuture(
-        QtConcurrent::run([snapshot = takeSnapshot(), path]() { return writeProjectFile(snapshot, path); }));
+    watcher->setFuture(QtConcurrent::run([snapshot = takeSnapshot(*sources), path]() {
+        Written result;
+        result.ok = writeProjectFile(snapshot, path, &result.encodings);
+        return result;
+    }));
 }

@@ -216,10 +216,11 @@ Rectangle {
         paint_canvas.setCurrentIndex(activeSlideArrayId)
     }
 
+    // The busy popup shows from the press on; the model refuses a save while one runs.
     onStartSaveSlides: {
+        main_window.loading_popup.open()
         var tile = strip.itemAtIndex(activeSlideArrayId)
         var save = function () {
-            main_window.loading_popup.open()
             model_slide.saveToFile(function (saved) {
                 if (saved)
                     model_slide.packProject(path)

@@ -19,6 +19,8 @@ chromium"
 PACKAGES="$PACKAGES gnupg curl"
 # Headers found by the build on their own (X11 window search, compositor check, CRC reference).
 PACKAGES="$PACKAGES libx11-dev libxcb1-dev zlib1g-dev"
+# Layer pictures of project files are encoded and decoded through libpng directly.
+PACKAGES="$PACKAGES libpng-dev"
 
 missing=""
 for p in $PACKAGES; do

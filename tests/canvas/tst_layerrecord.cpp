@@ -174,7 +174,23 @@ struct ReadResult
     bool atEnd = false;
 };
 
-ReadResult readRecord(const QByteArray& data, const LayerRecordContext& context = {})
+// A context in which the project file carries each of `paths` as a copy under its own name.
+LayerRecordContext carrying(const QStringList& paths)
+{
+    LayerRecordContext context;
+    for (const QString& path : paths)
+        context.galleryCopies.insert(path, path);
+    return context;
+}
+
+// The kind cases' gallery pictures, carried by the file.
+const LayerRecordContext& kindContext()
+{
+    static const LayerRecordContext context = carrying({"/pics/a.png", "/pics/b b.jpg"});
+    return context;
+}
+
+ReadResult readRecord(const QByteArray& data, const LayerRecordContext& context = kindContext())
 {
     QBuffer buffer;
     buffer.setData(data);
@@ -448,7 +464,8 @@ void TestLayerRecord::galleryPathsTakeTheirTemporaryCopies()
     const ReadResult result = readRecord(written(&gallery), context);
     auto* read = qobject_cast<GalleryLayer*>(result.layer.get());
     QVERIFY(read);
-    QCOMPARE(read->files(), QStringList({"/tmp/tree/XYZabc_a.png", "/old/b.png"}));
+    // A picture the file does not carry is not taken from outside it.
+    QCOMPARE(read->files(), QStringList({"/tmp/tree/XYZabc_a.png"}));
     QCOMPARE(read->targetSize(), QSize(100, 80));
 }
 
@@ -511,8 +528,9 @@ void TestLayerRecord::galleryReadsOnlyRegularFiles_data()
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
-// A record may name any path as a gallery picture. Reading it must neither wait on a FIFO nor read
-// a device: the path is kept, and the layer shows the record's picture.
+// A gallery picture the file carries may have been replaced by anything in the temporary tree.
+// Reading it must neither wait on a FIFO nor read a device: the path is kept, and the layer shows
+// the record's picture.
 void TestLayerRecord::galleryReadsOnlyRegularFiles()
 {
     QFETCH(QString, kind);
@@ -543,7 +561,9 @@ void TestLayerRecord::galleryReadsOnlyRegularFiles()
     gallery.files() = QStringList{path, picture};
     gallery.image() = goldenPicture();
     const QByteArray data = written(&gallery);
-    const ReadResult result = readWithoutWaiting(fifo, [&data] { return readRecord(data); });
+    const ReadResult result = readWithoutWaiting(fifo, [&data, &path, &picture] {
+        return readRecord(data, carrying({path, picture}));
+    });
     QVERIFY2(result.layer || result.status != QDataStream::Ok, "reading the record waited on the gallery's first path");
     QCOMPARE(result.status, QDataStream::Ok);
     auto* read = qobject_cast<GalleryLayer*>(result.layer.get());

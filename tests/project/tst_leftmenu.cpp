@@ -4,8 +4,12 @@
 #include "projectqml.h"
 #include "quickscene.h"
 
+#include <QProcess>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace BookFixture;
 
@@ -35,6 +39,9 @@ private slots:
     void openingAtAnotherWidthWarns_data();
     void openingAtAnotherWidthWarns();
     void soundPickerGivesTheSpreadItsSound();
+    void secondSaveWhileOneRuns_data();
+    void secondSaveWhileOneRuns();
+    void openPaintsTheBusyPopupFirst();
 
 private:
     QQuickItem* panel() { return scene->item(QStringLiteral("leftMenu")); }
@@ -484,6 +491,97 @@ void TestLeftMenu::handleAndOutsidePress()
     canvas->setProperty("selectionMode", true);
     scene->click(handle);
     QTRY_COMPARE(panel()->x(), 0.0);
+}
+
+void TestLeftMenu::secondSaveWhileOneRuns_data()
+{
+    QTest::addColumn<int>("delay");
+    QTest::newRow("at once") << 0;
+    QTest::newRow("300 ms later") << 300;
+    QTest::newRow("1500 ms later") << 1500;
+}
+
+// The first save's archive is confirmed by a listing that takes two seconds; a second press (the
+// Save shortcut: the popup keeps the button from the pointer) comes while it runs. One save writes
+// the file, once, and says so once.
+void TestLeftMenu::secondSaveWhileOneRuns()
+{
+    QFETCH(int, delay);
+    const QString slowListing = work.filePath(QStringLiteral("slow7z.sh"));
+    QVERIFY(writeFile(slowListing, "#!/bin/sh\nif [ \"$1\" = l ]; then sleep 2; fi\nexec 7z \"$@\"\n"));
+    QVERIFY(QFile::setPermissions(slowListing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ArchiverRun::setProgram(slowListing);
+    auto restore = qScopeGuard([] { ArchiverRun::setProgram(QString()); });
+
+    const QUrl target = QUrl::fromLocalFile(work.filePath(QStringLiteral("twice_%1.kelm").arg(delay)));
+    QFile::remove(target.toLocalFile());
+    panel()->setProperty("openFile", target);
+    QSignalSpy saved(model(), &SlideModel::projectSaved);
+    QSignalSpy failed(model(), &SlideModel::projectSaveErrored);
+    QObject* popup = scene->item<QObject>(QStringLiteral("busyPopup"));
+
+    scene->click(scene->item(QStringLiteral("btnSave")));
+    QVERIFY(popup->property("opened").toBool());
+    if (delay > 0) {
+        QTest::qWait(delay);
+        scene->screenshot(QStringLiteral("leftmenu_saving_%1").arg(delay));
+        QVERIFY(popup->property("opened").toBool());
+    }
+    QMetaObject::invokeMethod(panel(), "saveOrShowDialog");
+
+    QTRY_VERIFY_WITH_TIMEOUT(saved.count() + failed.count() > 0, 30000);
+    QTest::qWait(2500);
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(toasts(), QStringList{QStringLiteral("Проект сохранен")});
+    QTRY_VERIFY(!popup->property("opened").toBool());
+
+    // The archive that was confirmed is in place, whole, and holds the book.
+    for (const char* command : {"t", "l"}) {
+        QProcess check;
+        check.start(QStringLiteral("7z"), {QString::fromLatin1(command), target.toLocalFile()});
+        QVERIFY(check.waitForFinished(30000));
+        QCOMPARE(check.exitCode(), 0);
+        if (QByteArray(command) == "l")
+            QVERIFY(QString::fromUtf8(check.readAllStandardOutput()).contains(QStringLiteral("kelm.kelm")));
+    }
+    QVERIFY(!QFile::exists(tmpRoot() + QStringLiteral("/tmp.kelm")));
+
+    // The next save, after the first one ended, runs.
+    QVERIFY(saveTo(target));
+    QCOMPARE(toasts(), (QStringList{QStringLiteral("Проект сохранен"), QStringLiteral("Проект сохранен")}));
+}
+
+// The archiver and the reading hold the window's thread; the busy popup is on the screen before they
+// start, not only once the book is open.
+void TestLeftMenu::openPaintsTheBusyPopupFirst()
+{
+    addSpreads(2);
+    const QUrl target = QUrl::fromLocalFile(work.filePath(QStringLiteral("open.kelm")));
+    QVERIFY(saveTo(target));
+    QTRY_VERIFY(!busy());
+    QTest::qWait(200);
+
+    std::atomic<int> frames{0};
+    QObject guard;
+    connect(
+        &scene->view, &QQuickWindow::frameSwapped, &guard, [&frames] { ++frames; }, Qt::DirectConnection);
+    int framesAtStart = -1;
+    int framesAtOpen = -1;
+    bool popupAtStart = false;
+    connect(model(), &SlideModel::projectOpeningStarted, &guard, [&] {
+        if (framesAtStart < 0) {
+            framesAtStart = frames;
+            popupAtStart = busy();
+        }
+    });
+    connect(model(), &SlideModel::projectOpened, &guard, [&] { framesAtOpen = frames; });
+    QMetaObject::invokeMethod(panel(), "openVeskFile", Q_ARG(QVariant, target));
+    QVERIFY(framesAtStart >= 0);
+    QVERIFY2(framesAtOpen > framesAtStart, qPrintable(QStringLiteral("%1 frames").arg(framesAtOpen - framesAtStart)));
+    QVERIFY(popupAtStart);
+    QCOMPARE(model()->rowCount(), 3);
+    QTRY_VERIFY(!busy());
 }
 
 QTEST_MAIN(TestLeftMenu)

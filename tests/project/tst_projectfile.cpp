@@ -3,15 +3,21 @@
 
 #include "../canvas/layerfields.h"
 #include "bookfixture.h"
+#include "pngcodec.h"
 #include "projectreader.h"
+#include "residentmemory.h"
 
 #include <QBuffer>
 #include <QImageWriter>
 #include <QJSEngine>
-#include <QtEndian>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QtConcurrent>
+#include <QtEndian>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 using namespace BookFixture;
 
@@ -103,15 +109,11 @@ QRectF manyRect(int index)
     return QRectF(index % 50, index / 50, 10 + index, 20);
 }
 
-// The picture as the record holds it: a PNG file as Qt's own PNG writer gives it.
+// The picture as the record holds it: the layer pictures' PNG file (which Qt's own reader is shown
+// to read back unchanged in layerPicturesArePlainPng).
 QByteArray pngOf(const QImage& picture)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.write(picture);
-    return png;
+    return PngCodec::encode(picture);
 }
 
 // The many-layer book laid out by hand; `pictureAt` gets where each picture's PNG file begins.
@@ -135,6 +137,85 @@ QByteArray manyLayerFile(QList<int>* pictureAt = nullptr)
     }
     file.boolean(false).boolean(false);
     return file.data();
+}
+
+// A PNG file of a fully transparent RGBA picture of side x side pixels, deflated row by row, so that
+// a picture that takes side² × 4 bytes decoded is made without ever holding it.
+QByteArray transparentPng(int side)
+{
+    auto chunk = [](QByteArray& png, const char* type, const QByteArray& data) {
+        QByteArray typed = QByteArray(type, 4) + data;
+        Bytes length;
+        length.u32(quint32(data.size()));
+        Bytes crc;
+        crc.u32(quint32(
+            crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+        png += length.data() + typed + crc.data();
+    };
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    Bytes header;
+    header.u32(quint32(side)).u32(quint32(side)).i8(8).i8(6).i8(0).i8(0).i8(0);
+    chunk(png, "IHDR", header.data());
+
+    z_stream zs{};
+    deflateInit(&zs, 9);
+    QByteArray row(1 + side * 4, '\0');
+    QByteArray compressed;
+    char out[1 << 16];
+    for (int y = 0; y < side; ++y) {
+        zs.next_in = reinterpret_cast<Bytef*>(row.data());
+        zs.avail_in = uInt(row.size());
+        const int flush = y + 1 == side ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(out);
+            zs.avail_out = sizeof(out);
+            deflate(&zs, flush);
+            compressed.append(out, int(sizeof(out) - zs.avail_out));
+        } while (zs.avail_out == 0 || (flush == Z_FINISH && zs.avail_in > 0));
+    }
+    deflateEnd(&zs);
+    chunk(png, "IDAT", compressed);
+    chunk(png, "IEND", QByteArray());
+    return png;
+}
+
+// The largest picture a record may hold: 2^26 pixels, 256 MiB decoded.
+const QByteArray& hugePng()
+{
+    static const QByteArray png = transparentPng(8192);
+    return png;
+}
+
+// A file of two spreads, one empty, the other holding six of the largest pictures a record may hold
+// (1.5 GiB decoded together); `hugeFirst` puts them on the covers spread.
+QByteArray hugePicturesFile(bool hugeFirst)
+{
+    ProjectBytes file;
+    file.header(QStringLiteral("1.6.0"));
+    file.size(1280, 720).i32(0).i32(2);
+    for (int spread = 0; spread < 2; ++spread) {
+        const bool huge = (spread == 0) == hugeFirst;
+        file.i32(huge ? 6 : 0);
+        for (int j = 0; huge && j < 6; ++j) {
+            file.i32(0).rectF(j * 10, 0, 100, 100).f64(0).i32(1).bytes(hugePng());
+            file.layerEnd(false);
+        }
+        file.plainSpreadEnd(32);
+    }
+    file.boolean(false).boolean(false);
+    return file.data();
+}
+
+// A gallery record naming `files`, without picture.
+void galleryRecord(ProjectBytes& file, const QStringList& files)
+{
+    file.i32(1).strings(files).size(300, 200).rectF(0, 0, 300, 200).f64(0).i32(0);
+    file.layerEnd(false);
+}
+
+int openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
 }
 
 } // namespace
@@ -163,9 +244,17 @@ private slots:
     void specialFilesAreRefusedAtOnce();
     void hostileFilesLeaveTheBookAsItWas_data();
     void hostileFilesLeaveTheBookAsItWas();
+    void layerPicturesArePlainPng_data();
+    void layerPicturesArePlainPng();
     void manyPicturesKeepTheirPlaces();
     void faultyLatePictureLeavesTheBookAsItWas_data();
     void faultyLatePictureLeavesTheBookAsItWas();
+    void galleryPathsTheFileDoesNotCarryAreDropped_data();
+    void galleryPathsTheFileDoesNotCarryAreDropped();
+    void thousandsOfGalleryPicturesHoldNoDescriptors();
+    void hugeCoversAreRefusedBeforeDecoding();
+    void hugeLaterSpreadIsRefusedWhenNeeded();
+    void picturesNeverShownSurviveSaves();
 
 private:
     QTemporaryDir sources;
@@ -352,10 +441,13 @@ void TestProjectFile::roundTripKeepsTheBook()
     QVERIFY(opened.model.loadFromFile(LocalUrl::fromPath(sources.filePath("book.kelm"))));
     QCOMPARE(started.count(), 1);
     QCOMPARE(opened.model.rowCount(), 2);
+    opened.model.recalcCoords(QSize(1280, 720));
 
     for (int row = 0; row < 2; ++row) {
         QStringList fields;
-        for (const QPointer<ImageLayer>& layer : opened.model.slideList().at(row).layers) {
+        // A spread's pictures are decoded when it is shown.
+        opened.activate(row);
+        for (const QPointer<ImageLayer>& layer : opened.layersOf(row)) {
             QStringList one = LayerFields::of(*layer, LayerFields::Record);
             if (const auto* gallery = qobject_cast<const GalleryLayer*>(layer.data())) {
                 // The picture is the copy the file carried, in the temporary tree.
@@ -775,6 +867,54 @@ void TestProjectFile::hostileFilesLeaveTheBookAsItWas()
     QCOMPARE(filesIn(tmpRoot()), rootBefore);
 }
 
+void TestProjectFile::layerPicturesArePlainPng_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QImage translucent = patterned(QSize(97, 61), 5);
+    for (int y = 0; y < translucent.height(); ++y) {
+        for (int x = 0; x < translucent.width(); ++x) {
+            const QRgb pixel = translucent.pixel(x, y);
+            translucent.setPixel(x, y,
+                                 qPremultiply(qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), (x * 13 + y) % 256)));
+        }
+    }
+    QTest::newRow("premultiplied, every alpha") << translucent;
+    QTest::newRow("opaque RGB32") << patterned(QSize(64, 33), 2).convertToFormat(QImage::Format_RGB32);
+    QTest::newRow("one pixel") << filled(QSize(1, 1), QColor(10, 20, 30, 40));
+    QTest::newRow("indexed") << patterned(QSize(40, 30), 7).convertToFormat(QImage::Format_Indexed8);
+    QTest::newRow("grayscale") << patterned(QSize(40, 30), 8).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// The layer pictures' PNG files against Qt's own PNG reader and writer, both ways: what is written is
+// a plain PNG file with the picture's pixels, and a PNG file of any form Qt writes (palette, grey,
+// opaque) reads as Qt reads it.
+void TestProjectFile::layerPicturesArePlainPng()
+{
+    QFETCH(QImage, picture);
+    const QImage expected = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+    const QByteArray ours = PngCodec::encode(picture);
+    QVERIFY(!ours.isEmpty());
+    QCOMPARE(PngCodec::headerSize(ours), picture.size());
+    QImage byQt;
+    QVERIFY(byQt.loadFromData(ours, "png"));
+    QCOMPARE(byQt.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+    QCOMPARE(PngCodec::decode(ours, 32768, qint64(1) << 26), expected);
+
+    QByteArray qts;
+    {
+        QBuffer buffer(&qts);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(QImageWriter(&buffer, "png").write(picture));
+    }
+    QCOMPARE(PngCodec::decode(qts, 32768, qint64(1) << 26),
+             QImage::fromData(qts, "png").convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    // Limits hold before decoding; a cut file gives no picture.
+    QVERIFY(PngCodec::decode(ours, picture.width() - 1, qint64(1) << 26).isNull());
+    QVERIFY(PngCodec::decode(ours, 32768, qint64(picture.width()) * picture.height() - 1).isNull());
+    QVERIFY(PngCodec::decode(ours.left(ours.size() - 20), 32768, qint64(1) << 26).isNull());
+}
+
 void TestProjectFile::manyPicturesKeepTheirPlaces()
 {
     Book b;
@@ -796,10 +936,12 @@ void TestProjectFile::manyPicturesKeepTheirPlaces()
     QVERIFY(writeFile(path, bytes));
     Book read;
     QVERIFY(read.model.loadFromFile(LocalUrl::fromPath(path)));
+    read.model.recalcCoords(QSize(1280, 720));
     QCOMPARE(read.model.rowCount(), kManySpreads);
     for (int spread = 0; spread < kManySpreads; ++spread) {
-        // The reader leaves every spread off the canvas.
-        const QList<QPointer<ImageLayer>> layers = read.model.slideList().at(spread).layers;
+        // The pictures of a spread are decoded when it is shown.
+        read.activate(spread);
+        const QList<QPointer<ImageLayer>> layers = read.layersOf(spread);
         QCOMPARE(layers.size(), kManyLayers);
         for (int j = 0; j < kManyLayers; ++j) {
             const int index = spread * kManyLayers + j;
@@ -855,6 +997,246 @@ void TestProjectFile::faultyLatePictureLeavesTheBookAsItWas()
     QCOMPARE(bookState(b), before);
     QCOMPARE(filesIn(tmpRoot()), rootBefore);
     QCOMPARE(b.layersOf(1).first()->image(), patterned(QSize(30, 20), 9));
+}
+
+void TestProjectFile::galleryPathsTheFileDoesNotCarryAreDropped_data()
+{
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("an absolute path") << false;
+    QTest::newRow("a ../ path") << true;
+}
+
+// A file may name any picture of the disk in a gallery. Only what it carries may come in: the
+// private picture is neither read nor kept, so the next save cannot pack it.
+void TestProjectFile::galleryPathsTheFileDoesNotCarryAreDropped()
+{
+    QFETCH(bool, relative);
+    const QByteArray secret("PRIVATE PHOTOGRAPH 7f3a");
+    const QString privatePicture = sources.filePath("private.png");
+    QVERIFY(writeFile(privatePicture, secret));
+    QVERIFY(QDir().mkpath(sources.filePath("work")));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(sources.filePath("work")));
+    auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
+    const QString named = relative ? QStringLiteral("../private.png") : privatePicture;
+    QVERIFY(QFileInfo(named).isFile());
+
+    ProjectBytes file;
+    file.header(QStringLiteral("1.6.0"));
+    file.size(1280, 720).i32(1).string("/pics/carried.png").byteArray("CARRIED").i32(1);
+    file.i32(1);
+    galleryRecord(file, {named, "/pics/carried.png", named});
+    file.plainSpreadEnd(32);
+    file.boolean(false).boolean(false);
+    const QString path = sources.filePath("hostile.kelm");
+    QVERIFY(writeFile(path, file.data()));
+
+    Book b;
+    QVERIFY(b.model.loadFromFile(LocalUrl::fromPath(path)));
+    b.model.recalcCoords(QSize(1280, 720));
+    auto* gallery = qobject_cast<GalleryLayer*>(b.model.slideList().at(0).layers.value(0).data());
+    QVERIFY(gallery);
+    QCOMPARE(gallery->files().size(), 1);
+    QVERIFY(gallery->files().first().startsWith(tmpRoot() + "/"));
+    QCOMPARE(readFile(gallery->files().first()), QByteArray("CARRIED"));
+
+    const QByteArray saved = written(b.model);
+    QVERIFY(!saved.isEmpty());
+    QVERIFY(!saved.contains(secret));
+    QVERIFY(!saved.contains(named.toUtf8()));
+    QVERIFY(saved.contains(QByteArray("CARRIED")));
+}
+
+// Every gallery copy used to keep a descriptor open: past the limit the copies were skipped.
+void TestProjectFile::thousandsOfGalleryPicturesHoldNoDescriptors()
+{
+    constexpr int kPictures = 1500;
+    rlimit old{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = 1024;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limited), 0);
+    auto restore = qScopeGuard([&old] { ::setrlimit(RLIMIT_NOFILE, &old); });
+
+    QStringList names;
+    ProjectBytes file;
+    file.header(QStringLiteral("1.6.0"));
+    file.size(1280, 720).i32(kPictures);
+    for (int i = 0; i < kPictures; ++i) {
+        names << QStringLiteral("/pics/p%1.png").arg(i);
+        file.string(names.last()).byteArray(QByteArray("picture ") + QByteArray::number(i));
+    }
+    file.i32(1).i32(1);
+    galleryRecord(file, names);
+    file.plainSpreadEnd(32);
+    file.boolean(false).boolean(false);
+    const QString path = sources.filePath("gallery.kelm");
+    QVERIFY(writeFile(path, file.data()));
+
+    auto picturesOf = [](Book& book) {
+        QStringList contents;
+        const auto* gallery = qobject_cast<GalleryLayer*>(book.model.slideList().at(0).layers.value(0).data());
+        for (const QString& copy : gallery ? gallery->files() : QStringList())
+            contents << QString::fromLatin1(readFile(copy));
+        return contents;
+    };
+    QStringList expected;
+    for (int i = 0; i < kPictures; ++i)
+        expected << QStringLiteral("picture %1").arg(i);
+
+    const int descriptorsBefore = openDescriptors();
+    Book first;
+    QVERIFY(first.model.loadFromFile(LocalUrl::fromPath(path)));
+    first.model.recalcCoords(QSize(1280, 720));
+    QVERIFY2(openDescriptors() < descriptorsBefore + 20, qPrintable(QString::number(openDescriptors())));
+    QCOMPARE(picturesOf(first), expected);
+
+    const QString again = sources.filePath("again.kelm");
+    QVERIFY(first.model.writeProject(LocalUrl::fromPath(again)));
+    Book second;
+    QVERIFY(second.model.loadFromFile(LocalUrl::fromPath(again)));
+    second.model.recalcCoords(QSize(1280, 720));
+    QCOMPARE(picturesOf(second), expected);
+}
+
+// Six of the largest pictures on the covers spread ask for 1.5 GiB: the open is refused from the
+// pictures' headers, before a pixel is allocated, and the book on screen stays.
+void TestProjectFile::hugeCoversAreRefusedBeforeDecoding()
+{
+    const QString path = sources.filePath("huge.kelm");
+    QVERIFY(writeFile(path, hugePicturesFile(true)));
+    QVERIFY(hugePicturesFile(true).size() < 4 * 1024 * 1024);
+
+    Book b;
+    b.grow(2);
+    b.fill(1, {placed(new ImageLayer(QImage()), QRectF(1, 2, 30, 20), patterned(QSize(30, 20), 9))});
+    const QStringList before = bookState(b);
+    QSignalSpy failed(&b.model, &SlideModel::projectOpenErrored);
+    QSignalSpy opened(&b.model, &SlideModel::projectOpened);
+
+    QVERIFY(ResidentMemory::resetPeak());
+    const double resident = ResidentMemory::mib("VmRSS");
+    b.model.unpackProject(LocalUrl::fromPath(path));
+    const double grown = ResidentMemory::mib("VmHWM") - resident;
+    QVERIFY2(grown < 300, qPrintable(QStringLiteral("the open took %1 MiB").arg(grown)));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(bookState(b), before);
+}
+
+// The same pictures on a later spread: the book opens, and the spread is refused when it is needed,
+// with its pictures kept for the next save; the spread that was on the canvas stays there.
+void TestProjectFile::hugeLaterSpreadIsRefusedWhenNeeded()
+{
+    const QString path = sources.filePath("huge.kelm");
+    QVERIFY(writeFile(path, hugePicturesFile(false)));
+
+    Book b;
+    QVERIFY(b.model.loadFromFile(LocalUrl::fromPath(path)));
+    QVERIFY(!b.model.recalcCoords(QSize(1280, 720)));
+    QCOMPARE(b.model.rowCount(), 2);
+    QSignalSpy errors(&b.model, &SlideModel::errored);
+
+    QVERIFY(ResidentMemory::resetPeak());
+    const double resident = ResidentMemory::mib("VmRSS");
+    b.activate(1);
+    const double grown = ResidentMemory::mib("VmHWM") - resident;
+    QVERIFY2(grown < 300, qPrintable(QStringLiteral("showing the spread took %1 MiB").arg(grown)));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().first().toString(),
+             QStringLiteral("Не удалось открыть разворот: его картинки слишком велики или повреждены!"));
+    QCOMPARE(activeRow(b.model), 0);
+    QCOMPARE(b.canvas.slideId(), 1);
+
+    // The program goes on: the covers are edited and saved, the refused pictures go along unchanged.
+    b.canvas.layers().append(placed(new ImageLayer(QImage()), QRectF(1, 2, 3, 4), patterned(QSize(3, 4), 1)));
+    const QByteArray saved = written(b.model);
+    QVERIFY(!saved.isEmpty());
+    QCOMPARE(saved.count(hugePng()), 6);
+    for (const QPointer<ImageLayer>& layer : b.model.slideList().at(1).layers)
+        QCOMPARE(layer->imageSize(), QSize(8192, 8192));
+}
+
+// Pictures are decoded only when their spread is needed; a picture never shown, shown, or shown and
+// edited goes through saves and opens unchanged, and a save without changes writes the same bytes.
+void TestProjectFile::picturesNeverShownSurviveSaves()
+{
+    QVERIFY(writeFile(videoFolder() + "/clip.mp4", "video"));
+    const QString galleryFile = sources.filePath("photo.png");
+    QVERIFY(writeFile(galleryFile, "gallery picture"));
+    QList<QStringList> expected;
+    const QString first = sources.filePath("first.kelm");
+    {
+        Book b;
+        b.grow(3);
+        auto* text = placed(new TextLayer(kHtml, QSize(50, 40)), QRectF(100, 100, 50, 40), patterned(QSize(50, 40), 3));
+        b.fill(0,
+               {placed(new ImageLayer(QImage()), QRectF(10, 20, 300, 200), patterned(QSize(300, 200), 1), 15), text});
+        b.fill(1, {placed(lineShape(), QRectF(-20, 10, 101, 51), patterned(QSize(101, 51), 2)),
+                   placed(new GalleryLayer({galleryFile}, QSize(300, 200)), QRectF(5, 5, 30, 20),
+                          patterned(QSize(30, 20), 4))});
+        b.fill(2, {placed(new VideoLayer("clip.mp4", QSize(64, 36), QImage(), false), QRectF(40, 40, 64, 36),
+                          patterned(QSize(64, 36), 5)),
+                   placed(new LinkLayer("https://example.org/", QSize(64, 36), LinkLayer::Loaded),
+                          QRectF(200, 40, 64, 36), patterned(QSize(64, 36), 6)),
+                   placed(new ImageLayer(QImage()), QRectF(0, 0, 20, 10), QImage())});
+        for (int row = 0; row < 3; ++row) {
+            QStringList fields;
+            for (const QPointer<ImageLayer>& layer : b.layersOf(row))
+                fields << LayerFields::of(*layer, LayerFields::Record);
+            expected << fields;
+        }
+        QVERIFY(b.model.writeProject(LocalUrl::fromPath(first)));
+    }
+    // What a book read back holds, every spread shown once to decode it; gallery copies by content.
+    auto fieldsOf = [&galleryFile](Book& book) {
+        QList<QStringList> all;
+        for (int row = 0; row < book.model.rowCount(); ++row) {
+            book.activate(row);
+            QStringList fields;
+            for (const QPointer<ImageLayer>& layer : book.layersOf(row)) {
+                QStringList one = LayerFields::of(*layer, LayerFields::Record);
+                if (const auto* gallery = qobject_cast<const GalleryLayer*>(layer.data())) {
+                    if (readFile(gallery->files().value(0)) == "gallery picture")
+                        one.replaceInStrings(gallery->files().first(), galleryFile);
+                }
+                fields << one;
+            }
+            all << fields;
+        }
+        return all;
+    };
+
+    Book b;
+    QVERIFY(b.model.loadFromFile(LocalUrl::fromPath(first)));
+    b.model.recalcCoords(QSize(1280, 720));
+    // Only the covers are decoded; the others hold their PNG files.
+    for (int row = 1; row < 3; ++row) {
+        for (const QPointer<ImageLayer>& layer : b.model.slideList().at(row).layers)
+            QVERIFY(layer->image().isNull());
+    }
+    // Spread 2 is never shown; the same bytes come out twice.
+    const QByteArray unchanged = written(b.model);
+    QCOMPARE(written(b.model).toHex(), unchanged.toHex());
+
+    // Spread 1 shown and one of its pictures edited, then left; spread 2 still never shown.
+    b.activate(1);
+    ImageLayer* shape = b.canvas.layers().first();
+    QPainter(&shape->image()).fillRect(0, 0, 5, 5, Qt::blue);
+    QStringList editedShape = LayerFields::of(*shape, LayerFields::Record);
+    b.activate(0);
+    // Left, the unchanged gallery picture goes back to its PNG file; the edited one stays.
+    QVERIFY(b.model.slideList().at(1).layers.at(1)->image().isNull());
+    QVERIFY(!b.model.slideList().at(1).layers.at(0)->image().isNull());
+    expected[1][expected.at(1).indexOf(QRegularExpression("^picture=.*"))] =
+        editedShape.filter(QRegularExpression("^picture=")).first();
+    const QString second = sources.filePath("second.kelm");
+    QVERIFY(b.model.writeProject(LocalUrl::fromPath(second)));
+
+    Book again;
+    QVERIFY(again.model.loadFromFile(LocalUrl::fromPath(second)));
+    again.model.recalcCoords(QSize(1280, 720));
+    QCOMPARE(fieldsOf(again), expected);
 }
 
 QTEST_MAIN(TestProjectFile)

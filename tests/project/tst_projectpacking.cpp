@@ -349,9 +349,12 @@ void TestProjectPacking::saveWritesTheBookAsItWasAtTheCall()
 
     Book opened;
     QVERIFY(opened.model.loadFromFile(LocalUrl::fromPath(tmpRoot() + "/kelm.kelm")));
+    opened.model.recalcCoords(QSize(1280, 720));
     QStringList read;
     for (int row = 0; row < 3; ++row) {
-        for (const QPointer<ImageLayer>& layer : opened.model.slideList().at(row).layers)
+        // A spread's pictures are decoded when it is shown.
+        opened.activate(row);
+        for (const QPointer<ImageLayer>& layer : opened.layersOf(row))
             read << LayerFields::of(*layer, LayerFields::Record);
     }
     QCOMPARE(read, expected);
