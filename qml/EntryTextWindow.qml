@@ -111,8 +111,6 @@ Item {
                 selectionColor: "#0078d7"
                 selectedTextColor: "#ffffff"
                 background: null
-                placeholderText: entryWindow.hint
-                placeholderTextColor: "#9DB2B2"
                 Keys.onPressed: {
                     if (event.matches(StandardKey.Paste)) {
                         document.paste()
@@ -121,6 +119,18 @@ Item {
                 }
 
                 onPressAndHold: contextMenu.openAt(event.x, event.y)
+
+                // The hint where the first typed letter will stand, in the text's own font.
+                Text {
+                    objectName: "hint"
+                    x: textArea.leftPadding + textArea.textMargin
+                    y: textArea.topPadding + textArea.textMargin
+                    visible: textArea.length === 0 && textArea.preeditText === ""
+                    text: entryWindow.hint
+                    color: "#9DB2B2"
+                    font.family: appFonts[0]
+                    font.pointSize: 12
+                }
 
                 MouseArea {
                     anchors.fill: parent
