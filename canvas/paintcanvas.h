@@ -310,7 +310,8 @@ public:
     // error, and the copy goes unless a layer uses it.
     Q_INVOKABLE void videoThumbnailFailed(QString fileName);
     // A link layer for the plain text of the rich text, when it is an http or https address.
-    Q_INVOKABLE void addLink(QString url);
+    // False when the text is refused as an address (the entry keeps it to be corrected).
+    Q_INVOKABLE bool addLink(QString url);
     // A framed QR code of the plain text of the rich text, as a plain picture layer.
     Q_INVOKABLE void addQRImage(QString htmlText);
 

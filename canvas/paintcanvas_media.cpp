@@ -170,15 +170,15 @@ void PaintCanvas::onMediaLayerReady(ImageLayer* layer)
     }
 }
 
-void PaintCanvas::addLink(QString url)
+bool PaintCanvas::addLink(QString url)
 {
     const QString plain = plainTextOfHtml(url).trimmed();
     if (plain.isEmpty())
-        return;
+        return true;
     const QString address = webLinkAddress(plain);
     if (address.isEmpty()) {
         emit copyingErrored(kBadLink);
-        return;
+        return false;
     }
     beginInsertion(false);
     auto* layer = new LinkLayer(address, LinkLayer::Awaiting);
@@ -195,6 +195,7 @@ void PaintCanvas::addLink(QString url)
         disconnect(guarded.data(), &LinkLayer::loadedThumbnail, this, nullptr);
         onMediaLayerReady(guarded.data());
     }, Qt::QueuedConnection);
+    return true;
 }
 
 void PaintCanvas::addQRImage(QString htmlText)

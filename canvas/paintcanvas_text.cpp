@@ -9,6 +9,8 @@
 #include <QQuickTextDocument>
 #include <QTextDocument>
 
+#include <cmath>
+
 namespace {
 
 TextLayer* textLayerWithId(const QList<QPointer<ImageLayer>>& layers, const QString& layerId, ImageLayer** found)
@@ -33,8 +35,7 @@ void PaintCanvas::addTextLayer(QString htmlText, QQuickTextDocument* textDocumen
     addTextLayer(htmlText, textDocument->textDocument(), roi, layerId, conentY);
 }
 
-void PaintCanvas::addTextLayer(QString htmlText, QTextDocument* document, QRectF roi, QString layerId,
-                               double conentY)
+void PaintCanvas::addTextLayer(QString htmlText, QTextDocument* document, QRectF roi, QString layerId, double conentY)
 {
     if (!document)
         return;
@@ -61,8 +62,10 @@ void PaintCanvas::addTextLayer(QString htmlText, QTextDocument* document, QRectF
 
     if (htmlText.contains(QLatin1String("align=\"center\"")) || htmlText.contains(QLatin1String("align=\"right\"")))
         roi.setWidth(rendered.width());
-    // The cut starts conentY pixels down the document; beyond the render it stays transparent.
-    const QRect cutRect(0, int(conentY), int(roi.width()), int(roi.height()));
+    // The cut starts conentY pixels down the document; beyond the render it stays transparent. Its
+    // size is rounded up: a layer a fraction of a pixel narrower than its text would wrap it anew
+    // when it is opened again.
+    const QRect cutRect(0, int(conentY), int(std::ceil(roi.width())), int(std::ceil(roi.height())));
     const QImage cut = rendered.copy(cutRect);
 
     if (existing) {
@@ -76,7 +79,7 @@ void PaintCanvas::addTextLayer(QString htmlText, QTextDocument* document, QRectF
         update();
         selectedLayers.append(existing);
     } else {
-        auto* layer = new TextLayer(html, roi.size().toSize());
+        auto* layer = new TextLayer(html, cutRect.size());
         layer->image() = cut;
         layer->finish(false);
         layer->rect().moveTopLeft(roi.topLeft());

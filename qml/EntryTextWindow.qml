@@ -3,16 +3,20 @@ import QtQuick.Controls 2.15
 import TextFormatting 1.0
 
 // A full-window entry for one line of rich text over the spread: the QR and link windows. What the
-// user typed goes to `committed(html)` when the edit finishes: on a click outside the box, or when
-// the spread is about to change, so the entry lands on the spread it was typed for. Reaches
-// `left_menu`, `appFonts` and `getScaledValue`.
+// user typed goes to `accept(html)` when the edit finishes: on a click outside the box, or when the
+// spread is about to change, so the entry lands on the spread it was typed for. Text that `accept`
+// refuses stays in the box, so it can be corrected. Reaches `left_menu`, `appFonts` and
+// `getScaledValue`.
 Item {
     id: entryWindow
     anchors.fill: parent
     opacity: 0
     visible: opacity > 0
 
-    signal committed(string html)
+    // Takes the rich text of a finished edit; false when it is refused and stays to be corrected.
+    property var accept: function (html) { return true }
+    // What to type, shown in the empty box.
+    property string hint: ""
 
     property alias textArea: textArea
     property alias textBox: textBox
@@ -28,6 +32,7 @@ Item {
         textBox.x = Math.round(entryWindow.width / 2 - getScaledValue(710) / 2)
         textBox.y = entryWindow.height / 2 - getScaledValue(60) / 2 - textBox.height / 2
         entryWindow.opacity = 1
+        textArea.forceActiveFocus()
         border.requestPaint()
     }
 
@@ -39,9 +44,12 @@ Item {
     function finishEdit() {
         textArea.deselect()
         textArea.focus = false
-        var html = textArea.text
+        if (!entryWindow.accept(textArea.text)) {
+            entryWindow.opacity = 1
+            textArea.forceActiveFocus()
+            return
+        }
         textArea.text = ""
-        entryWindow.committed(html)
     }
 
     Connections {
@@ -103,8 +111,26 @@ Item {
                 selectionColor: "#0078d7"
                 selectedTextColor: "#ffffff"
                 background: null
+                Keys.onPressed: {
+                    if (event.matches(StandardKey.Paste)) {
+                        document.paste()
+                        event.accepted = true
+                    }
+                }
 
                 onPressAndHold: contextMenu.openAt(event.x, event.y)
+
+                // The hint where the first typed letter will stand, in the text's own font.
+                Text {
+                    objectName: "hint"
+                    x: textArea.leftPadding + textArea.textMargin
+                    y: textArea.topPadding + textArea.textMargin
+                    visible: textArea.length === 0 && textArea.preeditText === ""
+                    text: entryWindow.hint
+                    color: "#9DB2B2"
+                    font.family: appFonts[0]
+                    font.pointSize: 12
+                }
 
                 MouseArea {
                     anchors.fill: parent
@@ -143,7 +169,10 @@ Item {
             EntryButton {
                 objectName: "pasteButton"
                 icon: "qrc:/files/gallery/btn_copy.svg"
-                onClicked: textArea.paste()
+                onClicked: {
+                    document.paste()
+                    textArea.forceActiveFocus()
+                }
             }
             EntryButton {
                 objectName: "closeButton"
@@ -158,48 +187,10 @@ Item {
         }
     }
 
-    Popup {
+    TextEditMenu {
         id: contextMenu
-        padding: 0
-        opacity: 0
-        function openAt(x, y) {
-            var p = textArea.mapToItem(entryWindow, x, y)
-            contextMenu.x = p.x
-            contextMenu.y = p.y
-            contextMenu.open()
-        }
-        enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 } }
-        exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200 } }
         parent: entryWindow
-
-        Column {
-            Repeater {
-                model: [
-                    { label: "Копировать", icon: "qrc:/files/gallery/btn_copy.svg", action: "copy" },
-                    { label: "Вырезать", icon: "qrc:/files/gallery/btn_cut.svg", action: "cut" },
-                    { label: "Вставить", icon: "qrc:/files/gallery/btn_paste.svg", action: "paste" }
-                ]
-                delegate: ItemDelegate {
-                    width: getScaledValue(180)
-                    enabled: modelData.action === "paste" ? textArea.canPaste
-                                                            : textArea.selectedText.length > 0
-                    icon.source: modelData.icon
-                    icon.color: "transparent"
-                    text: modelData.label
-                    font.family: "Calibri"
-                    font.pointSize: getScaledValue(11)
-                    palette.buttonText: "#737373"
-                    onClicked: {
-                        if (modelData.action === "copy")
-                            textArea.copy()
-                        else if (modelData.action === "cut")
-                            textArea.cut()
-                        else
-                            textArea.paste()
-                        contextMenu.close()
-                    }
-                }
-            }
-        }
+        textArea: textArea
+        handler: document
     }
 }

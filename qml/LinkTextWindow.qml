@@ -1,5 +1,6 @@
 // The entry of a web address for a link layer on the spread.
 EntryTextWindow {
     id: linkTextWindow
-    onCommitted: paint_canvas.addLink(html)
+    hint: "Введите адрес сайта"
+    accept: function (html) { return paint_canvas.addLink(html) }
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import TextFormatting 1.0
 import ColorWheel 1.0
 
@@ -20,11 +21,24 @@ Item {
                                           "#c351d0", "#059e8f", "#00b0f0", "#966423", "#9e2525"]
     readonly property var fontSizes: [17, 24, 36, 48, 60, 72, 84, 96]
     readonly property bool hasSelection: document.selectionStart !== document.selectionEnd
+    // The main window in this item's coordinates, measured whenever the window opens: the outside
+    // press and the toolbar's dragging reach over all of it, not only the page area.
+    property rect mainWindowArea: Qt.rect(0, 0, 0, 0)
 
     Behavior on opacity { NumberAnimation { duration: 200 } }
 
-    // Starts a new text.
+    function measureMainWindow() {
+        var origin = mapFromItem(null, 0, 0)
+        var window = text_window_root.Window
+        mainWindowArea = Qt.rect(origin.x, origin.y, window.width > 0 ? window.width : width,
+                                 window.height > 0 ? window.height : height)
+    }
+
+    // Starts a new text. An edit still open is committed first, as a press outside would.
     function show() {
+        if (text_window_root.visible)
+            finishEdit()
+        measureMainWindow()
         text_palette.visible = false
         text_box.state = ""
         text_box.rotation = 0
@@ -42,6 +56,7 @@ Item {
 
     // Opens an existing text layer for editing.
     function editLayer(text, id, size, rotation, contentY) {
+        measureMainWindow()
         text_palette.visible = false
         opacity = 1
         textArea.text = text
@@ -61,7 +76,8 @@ Item {
         border_canvas.requestPaint()
     }
 
-    // The toolbar sits above the box's corner that the layer's rotation turned to the top.
+    // The toolbar sits above the box's corner that the layer's rotation turned to the top, inside
+    // the main window.
     function placeToolbar(size, rotation) {
         var cornerX = size.x
         var cornerY = size.y
@@ -73,19 +89,22 @@ Item {
         } else if (rotation > -90 && rotation < 0) {
             cornerX = size.x + size.width
         }
+        var area = mainWindowArea
         var ty = cornerY - toolbar.height - 10
-        if (ty < 0 || ty > height - toolbar.height) {
-            toolbar.x = Math.round(width / 2 - toolbar.width / 2)
-            toolbar.y = Math.round(height / 2 - toolbar.height / 2)
+        if (ty < area.y || ty > area.y + area.height - toolbar.height) {
+            toolbar.x = Math.round(area.x + area.width / 2 - toolbar.width / 2)
+            toolbar.y = Math.round(area.y + area.height / 2 - toolbar.height / 2)
         } else {
-            toolbar.x = Math.max(0, Math.min(cornerX, width - toolbar.width))
+            toolbar.x = Math.max(area.x, Math.min(cornerX, area.x + area.width - toolbar.width))
             toolbar.y = ty
         }
     }
 
+    // Whole pixels, rounded up: a box narrower than its text by a fraction of a pixel would wrap
+    // the text anew when the layer is opened again or re-rendered.
     function getTextAreaRect() {
-        return Qt.rect(text_box.x, text_box.y, Math.max(100, textArea.contentWidth),
-                       Math.max(100, Math.min(text_box.height, textArea.contentHeight)))
+        return Qt.rect(text_box.x, text_box.y, Math.max(100, Math.ceil(textArea.contentWidth)),
+                       Math.max(100, Math.min(text_box.height, Math.ceil(textArea.contentHeight))))
     }
 
     // Commits the edit (with changes) or gives the hidden layer back (without).
@@ -142,7 +161,10 @@ Item {
     // A click anywhere outside the toolbar and the text box ends the edit.
     MouseArea {
         objectName: "text_window_outside"
-        anchors.fill: parent
+        x: text_window_root.mainWindowArea.x
+        y: text_window_root.mainWindowArea.y
+        width: text_window_root.mainWindowArea.width
+        height: text_window_root.mainWindowArea.height
         onClicked: text_window_root.hideAndFinish()
     }
 
@@ -194,7 +216,13 @@ Item {
                 textFormat: TextEdit.RichText
                 wrapMode: TextArea.Wrap
                 textMargin: 10
+                // Each side by name: the style's own left padding would otherwise narrow the text by
+                // a few pixels against the box, the layer and the text generator.
                 padding: 0
+                leftPadding: 0
+                rightPadding: 0
+                topPadding: 0
+                bottomPadding: 0
                 color: "black"
                 selectionColor: "#0078d7"
                 selectedTextColor: "#ffffff"
@@ -202,21 +230,28 @@ Item {
                 persistentSelection: true
                 background: null
                 onPressed: clipboardObserver.clearFormatingText()
-                onReleased: {
-                    if (event.button === Qt.RightButton)
-                        context_menu.popup()
+                onPressAndHold: context_menu.openAt(event.x, event.y)
+                Keys.onPressed: {
+                    if (event.matches(StandardKey.Paste)) {
+                        document.paste()
+                        event.accepted = true
+                    }
                 }
-                onPressAndHold: context_menu.popup()
+
+                // The right button opens the menu where it is released; the left passes to the text.
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onReleased: context_menu.openAt(mouse.x, mouse.y)
+                }
             }
         }
 
-        Menu {
+        TextEditMenu {
             id: context_menu
-            background: Rectangle { implicitWidth: 180; color: "white"; border.color: "#9DB2B2"; radius: 16 }
-            onClosed: textArea.forceActiveFocus()
-            MenuItem { text: "Копировать"; onTriggered: textArea.copy() }
-            MenuItem { text: "Вырезать"; onTriggered: textArea.cut() }
-            MenuItem { text: "Вставить"; onTriggered: textArea.paste() }
+            parent: text_window_root
+            textArea: textArea
+            handler: document
         }
 
         Image {
@@ -260,10 +295,10 @@ Item {
         MouseArea {
             anchors.fill: parent
             drag.target: toolbar
-            drag.minimumX: 0
-            drag.minimumY: 0
-            drag.maximumX: text_window_root.width - toolbar.width
-            drag.maximumY: text_window_root.height - toolbar.height
+            drag.minimumX: text_window_root.mainWindowArea.x
+            drag.minimumY: text_window_root.mainWindowArea.y
+            drag.maximumX: text_window_root.mainWindowArea.x + text_window_root.mainWindowArea.width - toolbar.width
+            drag.maximumY: text_window_root.mainWindowArea.y + text_window_root.mainWindowArea.height - toolbar.height
         }
 
         Row {

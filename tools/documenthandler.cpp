@@ -2,8 +2,10 @@
 
 #include "richtextsanitizer.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCodec>
@@ -235,9 +237,9 @@ void DocumentHandler::setFontSize(int size)
 
 QString DocumentHandler::fileName() const
 {
-    const QString path = m_fileUrl.isLocalFile() ? m_fileUrl.toLocalFile()
+    const QString path = m_fileUrl.isLocalFile()                      ? m_fileUrl.toLocalFile()
                          : m_fileUrl.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + m_fileUrl.path()
-                                                                        : QString();
+                                                                      : QString();
     const QString name = QFileInfo(path).fileName();
     return name.isEmpty() ? QStringLiteral("untitled.txt") : name;
 }
@@ -269,6 +271,17 @@ QSizeF DocumentHandler::getDocumentSize()
 {
     QTextDocument* doc = textDocument();
     return doc ? doc->size() : QSizeF(-1, -1);
+}
+
+void DocumentHandler::paste()
+{
+    QTextCursor cursor = textCursor();
+    if (cursor.isNull())
+        return;
+    const QTextDocumentFragment fragment =
+        RichTextSanitizer::pastableFragment(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
+    if (!fragment.isEmpty())
+        cursor.insertFragment(fragment);
 }
 
 void DocumentHandler::load(const QUrl& fileUrl)

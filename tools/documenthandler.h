@@ -68,6 +68,9 @@ public slots:
     void setDefaultFont(QString family, int size);
     QString getTextAsHtml();
     QSizeF getDocumentSize();
+    // Inserts the clipboard's text at the cursor, over the selection: with the formatting of its
+    // html, never with what the html would load (pictures, stylesheets, background pictures).
+    void paste();
     // Local files only; HTML when the suffix holds "htm", else UTF-8 plain text.
     void load(const QUrl& fileUrl);
     void saveAs(const QUrl& fileUrl);

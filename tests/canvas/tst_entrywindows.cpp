@@ -5,9 +5,13 @@
 #include "qrpicture.h"
 #include "toolsqml.h"
 
+#include <QClipboard>
+#include <QMimeData>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,18 +29,19 @@ class TestEntryWindows : public QObject
 
         explicit Scene(const QString& file)
         {
-            const QString qml = QString("import QtQuick 2.15\n"
-                                        "import PaintCanvas 1.0\n"
-                                        "import \"file://%1/qml\"\n"
-                                        "Item {\n"
-                                        "    width: 1200; height: 800\n"
-                                        "    function getScaledValue(v) { return v }\n"
-                                        "    property var appFonts: [\"Carlito\"]\n"
-                                        "    QtObject { id: left_menu; objectName: \"leftMenu\"; signal startedWorkWithSlide() }\n"
-                                        "    PaintCanvas { id: paint_canvas; objectName: \"canvas\"; width: 1000; height: 600 }\n"
-                                        "    %2 { objectName: \"entry\" }\n"
-                                        "}\n")
-                                    .arg(PAGEMOOR_SOURCE_DIR, file);
+            const QString qml =
+                QString("import QtQuick 2.15\n"
+                        "import PaintCanvas 1.0\n"
+                        "import \"file://%1/qml\"\n"
+                        "Item {\n"
+                        "    width: 1200; height: 800\n"
+                        "    function getScaledValue(v) { return v }\n"
+                        "    property var appFonts: [\"Carlito\"]\n"
+                        "    QtObject { id: left_menu; objectName: \"leftMenu\"; signal startedWorkWithSlide() }\n"
+                        "    PaintCanvas { id: paint_canvas; objectName: \"canvas\"; width: 1000; height: 600 }\n"
+                        "    %2 { objectName: \"entry\" }\n"
+                        "}\n")
+                    .arg(PAGEMOOR_SOURCE_DIR, file);
             QFile f(dir.path() + "/scene.qml");
             f.open(QIODevice::WriteOnly);
             f.write(qml.toUtf8());
@@ -100,8 +105,8 @@ private slots:
         int borderPixels = 0;
         for (int x = 245; x < 245 + 60; ++x) {
             const QColor c = shot.pixelColor(x, 338 + 2);
-            borderPixels += qAbs(c.red() - 0x9D) < 40 && qAbs(c.green() - 0xB2) < 40 && qAbs(c.blue() - 0xB2) < 40
-                            && c != Qt::white;
+            borderPixels += qAbs(c.red() - 0x9D) < 40 && qAbs(c.green() - 0xB2) < 40 && qAbs(c.blue() - 0xB2) < 40 &&
+                            c != Qt::white;
         }
         QVERIFY2(borderPixels >= 15 && borderPixels <= 45, qPrintable(QString::number(borderPixels)));
         QCOMPARE(shot.pixelColor(245 + 355, 338 + 50), QColor(Qt::white));
@@ -113,11 +118,16 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("layers");
-        QTest::newRow("QR, outside click") << "QRTextWindow" << "outside" << 1;
-        QTest::newRow("QR, close button") << "QRTextWindow" << "close" << 0;
-        QTest::newRow("link, outside click") << "LinkTextWindow" << "outside" << 1;
-        QTest::newRow("link, close button") << "LinkTextWindow" << "close" << 0;
-        QTest::newRow("QR, click in the box") << "QRTextWindow" << "inside" << 0;
+        QTest::newRow("QR, outside click") << "QRTextWindow"
+                                           << "outside" << 1;
+        QTest::newRow("QR, close button") << "QRTextWindow"
+                                          << "close" << 0;
+        QTest::newRow("link, outside click") << "LinkTextWindow"
+                                             << "outside" << 1;
+        QTest::newRow("link, close button") << "LinkTextWindow"
+                                            << "close" << 0;
+        QTest::newRow("QR, click in the box") << "QRTextWindow"
+                                              << "inside" << 0;
     }
     void finishingTheEdit()
     {
@@ -141,7 +151,8 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(scene.layerCount(), layers);
         if (how != "inside") {
-            QCOMPARE(scene.window->property("opacity").toDouble(), 0.0);
+            // The fade may lag behind a link's page starting to load.
+            QTRY_COMPARE(scene.window->property("opacity").toDouble(), 0.0);
             QCOMPARE(scene.window->isVisible(), false);
             QVERIFY(plainTextOfHtml(scene.area()->property("text").toString()).isEmpty());
         }
@@ -149,6 +160,103 @@ private slots:
             QCOMPARE(QrPicture::decode(scene.canvas->layers().first()->image()), QString("example.org"));
             QCOMPARE(scene.canvas->actionHistory().stateCount(), statesBefore + 1);
         }
+    }
+
+    // Opened, the box takes the keyboard at once and shows what to type while it is empty.
+    void openedBoxTakesTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("QR") << "QRTextWindow"
+                            << "Введите текст для QR-кода";
+        QTest::newRow("link") << "LinkTextWindow"
+                              << "Введите адрес сайта";
+    }
+    void openedBoxTakesTheKeyboard()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, hint);
+        Scene scene(file);
+        QMetaObject::invokeMethod(scene.window, "show");
+        QQuickItem* shown = scene.window->findChild<QQuickItem*>("hint");
+        QVERIFY(shown);
+        QCOMPARE(shown->property("text").toString(), hint);
+        QTRY_COMPARE(scene.window->property("opacity").toDouble(), 1.0);
+        // The hint is drawn in the empty box: grey, left of the box's middle.
+        const QImage empty = scene.view.grabWindow();
+        int hintPixels = 0;
+        for (int y = 338 + 10; y < 338 + 54; ++y) {
+            for (int x = 245 + 10; x < 245 + 355; ++x)
+                hintPixels += qGray(empty.pixel(x, y)) < 230;
+        }
+        QVERIFY2(hintPixels > 50, qPrintable(QString::number(hintPixels)));
+
+        for (const char c : QByteArray("example.org"))
+            QTest::keyClick(&scene.view, c);
+        QCOMPARE(plainTextOfHtml(scene.area()->property("text").toString()), QString("example.org"));
+        QVERIFY(!shown->isVisible());
+        QTest::mouseClick(&scene.view, Qt::LeftButton, {}, QPoint(50, 50));
+        QTRY_COMPARE(scene.layerCount(), 1);
+    }
+
+    // A text that is no web address is refused and stays in the box to be corrected; corrected, it
+    // becomes the link.
+    void refusedLinkStaysInTheBox()
+    {
+        Scene scene("LinkTextWindow");
+        QSignalSpy errors(scene.canvas, &PaintCanvas::copyingErrored);
+        scene.type("see my page");
+        QTest::mouseClick(&scene.view, Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(errors.count(), 1);
+        QTest::qWait(300);
+        QCOMPARE(scene.window->property("opacity").toDouble(), 1.0);
+        QCOMPARE(plainTextOfHtml(scene.area()->property("text").toString()), QString("see my page"));
+        QCOMPARE(scene.layerCount(), 0);
+        QVERIFY(scene.area()->hasActiveFocus());
+
+        QTest::keySequence(&scene.view, QKeySequence::SelectAll);
+        for (const char c : QByteArray("example.org"))
+            QTest::keyClick(&scene.view, c);
+        QTest::mouseClick(&scene.view, Qt::LeftButton, {}, QPoint(50, 50));
+        QTRY_COMPARE(scene.window->property("opacity").toDouble(), 0.0);
+        QCOMPARE(scene.layerCount(), 1);
+        QCOMPARE(errors.count(), 1);
+    }
+
+    // The paste button with html naming a picture on a loopback server: the words arrive, nothing
+    // reaches the server, and the QR code holds the words alone (no object character for the
+    // picture).
+    void pasteButtonFetchesNothing_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("QR") << "QRTextWindow";
+        QTest::newRow("link") << "LinkTextWindow";
+    }
+    void pasteButtonFetchesNothing()
+    {
+        QFETCH(QString, file);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        auto* data = new QMimeData;
+        data->setHtml(
+            QStringLiteral("<p>example.org<img src=\"http://127.0.0.1:%1/p.png\" width=\"30\" height=\"30\"></p>")
+                .arg(server.serverPort()));
+        QGuiApplication::clipboard()->setMimeData(data);
+
+        Scene scene(file);
+        QMetaObject::invokeMethod(scene.window, "show");
+        QTRY_COMPARE(scene.window->property("opacity").toDouble(), 1.0);
+        QQuickItem* paste = scene.window->findChild<QQuickItem*>("pasteButton");
+        QVERIFY(paste);
+        QTest::mouseClick(&scene.view, Qt::LeftButton, {},
+                          paste->mapToScene(QPointF(paste->width() / 2, paste->height() / 2)).toPoint());
+        QTRY_COMPARE(plainTextOfHtml(scene.area()->property("text").toString()), QString("example.org"));
+        QTest::mouseClick(&scene.view, Qt::LeftButton, {}, QPoint(50, 50));
+        QTRY_COMPARE(scene.layerCount(), 1);
+        QTest::qWait(500);
+        QVERIFY2(!server.hasPendingConnections(), "a connection reached the loopback server");
+        if (file == "QRTextWindow")
+            QCOMPARE(QrPicture::decode(scene.canvas->layers().first()->image()), QString("example.org"));
     }
 
     // The spread is about to change: the entry lands on the spread it was typed on.

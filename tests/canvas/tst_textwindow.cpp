@@ -9,14 +9,18 @@
 #include "toolsqml.h"
 #include "utils.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QMimeData>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTcpServer>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <cmath>
@@ -36,6 +40,29 @@ Item {
     TextWindow { id: text_window }
 }
 )";
+
+// Bands of rows holding ink (above the text's faint backing), top to bottom: the text's lines.
+int inkLines(const QImage& picture)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < picture.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < picture.width() && !ink; ++x)
+            ink = qAlpha(picture.pixel(x, y)) > 128;
+        if (ink && !inLine)
+            ++lines;
+        inLine = ink;
+    }
+    return lines;
+}
+
+QString plainOf(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
 
 } // namespace
 
@@ -59,6 +86,12 @@ private slots:
     void imagesInHtmlAreNeverFetched();
     void paletteWheelPicksTheColour_data();
     void paletteWheelPicksTheColour();
+    void typedTextKeepsItsLines_data();
+    void typedTextKeepsItsLines();
+    void pasteFetchesNothing_data();
+    void pasteFetchesNothing();
+    void textButtonDuringAnEdit();
+    void contextMenuRows();
 
 private:
     void typeText(const char* text)
@@ -66,9 +99,17 @@ private:
         for (const char* c = text; *c; ++c)
             QTest::keyClick(view, *c);
     }
+    // Any characters, Cyrillic included, as a keyboard layout delivers them.
+    void typeText(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, view, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     void clickAt(QPoint point) { QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, point); }
     // Items by name through the visual tree (the toolbar's repeated buttons have no object parent).
     QQuickItem* item(const char* name) { return findItem(view->rootObject(), QLatin1String(name)); }
+    // Items of popups, which live in the window's overlay.
+    QQuickItem* popupItem(const char* name) { return findItem(view->contentItem(), QLatin1String(name)); }
     static QQuickItem* findItem(QQuickItem* root, const QString& name)
     {
         if (root->objectName() == name)
@@ -425,6 +466,247 @@ void TestTextWindow::paletteWheelPicksTheColour()
     QTRY_VERIFY(palette->isVisible());
     QCOMPARE(wheel->property("color").value<QColor>().rgba(), QColor("red").rgba());
     grab(QStringLiteral("reopened_%1").arg(degrees));
+}
+
+void TestTextWindow::typedTextKeepsItsLines_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("style"); // "centre" or a toolbar button's property
+
+    QTest::addColumn<int>("boxWidth"); // 0: the new text's box, 710 wide
+    QTest::addColumn<int>("lines");
+
+    // "Hello world" at 24 pt is about 205 px wide with the margins, some 18.6 px a character: the
+    // first row below is about 840 px and wraps once in the 690 px inside the new text's margins.
+    QTest::newRow("Hello world") << "Hello world"
+                                 << "" << 0 << 1;
+    QTest::newRow("words like markup rules") << "see url(abc) and x src=1 here @import y; end"
+                                             << "" << 0 << 2;
+    QTest::newRow("typed tags") << "<b>not markup</b>"
+                                << "" << 0 << 1;
+    QTest::newRow("entities") << "a & b < c"
+                              << "" << 0 << 1;
+    QTest::newRow("Cyrillic") << "Привет, мир"
+                              << "" << 0 << 1;
+    QTest::newRow("long single line") << "One line of many words"
+                                      << "" << 0 << 1;
+    QTest::newRow("centred") << "In the middle"
+                             << "centre" << 0 << 1;
+    // A slanted last glyph reaches past its advance.
+    QTest::newRow("italic") << "Hello wolf"
+                            << "italic" << 0 << 1;
+    // "Hello book" fits the 252 px inside the margins, "Hello book text" does not.
+    QTest::newRow("two lines in a 272 px box") << "Hello book text line"
+                                               << "" << 272 << 2;
+}
+
+// Typed, committed, opened again and committed unchanged: the layer reads as typed, keeps its lines
+// at every step, and the unchanged reopening records nothing.
+void TestTextWindow::typedTextKeepsItsLines()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, style);
+    QFETCH(int, boxWidth);
+    QFETCH(int, lines);
+    QMetaObject::invokeMethod(window, "show");
+    QTRY_COMPARE(window->opacity(), 1.0);
+    QQuickItem* box = item("text_window_box");
+    QQuickItem* area = item("text_window_area");
+    if (boxWidth > 0) {
+        QQuickItem* handle = item("text_window_resize");
+        const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        const QPoint to = from + QPoint(boxWidth - int(box->width()), 0);
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(view, from + (to - from) * i / 10);
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+        QCOMPARE(box->width(), double(boxWidth));
+        area->forceActiveFocus();
+    }
+    typeText(typed);
+    if (style == "centre") {
+        clickAt(item("text_window_align_center")->mapToScene(QPointF(20, 20)).toPoint());
+    } else if (!style.isEmpty()) {
+        QTest::keySequence(view, QKeySequence::SelectAll);
+        QQuickItem* button = item(qPrintable("text_window_" + style));
+        QTRY_VERIFY(button->isEnabled());
+        clickAt(button->mapToScene(QPointF(15, 15)).toPoint());
+        QTest::keyClick(view, Qt::Key_End);
+    }
+    QTRY_COMPARE(area->property("lineCount").toInt(), lines);
+
+    clickAt(QPoint(20, 880));
+    QTRY_COMPARE(window->opacity(), 0.0);
+    QCOMPARE(canvas->layers().size(), 1);
+    auto* layer = static_cast<TextLayer*>(canvas->layers().first().data());
+    QCOMPARE(plainOf(layer->html()), typed);
+    QCOMPARE(inkLines(layer->image()), lines);
+    if (style == "centre")
+        QCOMPARE(layer->rect().width(), 710.0);
+    const QImage committed = layer->image();
+    const QUuid id = layer->uuid();
+    QCOMPARE(canvas->actionHistory().index(), 1);
+
+    openLayer(layer);
+    QCOMPARE(box->width(), layer->rect().width());
+    QTRY_COMPARE(area->property("lineCount").toInt(), lines);
+    grab(QStringLiteral("reopened_%1").arg(QTest::currentDataTag()));
+    clickAt(QPoint(20, 880));
+    QTRY_COMPARE(window->opacity(), 0.0);
+    QVERIFY(layer->isShown());
+    QCOMPARE(layer->uuid(), id);
+    QCOMPARE(layer->image(), committed);
+    QCOMPARE(canvas->actionHistory().index(), 1);
+    const QImage shown = grab(QStringLiteral("shown_%1").arg(QTest::currentDataTag()));
+    const QPoint ink = firstOpaquePoint(layer, 128);
+    QVERIFY(ink.x() >= 0);
+    QVERIFY2(qGray(shown.pixel(ink)) < 128, "the layer is drawn again where its text is");
+}
+
+void TestTextWindow::pasteFetchesNothing_data()
+{
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("Ctrl+V right after opening") << false;
+    QTest::newRow("the menu's Вставить") << true;
+}
+
+// Html on the clipboard (without a plain-text form, which the press clean-up would reduce) names
+// a picture on a loopback server: pasting brings its words and never reaches the server.
+void TestTextWindow::pasteFetchesNothing()
+{
+    QFETCH(bool, byMenu);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<p>pasted <img src=\"http://127.0.0.1:%1/p.png\" width=\"40\" height=\"40\">"
+                                 " <b>words</b></p>")
+                      .arg(server.serverPort()));
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    QMetaObject::invokeMethod(window, "show");
+    if (byMenu) {
+        QTRY_COMPARE(window->opacity(), 1.0);
+        QQuickItem* area = item("text_window_area");
+        QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, area->mapToScene(QPointF(40, 20)).toPoint());
+        QQuickItem* paste = popupItem("text_menu_paste");
+        QVERIFY(paste);
+        QTRY_VERIFY(paste->isVisible() && paste->isEnabled());
+        clickAt(paste->mapToScene(QPointF(20, paste->height() / 2)).toPoint());
+    } else {
+        QTest::keySequence(view, QKeySequence::Paste);
+    }
+    QTRY_VERIFY(item("text_window_area")->property("length").toInt() > 0);
+    grab(byMenu ? "pasted_menu" : "pasted_keys");
+    clickAt(QPoint(20, 880));
+    QTRY_COMPARE(window->opacity(), 0.0);
+    QTest::qWait(500);
+    QVERIFY2(!server.hasPendingConnections(), "a connection reached the loopback server");
+    QCOMPARE(canvas->layers().size(), 1);
+    const QString html = static_cast<TextLayer*>(canvas->layers().first().data())->html();
+    QCOMPARE(plainOf(html), QString("pasted  words"));
+    QVERIFY(!html.contains("<img"));
+}
+
+// The Текст button calls show(): an open edit is committed first, as an outside press commits it.
+void TestTextWindow::textButtonDuringAnEdit()
+{
+    QMetaObject::invokeMethod(window, "show");
+    QTRY_COMPARE(window->opacity(), 1.0);
+    typeText("Kept");
+    QMetaObject::invokeMethod(window, "show");
+    QCOMPARE(canvas->layers().size(), 1);
+    auto* layer = static_cast<TextLayer*>(canvas->layers().first().data());
+    QCOMPARE(plainOf(layer->html()), QString("Kept"));
+    QCOMPARE(window->opacity(), 1.0);
+    QCOMPARE(item("text_window_area")->property("length").toInt(), 0);
+    clickAt(QPoint(20, 880));
+    QTRY_COMPARE(window->opacity(), 0.0);
+    QCOMPARE(canvas->layers().size(), 1);
+    QCOMPARE(canvas->actionHistory().index(), 1);
+
+    // Pressed while the layer is opened again: unchanged, it is shown again and nothing is recorded.
+    openLayer(layer);
+    QMetaObject::invokeMethod(window, "show");
+    QVERIFY(layer->isShown());
+    QCOMPARE(canvas->actionHistory().index(), 1);
+    clickAt(QPoint(20, 880));
+    QTRY_COMPARE(window->opacity(), 0.0);
+
+    // Changed, the change is kept and the layer is shown.
+    openLayer(layer);
+    QTest::keyClick(view, Qt::Key_End);
+    typeText(" too");
+    QMetaObject::invokeMethod(window, "show");
+    QCOMPARE(canvas->layers().size(), 1);
+    QVERIFY(layer->isShown());
+    QCOMPARE(plainOf(layer->html()), QString("Kept too"));
+    QCOMPARE(canvas->actionHistory().index(), 2);
+    clickAt(QPoint(20, 880));
+    QTRY_COMPARE(window->opacity(), 0.0);
+    const QImage shown = grab("text_button_kept");
+    QVERIFY(qGray(shown.pixel(firstOpaquePoint(layer, 128))) < 128);
+}
+
+// The right-button menu: three rows with their icons and labels; copy and cut wait for a selection,
+// paste for something to paste; a row does its work and gives the keyboard back to the text.
+void TestTextWindow::contextMenuRows()
+{
+    // Escape reaches a popup as a shortcut, which only the active window takes.
+    view->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    QMetaObject::invokeMethod(window, "show");
+    QTRY_COMPARE(window->opacity(), 1.0);
+    typeText("Copy me");
+    QQuickItem* area = item("text_window_area");
+    const QPoint inText = area->mapToScene(QPointF(40, 20)).toPoint();
+    QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, inText);
+
+    const QList<std::tuple<const char*, const char*, const char*>> rows{
+        {"text_menu_copy", "Копировать", "btn_copy.svg"},
+        {"text_menu_cut", "Вырезать", "btn_cut.svg"},
+        {"text_menu_paste", "Вставить", "btn_paste.svg"}};
+    QQuickItem* paste = popupItem("text_menu_paste");
+    QVERIFY(paste);
+    QTRY_VERIFY(paste->isVisible());
+    QTest::qWait(300); // the fade-in
+    const QImage open = grab("context_menu");
+    for (const auto& row : rows) {
+        QQuickItem* entry = popupItem(std::get<0>(row));
+        QCOMPARE(entry->property("text").toString(), QString::fromUtf8(std::get<1>(row)));
+        const QUrl icon = QQmlProperty::read(entry, "icon.source").toUrl();
+        QVERIFY2(icon.toString().endsWith(QLatin1String(std::get<2>(row))), qPrintable(icon.toString()));
+        // The icon is drawn at the row's left.
+        int drawn = 0;
+        const QPoint corner = entry->mapToScene(QPointF(0, 0)).toPoint();
+        for (int y = 0; y < int(entry->height()); ++y) {
+            for (int x = 0; x < 50; ++x)
+                drawn += qGray(open.pixel(corner + QPoint(x, y))) < 200;
+        }
+        QVERIFY2(drawn > 20, std::get<0>(row));
+    }
+    QVERIFY(!popupItem("text_menu_copy")->isEnabled());
+    QVERIFY(!popupItem("text_menu_cut")->isEnabled());
+    QVERIFY(paste->isEnabled());
+    QTest::keyClick(view, Qt::Key_Escape);
+    QTRY_VERIFY(!paste->isVisible());
+    QTRY_VERIFY(area->hasActiveFocus());
+
+    QTest::keySequence(view, QKeySequence::SelectAll);
+    QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, inText);
+    QQuickItem* copy = popupItem("text_menu_copy");
+    QTRY_VERIFY(copy->isVisible());
+    QVERIFY(copy->isEnabled());
+    QVERIFY(popupItem("text_menu_cut")->isEnabled());
+    clickAt(copy->mapToScene(QPointF(20, copy->height() / 2)).toPoint());
+    QTRY_VERIFY(!copy->isVisible());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("Copy me"));
+    QTRY_VERIFY(area->hasActiveFocus());
+
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, inText);
+    QTRY_VERIFY(paste->isVisible());
+    QTRY_VERIFY(!paste->isEnabled());
 }
 
 QTEST_MAIN(TestTextWindow)

@@ -3,6 +3,9 @@
 #include "documenthandler.h"
 #include "richtextsanitizer.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -23,9 +26,10 @@ class SignalLog : public QObject
 public:
     explicit SignalLog(DocumentHandler* handler)
     {
-        const QStringList names{"fontFamilyChanged", "alignmentChanged", "boldChanged", "italicChanged",
-                                "underlineChanged", "fontSizeChanged", "textColorChanged", "cursorPositionChanged",
-                                "selectionStartChanged", "selectionEndChanged"};
+        const QStringList names{"fontFamilyChanged",  "alignmentChanged",      "boldChanged",
+                                "italicChanged",      "underlineChanged",      "fontSizeChanged",
+                                "textColorChanged",   "cursorPositionChanged", "selectionStartChanged",
+                                "selectionEndChanged"};
         for (const QString& name : names) {
             const QByteArray signature = "2" + name.toLatin1() + "()";
             auto* spy = new QSignalSpy(handler, signature.constData());
@@ -92,6 +96,8 @@ private slots:
     void loadAndSaveLocalFilesOnly();
     void resourceReferencesDropped_data();
     void resourceReferencesDropped();
+    void pastedContent_data();
+    void pastedContent();
     void renderableCopyHoldsNoImage();
 
 private:
@@ -204,8 +210,8 @@ void TestDocumentHandler::cursorSignals()
     doc->setPlainText("hello world");
     handler->setCursorPosition(3);
     QStringList order;
-    const QStringList names{"fontFamilyChanged", "alignmentChanged", "boldChanged", "italicChanged",
-                            "underlineChanged", "fontSizeChanged", "textColorChanged", "cursorPositionChanged"};
+    const QStringList names{"fontFamilyChanged", "alignmentChanged", "boldChanged",      "italicChanged",
+                            "underlineChanged",  "fontSizeChanged",  "textColorChanged", "cursorPositionChanged"};
     using Signal = void (DocumentHandler::*)();
     const QList<Signal> signalList{&DocumentHandler::fontFamilyChanged, &DocumentHandler::alignmentChanged,
                                    &DocumentHandler::boldChanged,       &DocumentHandler::italicChanged,
@@ -290,39 +296,136 @@ void TestDocumentHandler::loadAndSaveLocalFilesOnly()
     QVERIFY(errors.last().first().toString().startsWith("Cannot save: "));
 }
 
+namespace {
+
+// A document that answers no resource and notes every one its content asks for.
+class AskingDocument : public QTextDocument
+{
+public:
+    QStringList asked;
+
+protected:
+    QVariant loadResource(int, const QUrl& name) override
+    {
+        asked << name.toString();
+        return QVariant();
+    }
+};
+
+// Qt's own export of a document holding the typed text, as the text window hands it over.
+QString htmlOfTyped(const QString& typed)
+{
+    QTextDocument document;
+    document.setPlainText(typed);
+    return document.toHtml();
+}
+
+bool holdsPictures(const QTextDocument& document)
+{
+    for (const QTextFormat& format : document.allFormats()) {
+        if (format.isImageFormat() || format.hasProperty(QTextFormat::BackgroundImageUrl))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TestDocumentHandler::resourceReferencesDropped_data()
 {
     QTest::addColumn<QString>("html");
-    QTest::addColumn<QStringList>("gone");
-    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<bool>("asWritten");
+    QTest::addColumn<QString>("colour"); // of the first character, when the markup gave one
 
-    QTest::newRow("image") << "<p>a<img src=\"http://127.0.0.1:8/x.png\" width=9>b</p>"
-                           << QStringList{"<img", "127.0.0.1"} << QStringList{"<p>a", "b</p>"};
-    QTest::newRow("upper-case image") << "<P>a<IMG SRC='file:///etc/x.png'></P>" << QStringList{"IMG", "/etc/x.png"}
-                                      << QStringList{"<P>a"};
-    QTest::newRow("linked stylesheet") << "<link rel=\"stylesheet\" href=\"http://h/s.css\"><p>t</p>"
-                                       << QStringList{"s.css"} << QStringList{"<p>t</p>"};
-    QTest::newRow("style import") << "<style>@import url(http://h/s.css); p { color: red }</style>"
-                                  << QStringList{"s.css", "@import"} << QStringList{"color: red"};
-    QTest::newRow("background attribute") << "<table background=\"file:///x.png\"><tr><td>c</td></tr></table>"
-                                          << QStringList{"x.png", "background"} << QStringList{"<td>c</td>"};
-    QTest::newRow("css url") << "<p style=\"background-image:url(file:///x.png); color:#ff0000\">t</p>"
-                             << QStringList{"x.png", "url("} << QStringList{"color:#ff0000", ">t</p>"};
+    // Typed words that read like the rules or tags that must go are text, and stay as written.
+    QTest::newRow("words like rules") << htmlOfTyped("see url(abc) and x src=1 here @import y; end")
+                                      << "see url(abc) and x src=1 here @import y; end" << true << "";
+    QTest::newRow("typed tags") << htmlOfTyped("<b>not markup</b> <img src=x>") << "<b>not markup</b> <img src=x>"
+                                << true << "";
+    QTest::newRow("entities") << htmlOfTyped("a & b < c") << "a & b < c" << true << "";
+    QTest::newRow("Cyrillic") << htmlOfTyped("Привет, мир: url(фон)") << "Привет, мир: url(фон)" << true << "";
     QTest::newRow("plain formatting") << "<p align=\"center\"><b>bold</b> <span style=\"font-size:24pt\">x</span></p>"
-                                      << QStringList()
-                                      << QStringList{"<p align=\"center\"><b>bold</b> <span style=\"font-size:24pt\">x</span></p>"};
+                                      << "bold x" << true << "";
+
+    QTest::newRow("remote image") << "<p>a<img src=\"http://127.0.0.1:8/x.png\" width=9>b</p>"
+                                  << "ab" << false << "";
+    QTest::newRow("upper-case image") << "<P>a<IMG SRC='file:///etc/x.png'></P>"
+                                      << "a" << false << "";
+    QTest::newRow("linked stylesheet") << "<head><link rel=\"stylesheet\" href=\"http://h/s.css\"></head><p>t</p>"
+                                       << "t" << false << "";
+    QTest::newRow("style import, its rules kept")
+        << "<style>@import url(http://h/s.css); p { color: #ff0000 }</style><p>t</p>"
+        << "t" << false << "#ff0000";
+    QTest::newRow("background attribute") << "<table background=\"file:///x.png\"><tr><td>c</td></tr></table>"
+                                          << "c" << false << "";
+    QTest::newRow("css url, colour kept") << "<p style=\"background-image:url(file:///x.png); color:#ff0000\">t</p>"
+                                          << "t" << false << "#ff0000";
 }
 
+// What comes out asks Qt's rich text for nothing, holds no picture and keeps every word.
 void TestDocumentHandler::resourceReferencesDropped()
 {
     QFETCH(QString, html);
-    QFETCH(QStringList, gone);
-    QFETCH(QStringList, kept);
+    QFETCH(QString, plain);
+    QFETCH(bool, asWritten);
+    QFETCH(QString, colour);
     const QString clean = RichTextSanitizer::withoutResources(html);
-    for (const QString& text : gone)
-        QVERIFY2(!clean.contains(text, Qt::CaseInsensitive), qPrintable(clean));
-    for (const QString& text : kept)
-        QVERIFY2(clean.contains(text), qPrintable(clean));
+    if (asWritten)
+        QCOMPARE(clean, html);
+
+    AskingDocument document;
+    document.setHtml(clean);
+    QVERIFY2(document.asked.isEmpty(), qPrintable(document.asked.join(' ')));
+    QVERIFY(!holdsPictures(document));
+    QCOMPARE(document.toPlainText().trimmed(), plain);
+    if (!colour.isEmpty()) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(1);
+        QCOMPARE(cursor.charFormat().foreground().color().name(), colour);
+    }
+}
+
+void TestDocumentHandler::pastedContent_data()
+{
+    QTest::addColumn<QStringList>("formats"); // mime type, content, mime type, content ...
+    QTest::addColumn<QString>("result");      // after "hello world!" with "world" selected
+    QTest::addColumn<bool>("bold");
+
+    const QString remote = "<p><b>pasted</b><img src=\"http://127.0.0.1:9/p.png\"> text</p>";
+    QTest::newRow("html and text") << QStringList{"text/html", remote, "text/plain", "pasted text"}
+                                   << "hello pasted text!" << true;
+    QTest::newRow("html alone") << QStringList{"text/html", remote} << "hello pasted text!" << true;
+    QTest::newRow("stylesheet link") << QStringList{"text/html", "<link rel=stylesheet href=\"/dev/zero\" /><p>x</p>"}
+                                     << "hello x!" << false;
+    QTest::newRow("text that reads like markup")
+        << QStringList{"text/plain", "<b>not markup</b>"} << "hello <b>not markup</b>!" << false;
+    // Nothing to paste leaves the selected text in place.
+    QTest::newRow("a picture alone") << QStringList{"image/png", "\x89PNG"} << "hello world!" << false;
+}
+
+// The handler's paste replaces the selection with the clipboard's text and formatting; nothing the
+// html names reaches the document.
+void TestDocumentHandler::pastedContent()
+{
+    QFETCH(QStringList, formats);
+    QFETCH(QString, result);
+    QFETCH(bool, bold);
+    auto* data = new QMimeData;
+    for (int i = 0; i + 1 < formats.size(); i += 2)
+        data->setData(formats.at(i), formats.at(i + 1).toUtf8());
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    doc->setPlainText("hello world!");
+    handler->setSelectionStart(6);
+    handler->setSelectionEnd(11);
+    handler->paste();
+    QCOMPARE(doc->toPlainText(), result);
+    QVERIFY(!holdsPictures(*doc));
+    QVERIFY(!doc->toPlainText().contains(QChar::ObjectReplacementCharacter));
+    QTextCursor cursor(doc);
+    cursor.setPosition(7);
+    QCOMPARE(cursor.charFormat().fontWeight() == QFont::Bold, bold);
 }
 
 void TestDocumentHandler::renderableCopyHoldsNoImage()
