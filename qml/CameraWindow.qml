@@ -14,6 +14,8 @@ ResizableWindow {
     // What the viewfinder shows: the camera, or another video source put in its place.
     property var videoSource: camera
     readonly property alias viewfinder: viewfinder
+    // The chooser's text: the system's default camera at creation, then the camera in use.
+    property string cameraName: ""
 
     signal takeScreenshot(var result, bool isMirrored)
 
@@ -94,11 +96,12 @@ ResizableWindow {
         if (!inUse && cameraList.length > 0) {
             console.log("connect to other cam")
             camera.deviceId = cameraList[0].deviceId
-            chooser.displayText = cameraList[0].displayName
+            cameraName = cameraList[0].displayName
         } else if (cameraList.length === 0) {
-            chooser.displayText = ""
+            cameraName = ""
         }
     }
+    Component.onCompleted: cameraName = QtMultimedia.defaultCamera ? QtMultimedia.defaultCamera.displayName : ""
     onIsCameraAvailableChanged: {
         if (isCameraAvailable && visible)
             camera.start()
@@ -230,10 +233,10 @@ ResizableWindow {
             anchors.verticalCenter: parent.verticalCenter
             model: camera_window.cameraList
             textRole: "displayName"
-            displayText: QtMultimedia.defaultCamera ? QtMultimedia.defaultCamera.displayName : ""
+            displayText: camera_window.cameraName
             onActivated: {
                 camera.deviceId = camera_window.cameraList[index].deviceId
-                displayText = camera_window.cameraList[index].displayName
+                camera_window.cameraName = camera_window.cameraList[index].displayName
             }
         }
         IconButton {

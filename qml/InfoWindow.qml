@@ -36,7 +36,9 @@ Rectangle {
         background: Item {}
         contentItem: Image {
             source: "qrc:/files/top_menu/close_app_btn.svg"
-            sourceSize: Qt.size(width, height)
+            // The button's own size: one read from the picture would feed back into the button's
+            // implicit size at scales other than 1.
+            sourceSize: Qt.size(getScaledValue(32), getScaledValue(32))
         }
         onClicked: info_window.opacity = 0
     }

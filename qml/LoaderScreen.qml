@@ -1,9 +1,9 @@
 import QtQuick 2.12
 import QtQuick.Window 2.12
 
-// The root window. It shows the busy popup and loads the editor screen one second after start
-// (at once in a development build); the popup closes two seconds after the editor screen has
-// loaded, or stays for the read-only reader of a file given on the command line.
+// The root window. It shows the busy popup from its first frame and loads the editor screen one
+// second after start (at once in a development build); the popup closes two seconds after the
+// editor screen has loaded, or stays for the read-only reader of a file given on the command line.
 Window {
     id: main_window
 
@@ -25,6 +25,7 @@ Window {
     onActiveChanged: clipboardObserver.clearFormatingText()
 
     Component.onCompleted: {
+        loading_popup.open()
         if (RELEASE_BUILD)
             load_timer.start()
         else
@@ -41,6 +42,8 @@ Window {
         objectName: "mainLoader"
         anchors.fill: parent
         active: false
+        // Synchronous: the panels count on their repeated items existing once they are complete.
+        // The load blocks the window, which by then shows the dots.
         asynchronous: false
         visible: status === Loader.Ready
         source: "qrc:/main.qml"

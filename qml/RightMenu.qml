@@ -31,6 +31,9 @@ Item {
                 btn_tools.toggle()
                 delay = true
             }
+        } else if (left_menu.isShow && !left_menu.isLocked) {
+            // The expanded menu and an unlocked page panel do not share the screen.
+            left_menu.isShow = false
         }
         if (delay)
             show_delay.restart()
@@ -204,7 +207,10 @@ Item {
             background: Item {}
             contentItem: Image {
                 source: "qrc:/files/right_menu/btn_show_right_menu_body.svg"
-                sourceSize: Qt.size(width, height)
+                // The button's size less its padding; a size read from the picture itself would
+                // feed back into the layout at scales other than 1.
+                sourceSize: Qt.size(getScaledValue(64) - 2 * getScaledValue(16),
+                                    getScaledValue(64) - 2 * getScaledValue(16))
                 opacity: right_menu.isShow ? 0 : 1
                 Behavior on opacity { NumberAnimation { duration: 200 } }
             }
@@ -227,6 +233,29 @@ Item {
                 // The press belongs to the menu button, which flips the lock.
                 enabled: false
                 opacity: right_menu.isShow ? 1 : 0
+            }
+
+            // The screen recorder's dot, over the lock so that it shows in both states: red while
+            // recording, green while paused; a short beat, then a long rest.
+            Rectangle {
+                id: record_dot
+                objectName: "recordDot"
+                anchors.centerIn: parent
+                z: 1
+                width: getScaledValue(4)
+                height: width
+                radius: width / 2
+                color: screenRecorder.isPaused ? "green" : "red"
+                visible: screenRecorder.isRecording
+
+                SequentialAnimation on scale {
+                    running: record_dot.visible
+                    loops: Animation.Infinite
+                    NumberAnimation { from: 0.5; to: 1; duration: 200 }
+                    PauseAnimation { duration: 200 }
+                    NumberAnimation { from: 1; to: 0.5; duration: 100 }
+                    PauseAnimation { duration: 1000 }
+                }
             }
         }
     }

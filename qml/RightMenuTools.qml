@@ -41,26 +41,17 @@ Item {
     function disableIndicators() {
         for (var i = 0; i < entry_repeater.count; ++i) {
             var entry = entry_repeater.itemAt(i)
-            if (checkState(entry.name) === undefined)
+            if (!entry.isCheck)
                 entry.ringShown = false
         }
     }
 
-    // A press on "Меню".
+    // A press on "Меню". The entries' places and opacity follow `isShow`; their pauses are set
+    // first, so that they fly one after the other.
     function toggle() {
+        for (var i = 0; i < entry_repeater.count; ++i)
+            entry_repeater.itemAt(i).anim_index = isShow ? i : entries.length - i
         isShow = !isShow
-        for (var i = 0; i < entry_repeater.count; ++i) {
-            var entry = entry_repeater.itemAt(i)
-            if (isShow) {
-                entry.anim_index = entries.length - i
-                entry.button.button_body.opacity = 1
-                entry.offset = 0
-            } else {
-                entry.anim_index = i
-                entry.button.button_body.opacity = 0
-                entry.offset = (entries.length - i) * (iconSize + row.spacing)
-            }
-        }
     }
 
     function slideY(y, opacity, index) {
@@ -82,10 +73,13 @@ Item {
                 id: entry
 
                 readonly property string name: modelData.name
+                readonly property bool isCheck: root.checkState(name) !== undefined
                 property alias button: entry_button
                 property int anim_index: 0
-                property real offset: (root.entries.length - index) * (root.iconSize + row.spacing)
-                property bool ringShown: root.checkState(name) === true
+                // Folded: under the "Меню" button.
+                readonly property real offset: root.isShow ? 0 : (root.entries.length - index) * (root.iconSize + row.spacing)
+                // The ring of an entry that is not a check entry.
+                property bool ringShown: false
 
                 objectName: name
                 width: root.iconSize
@@ -97,7 +91,7 @@ Item {
                     scale_factor: root.iconSize / 64
                     button_text.text: modelData.label
                     button_body.icon.source: "qrc:/files/right_menu/tools/" + modelData.icon
-                    button_body.opacity: 0
+                    button_body.opacity: root.isShow ? 1 : 0
                     onClicked: root.clicked(entry.name)
 
                     Behavior on x {
@@ -117,7 +111,7 @@ Item {
                         border.width: 2
                         border.color: "#5ab039"
                         opacity: entry_button.button_body.opacity
-                        visible: entry.ringShown && opacity > 0
+                        visible: (entry.isCheck ? root.checkState(entry.name) : entry.ringShown) && opacity > 0
                     }
                 }
             }

@@ -26,11 +26,13 @@ Rectangle {
         Behavior on opacity { NumberAnimation { duration: 200 } }
         Behavior on y { NumberAnimation { duration: 200 } }
 
+        // Both pictures take their size from the toggle itself: one read from the box would feed
+        // the pictures' implicit sizes back into the box's at scales other than 1.
         background: Image {
             source: root.first
             width: button_body.width
             height: button_body.height
-            sourceSize: Qt.size(width, height)
+            sourceSize: Qt.size(root.width, root.height)
             opacity: button_body.checked ? 0 : 1
             Behavior on opacity { NumberAnimation { duration: 200 } }
         }
@@ -38,7 +40,7 @@ Rectangle {
             source: root.second
             width: button_body.width
             height: button_body.height
-            sourceSize: Qt.size(width, height)
+            sourceSize: Qt.size(root.width, root.height)
             opacity: button_body.checked ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 200 } }
         }

@@ -23,6 +23,9 @@ Item {
     property real global_scale: calcScale()
     property int readerZLevel: 10
     property bool browserMode: false
+    // The kiosk browser or the desktop cut-out has the screen (hideAll() to showAll()).
+    property bool interfaceHidden: false
+    property bool rightMenuWasShown: false
 
     signal mainScreenReady()
 
@@ -45,36 +48,36 @@ Item {
         return Math.round(val * global_scale)
     }
 
-    // Hides the interface so that the desktop shows through (kiosk browser, desktop cut-out).
+    // Hides the interface so that the desktop shows through (kiosk browser, desktop cut-out). The
+    // hidden items follow `interfaceHidden` by binding, so each keeps its own rule for when it
+    // shows; the right menu is collapsed properly and comes back as it was.
     function hideAll() {
+        if (!interfaceHidden)
+            rightMenuWasShown = right_menu.isShow
+        interfaceHidden = true
         left_menu.isShow = false
-        right_menu.isShow = false
-        back_image.visible = false
-        page_area.visible = false
-        top_menu.visible = false
-        right_menu.visible = false
-        readModeBtn.visible = false
-        navi_layout.visible = false
-        left_menu.visible = false
+        if (right_menu.isShow)
+            right_menu.toggleState()
         background_selector.opacity = 0
-        camera_window.visible = false
+        if (camera_window.visible)
+            camera_window.hide()
         if (paint_canvas.isReaderMode)
             reader.opacity = 0
         main_window.color = "#00000000"
     }
 
+    // Also called when nothing is hidden (the browser's end may come twice); the right menu is
+    // expanded again only by the return from a real hiding.
     function showAll() {
         if (paint_canvas.isReaderMode)
             reader.opacity = 1
-        back_image.visible = Qt.binding(function() { return back_image.source != "" })
-        page_area.visible = true
-        top_menu.visible = true
-        right_menu.visible = true
-        readModeBtn.visible = true
-        navi_layout.visible = true
-        left_menu.visible = true
+        var returning = interfaceHidden
+        interfaceHidden = false
         if (left_menu.isLocked && !paint_canvas.isReaderMode)
             left_menu.isShow = true
+        if (returning && rightMenuWasShown && !right_menu.isShow)
+            right_menu.toggleState()
+        rightMenuWasShown = false
         main_window.color = "#FFFFFFFF"
     }
 
@@ -157,7 +160,7 @@ Item {
         id: back_image
         anchors.fill: parent
         fillMode: Image.PreserveAspectCrop
-        visible: source != ""
+        visible: source != "" && !main_screen.interfaceHidden
     }
     // Emptied first, so the same address loads again (the picture behind it may have changed).
     Connections {
@@ -171,6 +174,7 @@ Item {
     Item {
         id: page_area
         objectName: "pageArea"
+        visible: !main_screen.interfaceHidden
         anchors.centerIn: parent
         width: Math.round(Screen.width * 0.5979)
         height: Math.round(width * 0.7064)
@@ -461,6 +465,7 @@ Item {
         id: top_menu
         objectName: "topMenu"
         z: 2
+        visible: !main_screen.interfaceHidden
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 10
@@ -490,6 +495,7 @@ Item {
         id: right_menu
         objectName: "rightMenu"
         z: 1
+        visible: !main_screen.interfaceHidden
         anchors.right: parent.right
         anchors.rightMargin: getScaledValue(20)
         anchors.top: top_menu.bottom
@@ -564,6 +570,7 @@ Item {
     UIButton {
         id: readModeBtn
         objectName: "readModeBtn"
+        visible: !main_screen.interfaceHidden
         scale_factor: getScaledValue(80) / 64
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -641,6 +648,7 @@ Item {
         id: navi_layout
         objectName: "naviLayout"
         z: 2
+        visible: !main_screen.interfaceHidden
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: getScaledValue(15)
@@ -665,10 +673,13 @@ Item {
                     soundPlayer.play()
             }
         }
+        // The buttons keep their places: a disabled one is fully transparent, so a second press
+        // on the same spot never lands on a button that moved there.
         UIButtonText {
             objectName: "naviHome"
             scale_factor: global_scale
-            visible: left_menu.activeSlideArrayId > 0
+            enabled: left_menu.activeSlideArrayId > 0
+            opacity: enabled ? 1 : 0
             button_text.text: "Главная"
             button_body.icon.source: "qrc:/files/navi_home.svg"
             onClicked: left_menu.setActiveSlide(0)
@@ -676,33 +687,43 @@ Item {
         UIButtonText {
             objectName: "naviBack"
             scale_factor: global_scale
-            visible: left_menu.activeSlideArrayId > 0
+            enabled: left_menu.activeSlideArrayId > 0
+            opacity: enabled ? 1 : 0
             button_text.text: "Назад"
             button_body.icon.source: "qrc:/files/navi_back.svg"
             onClicked: left_menu.setActiveSlide(left_menu.activeSlideArrayId - 1)
         }
-        UIButtonText {
-            objectName: "naviForward"
-            scale_factor: global_scale
-            visible: !navi_layout.lastSpread
-            button_text.text: "Вперед"
-            button_body.icon.source: "qrc:/files/navi_forward.svg"
-            onClicked: left_menu.setActiveSlide(left_menu.activeSlideArrayId + 1)
-        }
-        UIButtonText {
-            id: navi_add
-            objectName: "naviAdd"
-            scale_factor: global_scale
-            visible: navi_layout.lastSpread
-            button_text.text: "Добавить"
-            button_body.icon.source: "qrc:/files/navi_add.svg"
-            onClicked: left_menu.addNewSlide()
-            // The preview of the spread being left is taken while it is still on the canvas.
-            Connections {
-                target: navi_add.mouse_area
-                function onPressed() {
-                    if (!left_menu.isShow)
-                        left_menu.updatePreview()
+        // "Добавить" takes the place of "Вперед" on the last spread.
+        Item {
+            width: navi_forward.width
+            height: navi_forward.height
+
+            UIButtonText {
+                id: navi_forward
+                objectName: "naviForward"
+                scale_factor: global_scale
+                enabled: !navi_layout.lastSpread
+                opacity: enabled ? 1 : 0
+                button_text.text: "Вперед"
+                button_body.icon.source: "qrc:/files/navi_forward.svg"
+                onClicked: left_menu.setActiveSlide(left_menu.activeSlideArrayId + 1)
+            }
+            UIButtonText {
+                id: navi_add
+                objectName: "naviAdd"
+                scale_factor: global_scale
+                enabled: navi_layout.lastSpread
+                opacity: enabled ? 1 : 0
+                button_text.text: "Добавить"
+                button_body.icon.source: "qrc:/files/navi_add.svg"
+                onClicked: left_menu.addNewSlide()
+                // The preview of the spread being left is taken while it is still on the canvas.
+                Connections {
+                    target: navi_add.mouse_area
+                    function onPressed() {
+                        if (!left_menu.isShow)
+                            left_menu.updatePreview()
+                    }
                 }
             }
         }
@@ -718,7 +739,7 @@ Item {
         anchors.bottomMargin: getScaledValue(20)
         spacing: getScaledValue(74)
         opacity: 0
-        visible: opacity > 0
+        visible: opacity > 0 && !main_screen.interfaceHidden
         Behavior on opacity { NumberAnimation { duration: 200 } }
 
         // A disabled button swallows its clicks, as the area under it does not take them.
@@ -766,7 +787,7 @@ Item {
         objectName: "backgroundSelector"
         isFirstPage: left_menu.activeSlideArrayId === 0
     }
-    WebBrowserWindow { id: browser_window; z: 11 }
+    WebBrowserWindow { id: browser_window }
     ImageGallery {
         id: image_gallery
         onAddElementsToCanvas: paint_canvas.addImages(elements)
@@ -784,6 +805,7 @@ Item {
         id: left_menu
         objectName: "leftMenu"
         z: 11
+        visible: !main_screen.interfaceHidden
     }
     CameraWindow {
         id: camera_window
@@ -819,7 +841,8 @@ Item {
         id: keyboard
         objectName: "keyboard"
 
-        property bool appEnabled: utils.getEnabledVirtualKeyboard()
+        // Read once at creation (below); the menu's "Клавиатура" flips it.
+        property bool appEnabled: false
 
         z: 4
         width: main_screen.width / 2
@@ -853,6 +876,7 @@ Item {
         }
 
         Component.onCompleted: {
+            appEnabled = utils.getEnabledVirtualKeyboard()
             VirtualKeyboardSettings.activeLocales = ["en_GB", "ru_RU"]
             keyboard.keyboard.style.selectionHandle = null
         }
@@ -999,7 +1023,9 @@ Item {
         onActivated: {
             if (image_gallery.visible) {
                 image_gallery.openDeleteFileDialog()
-            } else if (paint_canvas.selectedLayersSize > 0) {
+            } else if (paint_canvas.selectedLayersSize > 0 && layer_transform.visible) {
+                // Only a selection the user sees: a press outside the page hides the frame while
+                // the canvas keeps its selection.
                 paint_canvas.deleteSelectedLayers()
             } else {
                 right_menu.erase_dialog.message.text = "Очистить все?"

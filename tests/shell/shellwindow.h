@@ -177,6 +177,27 @@ public:
         QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to, 20);
     }
 
+    // Expands or collapses the right menu and sets its lock through the menu button, as a user would.
+    void setMenuState(bool expanded, bool locked)
+    {
+        QQuickItem* menuButton = item(QStringLiteral("btn_menu"));
+        if (eval("right_menu.isShow").toBool() && eval("right_menu.isLocked").toBool() != locked)
+            click(scenePoint(menuButton));
+        if (!eval("right_menu.isShow").toBool()) {
+            if (!expanded)
+                return;
+            click(scenePoint(menuButton));
+            QTRY_VERIFY(eval("right_menu.isShow").toBool());
+            if (eval("right_menu.isLocked").toBool() != locked)
+                click(scenePoint(menuButton));
+        }
+        if (!expanded)
+            eval("right_menu.toggleState()");
+        QTRY_COMPARE(eval("right_menu.isShow").toBool(), expanded);
+        QCOMPARE(eval("right_menu.isLocked").toBool(), locked);
+        QTest::qWait(500);
+    }
+
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
     QQuickItem* screen = nullptr;

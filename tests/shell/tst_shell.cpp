@@ -54,7 +54,7 @@ private:
     QQuickItem* byName(const QString& name) { return shell->item(name); }
     void loadLayers(const QList<ImageLayer*>& layers) { load(*canvas(), layers); }
     void openToolsRow();
-    void setMenuState(bool expanded, bool locked);
+    void setMenuState(bool expanded, bool locked) { shell->setMenuState(expanded, locked); }
 
     std::unique_ptr<ShellWindow> shell;
 };
@@ -108,6 +108,9 @@ void TestShell::startFlow()
     QObject* popup = fresh.window->findChild<QObject*>("loadingPopup");
     QObject* loader = fresh.window->findChild<QObject*>("mainLoader");
     QVERIFY(popup && loader);
+    // The dots are up before the window's first frame, long before the editor screen loads.
+    QVERIFY(popup->property("visible").toBool());
+    QVERIFY(!loader->property("item").value<QObject*>());
 
     qint64 loadedAt = -1;
     std::unique_ptr<QSignalSpy> ready;
@@ -120,10 +123,9 @@ void TestShell::startFlow()
     });
     QVERIFY(connect(loader, SIGNAL(loaded()), &watcher, SLOT(call())));
 
-    QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 10000);
-    const qint64 openedAt = fresh.started.elapsed();
-    QVERIFY2(openedAt >= 1000, qPrintable(QString::number(openedAt)));
+    QTRY_VERIFY_WITH_TIMEOUT(loadedAt >= 0, 10000);
     QVERIFY2(loadedAt >= 1000, qPrintable(QString::number(loadedAt)));
+    QVERIFY(popup->property("opened").toBool());
     QVERIFY(ready);
     QTRY_VERIFY_WITH_TIMEOUT(!popup->property("opened").toBool(), 10000);
     const qint64 closedAt = fresh.started.elapsed();
@@ -174,27 +176,6 @@ void TestShell::openToolsRow()
     QQuickItem* first = byName("btn_num");
     QTRY_COMPARE(first->childItems().first()->x(), 0.0);
     QTest::qWait(250);
-}
-
-// Expands or collapses the menu and sets its lock through the menu button, as a user would.
-void TestShell::setMenuState(bool expanded, bool locked)
-{
-    QQuickItem* menuButton = byName("btn_menu");
-    if (shell->eval("right_menu.isShow").toBool() && shell->eval("right_menu.isLocked").toBool() != locked)
-        shell->click(ShellWindow::scenePoint(menuButton));
-    if (!shell->eval("right_menu.isShow").toBool()) {
-        if (!expanded)
-            return;
-        shell->click(ShellWindow::scenePoint(menuButton));
-        QTRY_VERIFY(shell->eval("right_menu.isShow").toBool());
-        if (shell->eval("right_menu.isLocked").toBool() != locked)
-            shell->click(ShellWindow::scenePoint(menuButton));
-    }
-    if (!expanded)
-        shell->eval("right_menu.toggleState()");
-    QTRY_COMPARE(shell->eval("right_menu.isShow").toBool(), expanded);
-    QCOMPARE(shell->eval("right_menu.isLocked").toBool(), locked);
-    QTest::qWait(500);
 }
 
 void TestShell::gridIsStoredAndShownAtNextStart()
@@ -475,6 +456,7 @@ void TestShell::deleteUndoRedoKeys()
 
 void TestShell::hideAllAndShowAll()
 {
+    setMenuState(true, true);
     shell->eval("hideAll()");
     QVERIFY(!byName("pageArea")->isVisible());
     QVERIFY(!byName("rightMenu")->isVisible());
@@ -488,8 +470,8 @@ void TestShell::hideAllAndShowAll()
     QVERIFY(byName("naviLayout")->isVisible());
     QVERIFY(byName("readModeBtn")->isVisible());
     QCOMPARE(shell->window->color(), QColor(Qt::white));
-    // The expanded state is not restored.
-    QVERIFY(!shell->eval("right_menu.isShow").toBool());
+    // The right menu comes back as it was: expanded and locked.
+    QVERIFY(shell->eval("right_menu.isShow && right_menu.isLocked").toBool());
 }
 
 // The keyboard panel, switched on, comes up when a text field takes the input:

@@ -94,7 +94,6 @@ void TestWiring::init()
     // the menus back as they are locked.
     QTRY_VERIFY(!check("palette.visible"));
     canvas()->setSelectionMode(true);
-    // hideAll() leaves the right menu collapsed (showAll() does not expand it again).
     run("if (!right_menu.isShow) right_menu.toggleState(); left_menu.isShow = true");
     QTRY_VERIFY(check("right_menu.isShow && left_menu.isShow"));
     QTest::qWait(300);
@@ -398,7 +397,7 @@ void TestWiring::navigationBar()
     QVERIFY(model);
     auto clickNavi = [this](const QString& name) {
         QQuickItem* button = shell->item(name);
-        QVERIFY(button && button->isVisible());
+        QVERIFY(button && button->isEnabled() && button->opacity() == 1.0);
         shell->click(ShellWindow::scenePoint(button, QPointF(button->width() / 2, button->width() / 2)));
     };
     const int count = shell->eval("left_menu.slidesCount").toInt();
@@ -420,9 +419,11 @@ void TestWiring::navigationBar()
     QTest::qWait(300);
     clickNavi("naviHome");
     QTRY_COMPARE(shell->eval("left_menu.activeSlideArrayId").toInt(), 0);
-    // On the cover spread "Главная" and "Назад" are gone.
-    QVERIFY(!shell->item("naviHome")->isVisible());
-    QVERIFY(!shell->item("naviBack")->isVisible());
+    // On the cover spread "Главная" and "Назад" are disabled and fully transparent.
+    for (const QString name : {"naviHome", "naviBack"}) {
+        QTRY_COMPARE(shell->item(name)->opacity(), 0.0);
+        QVERIFY(!shell->item(name)->isEnabled());
+    }
 
     // Without a narration "Озвучка" opens the narration chooser.
     QVERIFY(!check("soundPlayer.hasSound"));
