@@ -233,6 +233,7 @@ Item {
                 id: resize_area
                 anchors.fill: parent
                 hoverEnabled: true
+                cursorShape: Qt.SizeFDiagCursor
                 onPositionChanged: {
                     if (!pressed)
                         return
