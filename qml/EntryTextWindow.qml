@@ -136,6 +136,9 @@ Item {
                     anchors.fill: parent
                     acceptedButtons: Qt.RightButton | Qt.LeftButton
                     propagateComposedEvents: true
+                    // No cursor of its own: a MouseArea's arrow would hide the cursors beneath, even while it
+                    // takes no presses.
+                    cursorShape: undefined
                     onPressed: {
                         if (mouse.button === Qt.LeftButton) {
                             if (contextMenu.opened)

@@ -49,6 +49,9 @@ Item {
         parent: root.parent
         anchors.fill: parent
         z: root.z + 1
+        // No cursor of its own: a MouseArea's arrow would hide the cursors beneath, even while it
+        // takes no presses.
+        cursorShape: undefined
         enabled: root.visible
         acceptedButtons: Qt.AllButtons
         onPressed: {

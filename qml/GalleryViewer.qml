@@ -206,7 +206,18 @@ Rectangle {
         }
     }
 
-    Image {
+    // A control over the pictures: a press on it counts as pointer activity too.
+    component ControlButton: Image {
+        id: control
+        signal clicked()
+        MouseArea {
+            anchors.fill: parent
+            onPressed: viewer.showControls()
+            onClicked: control.clicked()
+        }
+    }
+
+    ControlButton {
         id: leftArrow
         objectName: "galleryLeftArrow"
         width: 43
@@ -216,13 +227,10 @@ Rectangle {
         source: "qrc:/files/slide_gallery_viewer_btn.svg"
         rotation: 180
         Behavior on x { NumberAnimation { duration: 200 } }
-        MouseArea {
-            anchors.fill: parent
-            onClicked: viewer.autoSwipe(true)
-        }
+        onClicked: viewer.autoSwipe(true)
     }
 
-    Image {
+    ControlButton {
         id: rightArrow
         objectName: "galleryRightArrow"
         width: 43
@@ -231,10 +239,7 @@ Rectangle {
         x: viewer.controlsShown ? viewer.width - width - 20 : viewer.width + 20
         source: "qrc:/files/slide_gallery_viewer_btn.svg"
         Behavior on x { NumberAnimation { duration: 200 } }
-        MouseArea {
-            anchors.fill: parent
-            onClicked: viewer.autoSwipe(false)
-        }
+        onClicked: viewer.autoSwipe(false)
     }
 
     Column {
@@ -244,32 +249,26 @@ Rectangle {
         y: viewer.height - height - 10
         Behavior on x { NumberAnimation { duration: 200 } }
 
-        Image {
+        ControlButton {
             objectName: "galleryZoomIn"
             height: 68
             width: 68
             fillMode: Image.PreserveAspectFit
             source: "qrc:/files/gallery_viewer_zoom_plus.svg"
-            MouseArea {
-                anchors.fill: parent
-                onClicked: viewer.scaleContent = Math.min(viewer.maxScale, viewer.scaleContent + 0.05)
-            }
+            onClicked: viewer.scaleContent = Math.min(viewer.maxScale, viewer.scaleContent + 0.05)
         }
 
-        Image {
+        ControlButton {
             objectName: "galleryZoomOut"
             height: 68
             width: 68
             fillMode: Image.PreserveAspectFit
             source: "qrc:/files/gallery_viewer_zoom_minus.svg"
-            MouseArea {
-                anchors.fill: parent
-                onClicked: viewer.scaleContent = Math.max(viewer.minScale, viewer.scaleContent - 0.05)
-            }
+            onClicked: viewer.scaleContent = Math.max(viewer.minScale, viewer.scaleContent - 0.05)
         }
     }
 
-    Image {
+    ControlButton {
         objectName: "galleryCloseButton"
         anchors.top: parent.top
         anchors.right: parent.right
@@ -279,9 +278,6 @@ Rectangle {
         source: "qrc:/files/top_menu/close_app_btn.svg"
         opacity: viewer.controlsShown ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
-        MouseArea {
-            anchors.fill: parent
-            onClicked: viewer.close()
-        }
+        onClicked: viewer.close()
     }
 }

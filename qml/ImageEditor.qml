@@ -304,6 +304,8 @@ Rectangle {
             objectName: "wandArea"
             anchors.fill: vimg
             hoverEnabled: true
+            // The picture's own cursor (the wand's) shows through.
+            cursorShape: undefined
             visible: removeColorMode || cutImageMode
             onEntered: {
                 if (removeColorMode)

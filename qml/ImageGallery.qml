@@ -391,6 +391,12 @@ Rectangle {
                 verticalAlignment: TextInput.AlignVCenter
                 font.pointSize: getScaledValue(14)
                 clip: true
+                // A plain text input shows no I-beam of its own.
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.NoButton
+                    cursorShape: Qt.IBeamCursor
+                }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Начните поиск..."
@@ -676,6 +682,8 @@ Rectangle {
                             anchors.fill: parent
                             enabled: !nameField.readOnly
                             acceptedButtons: Qt.RightButton
+                            // The I-beam while the name is edited.
+                            cursorShape: nameField.readOnly ? undefined : Qt.IBeamCursor
                             pressAndHoldInterval: 300
                             onReleased: nameMenu.openAt(nameField, mouse.x, mouse.y)
                             onPressAndHold: nameMenu.openAt(nameField, mouse.x, mouse.y)

@@ -339,6 +339,9 @@ Rectangle {
         parent: left_menu.parent
         anchors.fill: parent
         z: 1000
+        // No cursor of its own: a MouseArea's arrow would hide the cursors beneath, even while it
+        // takes no presses.
+        cursorShape: undefined
         enabled: left_menu.isShow && !left_menu.isLocked
         propagateComposedEvents: true
         onPressed: {

@@ -167,7 +167,9 @@ Item {
     BrushesModel { id: brushes_model }
     ShapesModel { id: shapes_model }
 
-    // A round button showing a picture, shrunk while pressed.
+    // A round button showing a picture, shrunk while pressed. It takes left and right presses inside
+    // its circle, so that none reaches the page beneath, and acts on left clicks only; a press on the
+    // corners outside the circle goes on to what lies beneath.
     component PictureButton: Image {
         id: button
         signal clicked()
@@ -178,8 +180,14 @@ Item {
         MouseArea {
             id: button_area
             anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onPressed: {
+                var dx = mouse.x - width / 2
+                var dy = mouse.y - height / 2
+                mouse.accepted = dx * dx + dy * dy <= width * width / 4
+            }
             onClicked: {
-                if (!button.swallowOnly)
+                if (mouse.button === Qt.LeftButton && !button.swallowOnly)
                     button.clicked()
             }
         }
@@ -353,9 +361,10 @@ Item {
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton | Qt.RightButton
-            drag.minimumX: 0
+            // The buttons that stand out over the body's edges stay inside the window too.
+            drag.minimumX: undo_button.width / 2
             drag.minimumY: 0
-            drag.maximumX: root.parent ? root.parent.width - root.width : 0
+            drag.maximumX: root.parent ? root.parent.width - root.width - brushes_button.width : 0
             drag.maximumY: root.parent ? root.parent.height - root.height : 0
             onPressed: drag.target = mouse.y < height / 2 ? root : null
         }
@@ -584,6 +593,7 @@ Item {
 
     // Undo and redo of the canvas, on the body's left and right edges.
     PictureButton {
+        id: undo_button
         objectName: "undoButton"
         height: getScaledValue(55)
         width: height
@@ -607,13 +617,19 @@ Item {
         onClicked: paint_canvas.historyAction(false)
     }
 
-    // The panel buttons ride along with their panels' right edges, just outside the body while the
-    // panels are hidden.
+    // The right edge of whatever shows: the body, or the panel that slides out beyond it. A hidden
+    // panel's edge lies under the body.
+    readonly property real outerEdge: Math.max(root.width, brushes_panel.x + brushes_panel.width,
+                                               shapes_panel.x + shapes_panel.width)
+
+    // The panel buttons sit against the outer edge, so they ride along with the panel that is out and
+    // never lie over the items of the other one.
     PictureButton {
+        id: brushes_button
         objectName: "brushesButton"
         height: getScaledValue(50)
         width: height
-        x: brushes_panel.x + brushes_panel.width + getScaledValue(30)
+        x: root.outerEdge
         y: root.height / 2 + getScaledValue(115)
         source: "qrc:/files/palette/btn_brushes_options_menu.svg"
         onClicked: {
@@ -628,7 +644,7 @@ Item {
         objectName: "shapesButton"
         height: getScaledValue(50)
         width: height
-        x: shapes_panel.x + shapes_panel.width + getScaledValue(30)
+        x: root.outerEdge
         y: root.height / 2 + getScaledValue(175)
         source: "qrc:/files/palette/btn_figure_options_menu.svg"
         onClicked: {

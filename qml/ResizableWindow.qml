@@ -72,6 +72,8 @@ Rectangle {
             id: area
             anchors.fill: parent
             hoverEnabled: true
+            // The left handle takes the bottom-left corner, the right one the bottom-right corner.
+            cursorShape: handle.leftSide ? Qt.SizeBDiagCursor : Qt.SizeFDiagCursor
             property point start
             property rect startArea
 

@@ -268,6 +268,7 @@ Item {
                 id: resize_area
                 anchors.fill: parent
                 hoverEnabled: true
+                cursorShape: Qt.SizeFDiagCursor
                 onPositionChanged: {
                     if (!pressed)
                         return

@@ -152,6 +152,8 @@ ResizableWindow {
                 MouseArea {
                     anchors.fill: parent
                     acceptedButtons: Qt.RightButton
+                    // The field's I-beam shows through.
+                    cursorShape: undefined
                     onReleased: context_menu.popupAt(mouse.x, mouse.y)
                 }
             }
@@ -270,6 +272,12 @@ ResizableWindow {
                     font.family: "Calibri"
                     font.pointSize: getScaledValue(12)
                     selectByMouse: true
+                    // A plain text input shows no I-beam of its own.
+                    MouseArea {
+                        anchors.fill: parent
+                        acceptedButtons: Qt.NoButton
+                        cursorShape: Qt.IBeamCursor
+                    }
 
                     Connections {
                         target: web_view
@@ -327,6 +335,9 @@ ResizableWindow {
     MouseArea {
         anchors.fill: parent
         z: 20
+        // No cursor of its own: a MouseArea's arrow would hide the cursors beneath, even while it
+        // takes no presses.
+        cursorShape: undefined
         enabled: browser_window.isPanelOpen
         onPressed: {
             var p = mapToItem(bookmark_panel, mouse.x, mouse.y)

@@ -993,6 +993,9 @@ Item {
         objectName: "collapseArea"
         anchors.fill: parent
         z: 100
+        // No cursor of its own: a MouseArea's arrow would hide the cursors beneath, even while it
+        // takes no presses.
+        cursorShape: undefined
         enabled: right_menu.isShow && !right_menu.isLocked
         onPressed: {
             mouse.accepted = false

@@ -2,11 +2,11 @@
 // buttons, driven by clicks on the window and checked on grabbed pixels.
 
 #include "canvasqml.h"
-#include "projectqml.h"
 #include "gallerylayer.h"
 #include "localurl.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
+#include "projectqml.h"
 #include "videolayer.h"
 
 #include <QImage>
@@ -21,7 +21,7 @@
 namespace {
 
 const QList<QColor> kColours{QColor(220, 30, 30), QColor(30, 200, 40), QColor(30, 60, 220), QColor(240, 200, 20),
-    QColor(200, 40, 200)};
+                             QColor(200, 40, 200)};
 
 // Items below `root` in the visual tree with the given object name (carousel items have no QObject
 // parent, only a visual one).
@@ -62,6 +62,8 @@ private slots:
     void galleryCloses();
     void galleryHoldsAtMostThreePictures();
     void galleryZoomStopsAndSwipeResets();
+    void galleryControlTapsKeepTheControls_data();
+    void galleryControlTapsKeepTheControls();
     void pinchKeepsThePointUnderItsCentre();
 
     void playerOpensEmpty();
@@ -103,11 +105,11 @@ void TestViewers::initTestCase()
     const QString folder = pictures.path();
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-        {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-            QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25"),
-            QStringLiteral("-t"), QStringLiteral("6"), QStringLiteral("-g"), QStringLiteral("5"),
-            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-            QDir(folder).filePath(clipName)});
+                 {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25"),
+                  QStringLiteral("-t"), QStringLiteral("6"), QStringLiteral("-g"), QStringLiteral("5"),
+                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                  QStringLiteral("yuv420p"), QDir(folder).filePath(clipName)});
     QVERIFY(ffmpeg.waitForFinished(30000));
     QCOMPARE(ffmpeg.exitCode(), 0);
 }
@@ -123,7 +125,8 @@ void TestViewers::init()
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(1280, 800);
     view->setSource(QUrl(QStringLiteral("qrc:/viewertest/ViewerScene.qml")));
-    QVERIFY2(view->errors().isEmpty(), qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));
+    QVERIFY2(view->errors().isEmpty(),
+             qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.data()));
     canvas = view->rootObject()->findChild<PaintCanvas*>(QStringLiteral("paintCanvas"));
@@ -239,7 +242,7 @@ void TestViewers::galleryHoldsAtMostThreePictures()
         const int want = expected.at(step);
         QTRY_COMPARE(shownFile(), files.at(want));
         QTRY_VERIFY2(closeTo(centrePixel(), kColours.at(want)),
-            qPrintable(QStringLiteral("step %1: %2").arg(step).arg(colourName(centrePixel()))));
+                     qPrintable(QStringLiteral("step %1: %2").arg(step).arg(colourName(centrePixel()))));
         int holding = 0;
         for (QQuickItem* picture : itemsNamed(view->rootObject(), QStringLiteral("galleryPicture")))
             holding += picture->property("source").toUrl().isEmpty() ? 0 : 1;
@@ -272,6 +275,41 @@ void TestViewers::galleryZoomStopsAndSwipeResets()
     QTRY_COMPARE(shownFile(), files.at(1));
 }
 
+void TestViewers::galleryControlTapsKeepTheControls_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("right arrow") << "galleryRightArrow";
+    QTest::newRow("zoom in") << "galleryZoomIn";
+}
+
+// Taps on a control every two seconds, the pointer never moving in between: each tap counts as
+// activity, so the third still lands on the control (the controls hide five seconds after the last
+// activity) instead of only bringing them back.
+void TestViewers::galleryControlTapsKeepTheControls()
+{
+    QFETCH(QString, control);
+    openGallery(files.mid(0, 3));
+    QQuickItem* viewer = item("galleryViewer");
+    QQuickItem* target = item(control.toLatin1().constData());
+    QTRY_VERIFY(!viewer->property("autoMoving").toBool());
+    const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    QTest::mouseMove(view.data(), at);
+    const QVector<int> shownAfter{1, 2, 0};
+    for (int tap = 0; tap < 3; ++tap) {
+        QTest::qWait(2000);
+        QVERIFY2(viewer->property("controlsShown").toBool(), qPrintable(QStringLiteral("tap %1").arg(tap)));
+        QTest::mouseClick(view.data(), Qt::LeftButton, Qt::NoModifier, at);
+        if (control == QLatin1String("galleryRightArrow")) {
+            const int want = shownAfter.at(tap);
+            QTRY_COMPARE(shownFile(), files.at(want));
+            QTRY_VERIFY2(closeTo(centrePixel(), kColours.at(want)), qPrintable(colourName(centrePixel())));
+        } else {
+            QCOMPARE(viewer->property("scaleContent").toDouble(), 1.0 + 0.05 * (tap + 1));
+        }
+    }
+    QVERIFY(viewer->property("controlsShown").toBool());
+}
+
 void TestViewers::pinchKeepsThePointUnderItsCentre()
 {
     // A picture whose colour names its point: red grows to the right, green downwards.
@@ -292,31 +330,34 @@ void TestViewers::pinchKeepsThePointUnderItsCentre()
     QTest::mouseMove(view.data(), centre);
     QTRY_VERIFY(!item("galleryCarousel")->property("moving").toBool());
     QTouchDevice* device = QTest::createTouchDevice();
-    QTest::touchEvent(view.data(), device).press(0, centre - QPoint(40, 0), view.data()).press(1, centre + QPoint(40, 0), view.data());
+    QTest::touchEvent(view.data(), device)
+        .press(0, centre - QPoint(40, 0), view.data())
+        .press(1, centre + QPoint(40, 0), view.data());
     for (int step = 1; step <= 8; ++step) {
         QTest::touchEvent(view.data(), device)
             .move(0, centre - QPoint(40 + 5 * step, 0), view.data())
             .move(1, centre + QPoint(40 + 5 * step, 0), view.data());
     }
-    QTest::touchEvent(view.data(), device).release(0, centre - QPoint(80, 0), view.data())
+    QTest::touchEvent(view.data(), device)
+        .release(0, centre - QPoint(80, 0), view.data())
         .release(1, centre + QPoint(80, 0), view.data());
     // The fingers spread from 80 to 160 apart; the pinch starts once they have moved past the drag
     // threshold, so the zoom lies between 1 and 2.
     QTRY_VERIFY2(viewer->property("scaleContent").toDouble() > 1.1,
-        qPrintable(viewer->property("scaleContent").toString()));
+                 qPrintable(viewer->property("scaleContent").toString()));
     const double zoom = viewer->property("scaleContent").toDouble();
     QVERIFY2(zoom <= 2.0, qPrintable(QString::number(zoom)));
     QTest::qWait(100);
     const QColor after = view->grabWindow().pixelColor(centre);
     // Within 3 steps: centring the zoom instead would show a point 7 steps of red further right.
     QVERIFY2(qAbs(after.red() - before.red()) <= 3 && qAbs(after.green() - before.green()) <= 3,
-        qPrintable(before.name() + QLatin1Char(' ') + after.name()));
+             qPrintable(before.name() + QLatin1Char(' ') + after.name()));
     saveShot(QStringLiteral("gallery_viewer_pinched.png"));
     // And the zoom really happened around it: 100 view pixels further right lie 1/zoom as far into
     // the picture (the 256 columns fill the 1280 view pixels at zoom 1: 20 steps of red).
     const QColor right = view->grabWindow().pixelColor(centre + QPoint(100, 0));
     QVERIFY2(qAbs(right.red() - before.red() - 20.0 / zoom) <= 3,
-        qPrintable(before.name() + QLatin1Char(' ') + right.name() + QLatin1Char(' ') + QString::number(zoom)));
+             qPrintable(before.name() + QLatin1Char(' ') + right.name() + QLatin1Char(' ') + QString::number(zoom)));
 }
 
 void TestViewers::galleryCloses()
@@ -330,7 +371,7 @@ void TestViewers::galleryCloses()
     QCOMPARE(item("galleryCarousel")->property("count").toInt(), 0);
     // The page shows again under the closed overlay.
     QTRY_VERIFY2(!closeTo(centrePixel(), Qt::black) && !closeTo(centrePixel(), kColours.at(0)),
-        qPrintable(QStringLiteral("%1 %2").arg(colourName(centrePixel())).arg(view->grabWindow().width())));
+                 qPrintable(QStringLiteral("%1 %2").arg(colourName(centrePixel())).arg(view->grabWindow().width())));
 }
 
 void TestViewers::playerOpensEmpty()
@@ -354,7 +395,7 @@ void TestViewers::playerOpensEmpty()
     QCOMPARE(video->property("volume").toDouble(), 0.7);
     QCOMPARE(volume->findChild<QQuickItem*>(QStringLiteral("sliderHandle"))->x(), 75.0);
     QTest::mouseClick(view.data(), Qt::LeftButton, Qt::NoModifier,
-        volume->mapToScene(QPointF(36, volume->height() / 2)).toPoint());
+                      volume->mapToScene(QPointF(36, volume->height() / 2)).toPoint());
     QCOMPARE(volume->property("position").toInt(), 3);
     QCOMPARE(video->property("volume").toDouble(), 0.3);
 }

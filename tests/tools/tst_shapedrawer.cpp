@@ -1,9 +1,12 @@
 #include "shapedrawer.h"
 
+#include <QDir>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QtMath>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -103,6 +106,147 @@ bool isBlank(const QImage& picture)
     return true;
 }
 
+// The palette's shape icons, in the palette's order, each with the frame (in the icon's 64-pixel
+// square) that its hand-written picture fills: the drawer, given that frame and the icons' line
+// width 3, must paint what the icon shows. Lines and arrows run from the bottom left up to the right.
+struct IconFrame
+{
+    const char* kind;
+    QRectF frame;
+};
+
+const IconFrame kIconFrames[] = {
+    {"circle", {8, 8, 48, 48}},
+    {"ellipse", {6, 16, 52, 32}},
+    {"squad", {8, 8, 48, 48}},
+    {"squad_3d", {8, 8, 48, 48}},
+    {"triangle1", {8, 8, 48, 48}},
+    {"triangle2", {8, 8, 48, 48}},
+    {"triangle3", {8, 8, 48, 48}},
+    {"parallelepiped", {6, 10, 52, 44}},
+    {"rect1", {6, 16, 52, 32}},
+    {"rect2", {6, 16, 52, 32}},
+    {"rect3", {6, 16, 52, 32}},
+    {"triangle_3d", {8, 6, 48, 52}},
+    {"polygon5", {8, 8, 48, 48}},
+    {"polygon6", {8, 8, 48, 48}},
+    {"polygon8", {8, 8, 48, 48}},
+    {"pyramid_3d", {8, 6, 48, 52}},
+    {"rhombus", {8, 8, 48, 48}},
+    {"star", {8, 8, 48, 48}},
+    {"cross", {8, 8, 48, 48}},
+    {"pyramid2_3d", {8, 8, 48, 48}},
+    {"rect_round", {6, 14, 52, 36}},
+    {"strange_rect", {6, 14, 52, 36}},
+    {"wide_polygon6", {6, 14, 52, 36}},
+    {"cone", {8, 6, 48, 52}},
+    {"line", {8, 56, 48, -48}},
+    {"dot_line", {8, 56, 48, -48}},
+    {"dot2_line", {8, 56, 48, -48}},
+    {"polygon5_3d", {8, 8, 48, 48}},
+    {"arrow1", {8, 56, 48, -48}},
+    {"arrow2", {8, 56, 48, -48}},
+    {"arrow3", {8, 56, 48, -48}},
+    {"polygon6_3d", {8, 8, 48, 48}},
+    {"figure_for_text1", {6, 8, 52, 48}},
+    {"figure_for_text2", {6, 6, 52, 52}},
+    {"figure_for_text3", {6, 10, 52, 44}},
+    {"cylinder_3d", {10, 6, 44, 52}},
+};
+
+// Icons and drawn shapes are compared four times enlarged.
+constexpr int kIconScale = 4;
+constexpr int kIconSide = 64 * kIconScale;
+
+QImage iconPicture(const QString& kind)
+{
+    QImage picture(kIconSide, kIconSide, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0);
+    QSvgRenderer svg(QStringLiteral(PAGEMOOR_SOURCE_DIR "/files/palette/shapes/%1.svg").arg(kind));
+    if (!svg.isValid())
+        return QImage();
+    QPainter painter(&picture);
+    svg.render(&painter, QRectF(0, 0, kIconSide, kIconSide));
+    return picture;
+}
+
+QImage drawnIcon(const QString& kind, const QRectF& frame)
+{
+    QImage picture(kIconSide, kIconSide, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0);
+    QPainter painter(&picture);
+    painter.scale(kIconScale, kIconScale);
+    ShapeDrawer().draw(&painter, kind, frame, QColor(0x3c, 0x3c, 0x3c), false, 3);
+    return picture;
+}
+
+// The pixels a line covers at least half.
+QVector<bool> inkOf(const QImage& picture)
+{
+    QVector<bool> ink(picture.width() * picture.height());
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ink[y * picture.width() + x] = qAlpha(picture.pixel(x, y)) >= 128;
+    return ink;
+}
+
+// The share of `ink` within `reach` pixels (along both axes) of some pixel of `other`.
+double shareNear(const QVector<bool>& ink, const QVector<bool>& other, int reach)
+{
+    const int side = kIconSide;
+    QVector<bool> across(other.size());
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            for (int d = -reach; d <= reach && !across[y * side + x]; ++d)
+                across[y * side + x] = x + d >= 0 && x + d < side && other[y * side + x + d];
+    int total = 0;
+    int near = 0;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            if (!ink[y * side + x])
+                continue;
+            ++total;
+            bool found = false;
+            for (int d = -reach; d <= reach && !found; ++d)
+                found = y + d >= 0 && y + d < side && across[(y + d) * side + x];
+            near += found;
+        }
+    }
+    return total ? double(near) / total : 0;
+}
+
+// Separate pieces of ink (a dashed line is many): pieces of at least `least` pixels.
+int piecesOf(QVector<bool> ink, int least)
+{
+    const int side = kIconSide;
+    int pieces = 0;
+    QVector<int> stack;
+    for (int start = 0; start < ink.size(); ++start) {
+        if (!ink[start])
+            continue;
+        int size = 0;
+        ink[start] = false;
+        stack.append(start);
+        while (!stack.isEmpty()) {
+            const int at = stack.takeLast();
+            ++size;
+            const int x = at % side;
+            const int y = at / side;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx;
+                    const int ny = y + dy;
+                    if (nx >= 0 && nx < side && ny >= 0 && ny < side && ink[ny * side + nx]) {
+                        ink[ny * side + nx] = false;
+                        stack.append(ny * side + nx);
+                    }
+                }
+        }
+        pieces += size >= least;
+    }
+    return pieces;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Expect)
@@ -125,6 +269,7 @@ private slots:
     void hiddenEdgesAreDashed();
     void nothingPainted_data();
     void nothingPainted();
+    void iconsShowTheDrawnShapes();
 };
 
 void TestShapeDrawer::probeKinds_data()
@@ -366,46 +511,46 @@ void TestShapeDrawer::everyKindTellsItselfApart_data()
     const QRectF r(20, 20, 200, 200);
     const QRectF wide(20, 20, 280, 200); // its square is r
     const Probe probes[] = {
-        {"circle", wide, 2, {120, 24}, {250, 120}},          // top of the circle; the ellipse goes on
-        {"ellipse", wide, 2, {296, 120}, {24, 24}},          // right end; the rectangle has the corner
-        {"squad", wide, 2, {23, 23}, {250, 120}},            // corner; rect1 goes on
-        {"squad_3d", wide, 2, {216, 28}, {250, 120}},        // q = (1, 0) of the square; parallelepiped goes on
-        {"triangle1", r, 2, {120, 30}, {26, 40}},            // apex; triangle2's right angle
-        {"triangle2", r, 2, {24, 34}, {214, 26}},            // right angle at (0, 0); triangle3's corner
-        {"triangle3", r, 2, {214, 32}, {26, 34}},            // corner (1, 0); triangle2's corner
+        {"circle", wide, 2, {120, 24}, {250, 120}},         // top of the circle; the ellipse goes on
+        {"ellipse", wide, 2, {296, 120}, {24, 24}},         // right end; the rectangle has the corner
+        {"squad", wide, 2, {23, 23}, {250, 120}},           // corner; rect1 goes on
+        {"squad_3d", wide, 2, {216, 28}, {250, 120}},       // q = (1, 0) of the square; parallelepiped goes on
+        {"triangle1", r, 2, {120, 30}, {26, 40}},           // apex; triangle2's right angle
+        {"triangle2", r, 2, {24, 34}, {214, 26}},           // right angle at (0, 0); triangle3's corner
+        {"triangle3", r, 2, {214, 32}, {26, 34}},           // corner (1, 0); triangle2's corner
         {"parallelepiped", wide, 2, {296, 28}, {24, 24}},   // q = (1, 0); rect1's corner
-        {"rect1", wide, 2, {21, 21}, {302, 120}},            // square corner, where rect_round is round
-        {"rect2", r, 2, {214, 26}, {216, 214}},              // corner (1, 0); rect3's corner (1, 1)
-        {"rect3", r, 2, {216, 214}, {214, 26}},              // corner (1, 1); rect2's corner (1, 0)
-        {"triangle_3d", r, 2, {216, 50}, {24, 210}},         // b = (1, 0.1); parallelepiped's front
-        {"polygon5", r, 2, {178, 214}, {214, 74}},           // corner (0.8, 1); polygon6's corner
-        {"polygon6", r, 2, {214, 74}, {178, 214}},           // corner (1, 0.25); polygon5's corner
-        {"polygon8", r, 2, {186, 186}, {214, 74}},           // corner (0.85, 0.85); polygon6's corner
-        {"pyramid_3d", r, 2, {210, 160}, {30, 172}},         // r = (1, 0.7); pyramid2_3d's l
-        {"rhombus", r, 2, {212, 120}, {64, 26}},             // corner (1, 0.5); wide_polygon6's corner
-        {"star", r, 2, {120, 34}, {120, 190}},               // top point; polygon5 between the feet
-        {"cross", r, 2, {94, 24}, {40, 40}},                 // top arm's corner; rect1's corner
-        {"pyramid2_3d", r, 2, {30, 172}, {60, 100}},         // l = (0, 0.8); pyramid_3d's left face
-        {"rect_round", r, 2, {210, 210}, {21, 21}},          // within the rounding; rect1's corner
-        {"strange_rect", r, 2, {21, 21}, {24, 224}},         // corner; below it
-        {"wide_polygon6", r, 2, {64, 26}, {214, 74}},        // corner (0.2, 0); polygon6's corner
-        {"cone", r, 2, {120, 30}, {120, 215}},               // apex; the cylinder's bottom
-        {"polygon5_3d", r, 2, {154, 212}, {24, 176}},        // g = (0.7, 1); polygon6_3d's m
-        {"polygon6_3d", r, 2, {24, 176}, {24, 50}},          // m = (0, 0.8); polygon5_3d's e
+        {"rect1", wide, 2, {21, 21}, {302, 120}},           // square corner, where rect_round is round
+        {"rect2", r, 2, {214, 26}, {216, 214}},             // corner (1, 0); rect3's corner (1, 1)
+        {"rect3", r, 2, {216, 214}, {214, 26}},             // corner (1, 1); rect2's corner (1, 0)
+        {"triangle_3d", r, 2, {216, 50}, {24, 210}},        // b = (1, 0.1); parallelepiped's front
+        {"polygon5", r, 2, {178, 214}, {214, 74}},          // corner (0.8, 1); polygon6's corner
+        {"polygon6", r, 2, {214, 74}, {178, 214}},          // corner (1, 0.25); polygon5's corner
+        {"polygon8", r, 2, {186, 186}, {214, 74}},          // corner (0.85, 0.85); polygon6's corner
+        {"pyramid_3d", r, 2, {210, 160}, {30, 172}},        // r = (1, 0.7); pyramid2_3d's l
+        {"rhombus", r, 2, {212, 120}, {64, 26}},            // corner (1, 0.5); wide_polygon6's corner
+        {"star", r, 2, {120, 34}, {120, 190}},              // top point; polygon5 between the feet
+        {"cross", r, 2, {94, 24}, {40, 40}},                // top arm's corner; rect1's corner
+        {"pyramid2_3d", r, 2, {30, 172}, {60, 100}},        // l = (0, 0.8); pyramid_3d's left face
+        {"rect_round", r, 2, {210, 210}, {21, 21}},         // within the rounding; rect1's corner
+        {"strange_rect", r, 2, {21, 21}, {24, 224}},        // corner; below it
+        {"wide_polygon6", r, 2, {64, 26}, {214, 74}},       // corner (0.2, 0); polygon6's corner
+        {"cone", r, 2, {120, 30}, {120, 215}},              // apex; the cylinder's bottom
+        {"polygon5_3d", r, 2, {154, 212}, {24, 176}},       // g = (0.7, 1); polygon6_3d's m
+        {"polygon6_3d", r, 2, {24, 176}, {24, 50}},         // m = (0, 0.8); polygon5_3d's e
         {"figure_for_text1", r, 2, {186, 206}, {120, 212}}, // the pointer; below the box
         {"figure_for_text2", r, 2, {172, 206}, {214, 30}},  // the tail; figure_for_text1's corner
         {"figure_for_text3", r, 2, {214, 40}, {214, 200}},  // corner (1, 0); below the wave, rect1's
-        {"cylinder_3d", r, 2, {120, 215}, {22, 22}},         // bottom of the base; rect1's corner
+        {"cylinder_3d", r, 2, {120, 215}, {22, 22}},        // bottom of the base; rect1's corner
         // Along the diagonal (20, 20)-(220, 220), line width 4: a dash is 16 long and 2 more at
         // either end from the square caps, a dot 4 and 2 more, so (34, 34), 20 along the line,
         // falls between two dashes and between two dots, and (25, 25), 7.8 along, between dots
         // only. An arrow's head is 24 long and 12 to either side of the line.
-        {"line", r, 4, {34, 34}, {209, 202}},                // solid; arrow1's head
-        {"dot_line", r, 4, {25, 25}, {34, 34}},              // dash; gap
-        {"dot2_line", r, 4, {29, 29}, {25, 25}},             // dot; gap
-        {"arrow1", r, 4, {209, 202}, {36, 30}},              // head at the end; arrow2's head at the start
-        {"arrow2", r, 4, {36, 30}, {120, 60}},               // head at the start; off the line
-        {"arrow3", r, 4, {209, 202}, {34, 34}},              // head; gap in the dashed shaft
+        {"line", r, 4, {34, 34}, {209, 202}},    // solid; arrow1's head
+        {"dot_line", r, 4, {25, 25}, {34, 34}},  // dash; gap
+        {"dot2_line", r, 4, {29, 29}, {25, 25}}, // dot; gap
+        {"arrow1", r, 4, {209, 202}, {36, 30}},  // head at the end; arrow2's head at the start
+        {"arrow2", r, 4, {36, 30}, {120, 60}},   // head at the start; off the line
+        {"arrow3", r, 4, {209, 202}, {34, 34}},  // head; gap in the dashed shaft
     };
     QCOMPARE(int(sizeof(probes) / sizeof(probes[0])), 36);
     for (const Probe& probe : probes) {
@@ -455,24 +600,15 @@ void TestShapeDrawer::hiddenEdgesAreDashed_data()
         QPointF to;
     };
     const Edge edges[] = {
-        {"squad_3d", "(0, 1)-k", {0, 1}, {0.33, 0.66}},
-        {"squad_3d", "k-r", {0.33, 0.66}, {1, 0.66}},
-        {"squad_3d", "k-p", {0.33, 0.66}, {0.33, 0}},
-        {"parallelepiped", "(0, 1)-k", {0, 1}, {0.33, 0.66}},
-        {"parallelepiped", "k-r", {0.33, 0.66}, {1, 0.66}},
-        {"parallelepiped", "k-p", {0.33, 0.66}, {0.33, 0}},
-        {"triangle_3d", "d-e", {0, 0.6}, {1, 0.7}},
-        {"pyramid_3d", "l-r", {0, 0.6}, {1, 0.7}},
-        {"pyramid2_3d", "a-k", {0.5, 0}, {0.4, 0.6}},
-        {"pyramid2_3d", "l-k", {0, 0.8}, {0.4, 0.6}},
-        {"pyramid2_3d", "r-k", {1, 0.8}, {0.4, 0.6}},
-        {"polygon5_3d", "a-k", {0.5, 0}, {0.5, 0.6}},
-        {"polygon5_3d", "j-k", {0, 0.7}, {0.5, 0.6}},
-        {"polygon5_3d", "f-k", {1, 0.7}, {0.5, 0.6}},
-        {"polygon6_3d", "a-k", {0.4, 0}, {0.4, 0.6}},
-        {"polygon6_3d", "b-n", {0.9, 0}, {0.9, 0.6}},
-        {"polygon6_3d", "m-k", {0, 0.8}, {0.4, 0.6}},
-        {"polygon6_3d", "n-k", {0.9, 0.6}, {0.4, 0.6}},
+        {"squad_3d", "(0, 1)-k", {0, 1}, {0.33, 0.66}},     {"squad_3d", "k-r", {0.33, 0.66}, {1, 0.66}},
+        {"squad_3d", "k-p", {0.33, 0.66}, {0.33, 0}},       {"parallelepiped", "(0, 1)-k", {0, 1}, {0.33, 0.66}},
+        {"parallelepiped", "k-r", {0.33, 0.66}, {1, 0.66}}, {"parallelepiped", "k-p", {0.33, 0.66}, {0.33, 0}},
+        {"triangle_3d", "d-e", {0, 0.6}, {1, 0.7}},         {"pyramid_3d", "l-r", {0, 0.6}, {1, 0.7}},
+        {"pyramid2_3d", "a-k", {0.5, 0}, {0.4, 0.6}},       {"pyramid2_3d", "l-k", {0, 0.8}, {0.4, 0.6}},
+        {"pyramid2_3d", "r-k", {1, 0.8}, {0.4, 0.6}},       {"polygon5_3d", "a-k", {0.5, 0}, {0.5, 0.6}},
+        {"polygon5_3d", "j-k", {0, 0.7}, {0.5, 0.6}},       {"polygon5_3d", "f-k", {1, 0.7}, {0.5, 0.6}},
+        {"polygon6_3d", "a-k", {0.4, 0}, {0.4, 0.6}},       {"polygon6_3d", "b-n", {0.9, 0}, {0.9, 0.6}},
+        {"polygon6_3d", "m-k", {0, 0.8}, {0.4, 0.6}},       {"polygon6_3d", "n-k", {0.9, 0.6}, {0.4, 0.6}},
         {"polygon6_3d", "n-g", {0.9, 0.6}, {1, 0.8}},
     };
     for (const Edge& edge : edges) {
@@ -570,6 +706,65 @@ void TestShapeDrawer::nothingPainted()
     const QImage picture =
         asPath ? drawnPath(kind, points, true, 5) : drawn(kind, QRectF(points.first(), points.last()), true, 5);
     QVERIFY(isBlank(picture));
+}
+
+// Every icon of the shapes panel beside the shape the drawer paints in the icon's frame, kept as a
+// contact sheet to look at; the icon's lines lie on the drawn lines and the reverse, and dashed,
+// dotted and solid lines keep their number of pieces.
+void TestShapeDrawer::iconsShowTheDrawnShapes()
+{
+    QStringList onDisk = QDir(QStringLiteral(PAGEMOOR_SOURCE_DIR "/files/palette/shapes"))
+                             .entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
+    QStringList listed;
+    for (const IconFrame& icon : kIconFrames)
+        listed << QString::fromLatin1(icon.kind) + QStringLiteral(".svg");
+    QCOMPARE(listed.size(), 36);
+    std::sort(listed.begin(), listed.end());
+    QCOMPARE(onDisk, listed);
+
+    const int cell = 128;
+    const int columns = 6;
+    QImage sheet(columns * (2 * cell + 24), 6 * (cell + 28), QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter sheetPainter(&sheet);
+    QStringList differing;
+    int at = 0;
+    for (const IconFrame& icon : kIconFrames) {
+        const QString kind = QString::fromLatin1(icon.kind);
+        const QImage shown = iconPicture(kind);
+        QVERIFY2(!shown.isNull(), icon.kind);
+        const QImage painted = drawnIcon(kind, icon.frame);
+
+        const QPoint origin((at % columns) * (2 * cell + 24) + 8, (at / columns) * (cell + 28) + 4);
+        sheetPainter.drawImage(QRect(origin, QSize(cell, cell)), shown);
+        sheetPainter.drawImage(QRect(origin + QPoint(cell + 4, 0), QSize(cell, cell)), painted);
+        sheetPainter.setPen(QColor(200, 200, 200));
+        sheetPainter.drawRect(QRect(origin, QSize(2 * cell + 4, cell)));
+        sheetPainter.setPen(Qt::black);
+        sheetPainter.drawText(QRect(origin + QPoint(0, cell), QSize(2 * cell, 22)), Qt::AlignCenter, kind);
+        ++at;
+
+        // Within a pixel and a half of the icon's 64.
+        const QVector<bool> iconInk = inkOf(shown);
+        const QVector<bool> drawnInk = inkOf(painted);
+        const double iconOnDrawn = shareNear(iconInk, drawnInk, 6);
+        const double drawnOnIcon = shareNear(drawnInk, iconInk, 6);
+        const int iconPieces = piecesOf(iconInk, 8);
+        const int drawnPieces = piecesOf(drawnInk, 8);
+        if (iconOnDrawn < 0.95 || drawnOnIcon < 0.95 || qAbs(iconPieces - drawnPieces) > qMax(1, drawnPieces / 5)) {
+            differing << QStringLiteral("%1 (icon on drawn %2, drawn on icon %3, pieces %4 / %5)")
+                             .arg(kind)
+                             .arg(iconOnDrawn, 0, 'f', 3)
+                             .arg(drawnOnIcon, 0, 'f', 3)
+                             .arg(iconPieces)
+                             .arg(drawnPieces);
+        }
+    }
+    sheetPainter.end();
+    const QString folder = qEnvironmentVariable("PAGEMOOR_BIN_DIR", QDir::currentPath()) + QStringLiteral("/grabs");
+    QDir().mkpath(folder);
+    QVERIFY(sheet.save(folder + QStringLiteral("/shape_icons_contact_sheet.png")));
+    QVERIFY2(differing.isEmpty(), qPrintable(differing.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestShapeDrawer)
