@@ -7,6 +7,7 @@
 #include "clipboardobserver.h"
 #include "extramath.h"
 #include "gallery.h"
+#include "librarythumbnails.h"
 #include "pathsingleton.h"
 #include "projectqml.h"
 #include "screenrecorder.h"
@@ -52,4 +53,5 @@ void setupQmlEngine(QQmlEngine& engine, const QUrl& initialFileToOpen, const QSt
     registerCanvasQmlTypes();
     registerToolsQmlTypes();
     registerProjectQmlTypes();
+    addLibraryThumbnails(&engine);
 }

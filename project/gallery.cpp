@@ -1,5 +1,6 @@
 #include "gallery.h"
 
+#include "librarythumbnails.h"
 #include "localurl.h"
 #include "pathsingleton.h"
 
@@ -120,8 +121,8 @@ QString Gallery::copyFile(const QString& source, const QString& folder)
 QString Gallery::addFolder(QUrl newLocation)
 {
     const QString folder = targetFolder(newLocation);
-    const QString path = uniqueFolderPath(folder.isEmpty() ? LocalUrl::toPath(newLocation) : folder,
-                                          QStringLiteral("Новая папка"));
+    const QString path =
+        uniqueFolderPath(folder.isEmpty() ? LocalUrl::toPath(newLocation) : folder, QStringLiteral("Новая папка"));
     if (folder.isEmpty() || !QDir().mkdir(path)) {
         qInfo() << "error addFolder: " << path;
         return QString();
@@ -156,8 +157,8 @@ QString Gallery::renameFile(QUrl urlSrc, QString newName)
     qInfo() << (folder ? "renameDir from: " : "renameFile from: ") << (entry.isEmpty() ? requested : entry);
     qInfo() << "to: " << (entry.isEmpty() ? newName : target);
     // A rename never replaces anything, the entry's own name included.
-    const bool result = !entry.isEmpty() && !occupied(target) &&
-                        (folder ? QDir().rename(entry, target) : QFile::rename(entry, target));
+    const bool result =
+        !entry.isEmpty() && !occupied(target) && (folder ? QDir().rename(entry, target) : QFile::rename(entry, target));
     qInfo() << "result: " << result;
     return result ? target : QString();
 }
@@ -216,9 +217,8 @@ void Gallery::pasteFile(QUrl urlSrc, QUrl targetDir, bool deleteSrc)
 void Gallery::copyFolder(const QString& source, const QString& target)
 {
     // Taken once, before anything is created; links are not followed.
-    const QFileInfoList entries =
-        QDir(source).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                                   QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries = QDir(source).entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     qInfo() << "sourceFolder: " << source;
     if (!QFileInfo(target).isDir() && !QDir().mkdir(target)) {
         qInfo() << "error addFolder: " << target;
@@ -242,4 +242,9 @@ int Gallery::getNumFilesInFolder(QUrl path)
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return 0;
     return QDir(folder).entryList(QDir::Files).size();
+}
+
+QUrl Gallery::thumbnailUrl(QUrl file) const
+{
+    return LibraryThumbnails::sourceFor(LocalUrl::toPath(file));
 }

@@ -23,6 +23,9 @@ public:
     Q_INVOKABLE QString getNavigationText(QUrl urlSrc, QUrl root);
     Q_INVOKABLE void pasteFile(QUrl urlSrc, QUrl targetDir, bool deleteSrc);
     Q_INVOKABLE int getNumFilesInFolder(QUrl path);
+    // The source of a tile's picture: the file decoded at tile size off the GUI thread, cached by the
+    // engine under the file's modification time (see LibraryThumbnails).
+    Q_INVOKABLE QUrl thumbnailUrl(QUrl file) const;
 
     // Names that clash with nothing in `folder`: "a (1).b.c" for a file "a.b.c", "N (1)" for a folder.
     static QString uniqueFilePath(const QString& folder, const QString& fileName);

@@ -1,8 +1,10 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Dialogs 1.3
-import Qt.labs.folderlistmodel 2.12
+import QtQml.Models 2.12
+import LibraryListing 1.0
 import LocalUrl 1.0
+
 
 // "Библиотека": the picture library below its root folder. Tiles of pictures and folders; the
 // window's own clipboard of entries; pictures go to the page as layers, as a gallery, as the
@@ -26,7 +28,14 @@ Rectangle {
     property int selectedFileCount: 0
     property int selectedFolderCount: 0
     readonly property bool isRoot: currentFolder === String(rootFolder)
-    readonly property bool editingSelected: selectedElements.length === 1 && selectedElements[0].editing
+    // The listing of the folder shown, made while the window is visible (see openListing).
+    property var listing: null
+    // The entry whose name is being edited, and the name typed so far.
+    property string editingUrl: ""
+    property var editingEntry: null
+    property string editingText: ""
+    readonly property bool editingSelected: selectedElements.length === 1 && editingUrl !== ""
+                                            && selectedElements[0].url === editingUrl
 
     signal addElementsToCanvas(var elements)
     signal addGalleryToCanvas(var elements)
@@ -41,7 +50,8 @@ Rectangle {
         property bool shown: true
         signal clicked()
 
-        width: getScaledValue(64)
+        // As wide as its label, so that two-line labels of neighbours never run together.
+        width: Math.max(getScaledValue(64), barLabel.implicitWidth)
         height: barIcon.height + getScaledValue(3) + barLabel.height
         opacity: shown ? 1 : 0
         visible: opacity > 0
@@ -73,6 +83,7 @@ Rectangle {
         }
     }
 
+
     function show() {
         opacity = 1
         if (parent) {
@@ -91,62 +102,62 @@ Rectangle {
         deleteDialog.open()
     }
 
-    function tiles() {
-        var out = []
-        for (var i = 0; i < tileRepeater.count; ++i) {
-            var tile = tileRepeater.itemAt(i)
-            if (tile)
-                out.push(tile)
-        }
-        return out
+    // An entry of the listing as the selection keeps it: tiles come and go as the grid scrolls, so
+    // the selection holds the entries themselves. `url` is the entry's local-file URL string (the
+    // form the signals carry), `path` its plain path.
+    function entryAt(index) {
+        return { url: String(listing.get(index, "fileURL")), path: listing.get(index, "filePath"),
+                 name: listing.get(index, "fileName"), isFolder: listing.get(index, "fileIsDir") }
     }
 
-    function tileWithPath(path) {
-        var all = tiles()
-        for (var i = 0; i < all.length; ++i) {
-            if (all[i].filePath === path)
-                return all[i]
+    function indexOfSelected(url, list) {
+        for (var i = 0; i < list.length; ++i) {
+            if (list[i].url === url)
+                return i
         }
-        return null
+        return -1
     }
 
     function selectedPaths() {
         var out = []
         for (var i = 0; i < selectedElements.length; ++i)
-            out.push(selectedElements[i].filePath)
+            out.push(selectedElements[i].url)
         return out
     }
 
-    function setTileSelected(tile, selected) {
-        if (tile.selected === selected)
+    function setSelected(entry, selected) {
+        var index = indexOfSelected(entry.url, selectedElements)
+        if ((index >= 0) === selected)
             return
-        tile.selected = selected
         var list = selectedElements.slice()
         if (selected) {
-            list.push(tile)
+            list.push(entry)
         } else {
-            list.splice(list.indexOf(tile), 1)
-            if (tile.editing)
-                tile.commitRename()
+            list.splice(index, 1)
+            if (editingUrl === entry.url)
+                commitRename()
         }
         selectedElements = list
         updateSelectionCounts()
     }
 
     function deselectAll() {
-        var list = selectedElements.slice()
-        for (var i = 0; i < list.length; ++i)
-            setTileSelected(list[i], false)
+        if (editingUrl !== "")
+            commitRename()
+        if (selectedElements.length > 0) {
+            selectedElements = []
+            updateSelectionCounts()
+        }
         grid.isUniqueSelection = false
     }
 
     function selectAll() {
         grid.isUniqueSelection = false
-        var all = tiles()
-        for (var i = 0; i < all.length; ++i) {
-            if (all[i].visible)
-                setTileSelected(all[i], true)
-        }
+        var list = []
+        for (var i = 0; i < shownEntries.count; ++i)
+            list.push(entryAt(shownEntries.get(i).itemsIndex))
+        selectedElements = list
+        updateSelectionCounts()
     }
 
     function updateSelectionCounts() {
@@ -154,7 +165,7 @@ Rectangle {
         for (var i = 0; i < selectedElements.length; ++i) {
             if (selectedElements[i].isFolder) {
                 folders++
-                files += gallery.getNumFilesInFolder(selectedElements[i].filePath)
+                files += gallery.getNumFilesInFolder(LocalUrl.fromPath(selectedElements[i].path))
             } else {
                 files++
             }
@@ -163,21 +174,39 @@ Rectangle {
         selectedFolderCount = folders
     }
 
-    function scrollToTile(tile) {
-        var top = tile.mapToItem(grid, 0, 0).y
-        flick.contentY = Math.max(0, Math.min(top, flick.contentHeight - flick.height))
+    // Brings the tile of the entry with `url` into view (its top at the top with GridView.Beginning).
+    function scrollToEntry(url, mode) {
+        for (var i = 0; i < shownEntries.count; ++i) {
+            if (String(shownEntries.get(i).model.fileURL) === url) {
+                grid.positionViewAtIndex(i, mode)
+                return
+            }
+        }
     }
 
-    // A tile's entry changed name; it is scrolled to and selected once the model has the new name.
-    function startRename(tile) {
-        tile.editing = true
-        tile.nameField.readOnly = false
-        tile.nameField.selectAll()
-        tile.nameField.forceActiveFocus()
+    function startRename(entry) {
+        editingText = entry.isFolder ? entry.name : entry.name.split(".")[0]
+        editingEntry = entry
+        editingUrl = entry.url
+    }
+
+    // Ends the rename in progress with the typed name; the tile of the new name is selected once the
+    // listing has it.
+    function commitRename() {
+        if (editingUrl === "")
+            return
+        var entry = editingEntry
+        editingUrl = ""
+        editingEntry = null
+        var result = gallery.renameFile(LocalUrl.fromPath(entry.path), editingText)
+        if (result !== "")
+            grid.renamePath = String(LocalUrl.fromPath(result))
     }
 
     function goUp() {
-        var parentFolder = currentFolder.substring(0, currentFolder.lastIndexOf("/"))
+        if (!listing)
+            return
+        var parentFolder = String(listing.parentFolder)
         prevChildFolder = gallery.getNavigationText(currentFolder, parentFolder)
         currentFolder = parentFolder
     }
@@ -203,6 +232,45 @@ Rectangle {
             copiedElements = []
     }
 
+    // The search shows the entries whose names contain the text, case ignored; a selected entry it
+    // hides leaves the selection.
+    function applySearch() {
+        var text = searchField.text.toUpperCase()
+        var items = tileModel.items
+        for (var i = 0; i < items.count; ++i) {
+            var item = items.get(i)
+            var name = item.model.fileIsDir ? item.model.fileName : item.model.fileBaseName
+            var shown = text === "" || name.toUpperCase().indexOf(text) >= 0
+            if (item.inShown !== shown)
+                item.inShown = shown
+            if (!shown && indexOfSelected(String(item.model.fileURL), selectedElements) >= 0) {
+                setSelected(entryAt(i), false)
+                grid.isUniqueSelection = false
+            }
+        }
+    }
+
+    // The folder is read only while the window shows it: a closed window holds no listing and no
+    // tiles, and a folder left behind is forgotten at once.
+    function openListing() {
+        dropListing()
+        listing = listingComponent.createObject(galleryWindow, { folder: currentFolder })
+    }
+
+    function dropListing() {
+        if (!listing)
+            return
+        deselectAll()
+        var old = listing
+        listing = null
+        old.destroy()
+    }
+
+    function updateBreadcrumb() {
+        var relative = gallery.getNavigationText(currentFolder, rootFolder)
+        breadcrumb.text = "Главная страница" + (relative === "." ? "" : " / " + relative)
+    }
+
     width: minWidth + 30
     height: minHeight + 30
     color: "white"
@@ -215,11 +283,18 @@ Rectangle {
 
     onCurrentFolderChanged: {
         deselectAll()
-        flick.contentY = 0
-        breadcrumb.text = "Главная страница" + (gallery.getNavigationText(currentFolder, rootFolder) === "."
-                                                  ? "" : " / " + gallery.getNavigationText(currentFolder, rootFolder))
+        grid.contentY = grid.originY - grid.topMargin
+        updateBreadcrumb()
+        if (visible)
+            openListing()
     }
-    Component.onCompleted: currentFolderChanged()
+    onVisibleChanged: {
+        if (visible)
+            openListing()
+        else
+            dropListing()
+    }
+    Component.onCompleted: updateBreadcrumb()
 
     ParallelAnimation {
         id: geometryAnimation
@@ -237,25 +312,22 @@ Rectangle {
         onPressed: deselectAll()
     }
 
-    FolderListModel {
-        id: folderModel
-        folder: currentFolder
-        showDirs: true
-        showDirsFirst: false
-        sortField: FolderListModel.Type
-        nameFilters: imageNameFilters
-        caseSensitive: true
-
-        onCountChanged: grid.entriesChanged()
+    Component {
+        id: listingComponent
+        LibraryListing {
+            nameFilters: imageNameFilters
+        }
     }
 
     Connections {
-        target: folderModel
-        function onDataChanged() {
-            deselectAll()
-            if (grid.renamePath !== "")
-                Qt.callLater(grid.showRenamed)
-        }
+        target: listing
+        function onEntriesUpdated() { grid.entriesChanged() }
+    }
+
+    FontMetrics {
+        id: nameMetrics
+        font.family: "Calibri"
+        font.pixelSize: getScaledValue(14)
     }
 
     Item {
@@ -391,6 +463,7 @@ Rectangle {
                 verticalAlignment: TextInput.AlignVCenter
                 font.pointSize: getScaledValue(14)
                 clip: true
+                onTextChanged: applySearch()
                 // A plain text input shows no I-beam of its own.
                 MouseArea {
                     anchors.fill: parent
@@ -438,8 +511,273 @@ Rectangle {
         elide: Text.ElideMiddle
     }
 
-    Flickable {
-        id: flick
+    // Tiles are made only for the entries in view (and a little around it), so a folder of
+    // thousands of pictures costs what a screenful costs.
+    DelegateModel {
+        id: tileModel
+        model: listing
+        groups: [ DelegateModelGroup { id: shownEntries; name: "shown"; includeByDefault: true } ]
+        filterOnGroup: "shown"
+
+        delegate: Item {
+            id: tile
+
+            property string fileName: model.fileName
+            property bool isFolder: model.fileIsDir
+            // The entry's local-file URL string, made from its path by the listing.
+            property string filePath: String(model.fileURL)
+            property string localPath: model.filePath
+            property string displayName: isFolder ? model.fileName : model.fileBaseName
+            readonly property bool selected: indexOfSelected(filePath, selectedElements) >= 0
+            readonly property bool editing: editingUrl !== "" && editingUrl === filePath
+            property alias nameField: nameField
+
+            function entry() {
+                return { url: filePath, path: localPath, name: fileName, isFolder: isFolder }
+            }
+
+            // Read-only is set here, before the selection: making a field writable puts its cursor
+            // at the end.
+            function followEditing() {
+                nameField.readOnly = !editing
+                if (editing) {
+                    nameField.text = editingText
+                    nameField.selectAll()
+                    nameField.forceActiveFocus()
+                } else {
+                    nameField.text = displayName
+                }
+            }
+
+            objectName: "tile:" + model.fileName
+            width: galleryImgWidth
+            height: grid.cellHeight
+            onEditingChanged: followEditing()
+            Component.onCompleted: if (editing) followEditing()
+            onDisplayNameChanged: {
+                if (!editing)
+                    nameField.text = displayName
+            }
+
+            Rectangle {
+                id: frame
+                width: galleryImgWidth
+                height: Math.round(galleryImgWidth * 9 / 16)
+                radius: getScaledValue(5)
+                color: tile.selected ? "#ededed" : "transparent"
+                scale: tileMouse.pressed ? 0.95 : 1
+                Behavior on scale { NumberAnimation { duration: 100 } }
+
+                Image {
+                    id: picture
+                    objectName: "picture"
+                    anchors.fill: parent
+                    anchors.margins: tile.selected ? getScaledValue(6) : getScaledValue(3)
+                    asynchronous: true
+                    fillMode: Image.PreserveAspectFit
+                    sourceSize: Qt.size(frame.width, frame.height)
+                    source: tile.isFolder ? "qrc:/files/gallery/folder_icon.svg" : gallery.thumbnailUrl(model.fileURL)
+                }
+
+                // A file that cannot be read as a picture: a torn frame instead of an empty tile.
+                Item {
+                    objectName: "brokenMark"
+                    anchors.centerIn: parent
+                    width: getScaledValue(44)
+                    height: getScaledValue(36)
+                    visible: picture.status === Image.Error
+                    Rectangle {
+                        anchors.fill: parent
+                        color: "#f4f4f4"
+                        border.color: "#a3a3a2"
+                        border.width: getScaledValue(2)
+                        radius: getScaledValue(3)
+                    }
+                    Repeater {
+                        model: [45, -45]
+                        Rectangle {
+                            anchors.centerIn: parent
+                            width: getScaledValue(30)
+                            height: getScaledValue(4)
+                            radius: height / 2
+                            color: "#ad0909"
+                            rotation: modelData
+                        }
+                    }
+                }
+
+                Row {
+                    anchors.centerIn: parent
+                    spacing: getScaledValue(6)
+                    visible: picture.status === Image.Loading
+                    Repeater {
+                        model: 3
+                        Rectangle {
+                            width: getScaledValue(8)
+                            height: width
+                            radius: width / 2
+                            color: "#9DB2B2"
+                            SequentialAnimation on y {
+                                running: picture.status === Image.Loading
+                                loops: Animation.Infinite
+                                PauseAnimation { duration: index * 120 }
+                                NumberAnimation { from: 0; to: -getScaledValue(6); duration: 200 }
+                                NumberAnimation { from: -getScaledValue(6); to: 0; duration: 200 }
+                            }
+                        }
+                    }
+                }
+
+                MouseArea {
+                    id: tileMouse
+                    anchors.fill: parent
+                    pressAndHoldInterval: 300
+                    onPressed: grid.forceActiveFocus()
+                    onClicked: {
+                        if (tile.editing || (editingSelected && selectedElements[0].url !== tile.filePath))
+                            return
+                        if (selectedElements.length > 0 && !grid.isUniqueSelection) {
+                            setSelected(tile.entry(), !tile.selected)
+                        } else if (tile.isFolder) {
+                            if (!tile.selected)
+                                currentFolder = tile.filePath
+                            else
+                                setSelected(tile.entry(), false)
+                        } else if (!tile.selected) {
+                            deselectAll()
+                            setSelected(tile.entry(), true)
+                            grid.isUniqueSelection = true
+                        } else {
+                            if (selectedElements.length === 1)
+                                grid.isUniqueSelection = false
+                            setSelected(tile.entry(), false)
+                        }
+                    }
+                    onPressAndHold: {
+                        if (tile.editing)
+                            return
+                        if (!tile.selected || grid.isUniqueSelection) {
+                            grid.isUniqueSelection = false
+                            setSelected(tile.entry(), true)
+                        }
+                    }
+                }
+
+                Rectangle {
+                    objectName: "checkBox"
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: getScaledValue(4)
+                    width: getScaledValue(22)
+                    height: width
+                    radius: width / 2
+                    border.color: "white"
+                    color: "#AA000000"
+                    visible: selectedElements.length > 0 && !grid.isUniqueSelection
+                    Image {
+                        anchors.fill: parent
+                        sourceSize: Qt.size(width, height)
+                        source: "qrc:/files/gallery/gallery_select_element_check.svg"
+                        visible: tile.selected
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        anchors.margins: -10
+                        onPressed: setSelected(tile.entry(), !tile.selected)
+                    }
+                }
+            }
+
+            TextEdit {
+                id: nameField
+                objectName: "nameField"
+                anchors.top: frame.bottom
+                anchors.topMargin: getScaledValue(4)
+                width: galleryImgWidth
+                height: Math.min(implicitHeight, grid.nameHeight)
+                clip: true
+                horizontalAlignment: TextEdit.AlignHCenter
+                wrapMode: TextEdit.WrapAnywhere
+                readOnly: true
+                selectByMouse: !readOnly
+                color: "#737373"
+                font: nameMetrics.font
+                Keys.onReturnPressed: commitRename()
+                Keys.onEnterPressed: commitRename()
+                onTextChanged: {
+                    if (tile.editing)
+                        editingText = text
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: !nameField.readOnly
+                    acceptedButtons: Qt.RightButton
+                    // The I-beam while the name is edited.
+                    cursorShape: nameField.readOnly ? undefined : Qt.IBeamCursor
+                    pressAndHoldInterval: 300
+                    onReleased: nameMenu.openAt(nameField, mouse.x, mouse.y)
+                    onPressAndHold: nameMenu.openAt(nameField, mouse.x, mouse.y)
+                }
+            }
+        }
+    }
+
+    GridView {
+        id: grid
+        objectName: "grid"
+
+        property bool isUniqueSelection: false
+        property string newFilePath: ""
+        property string renamePath: ""
+        readonly property real areaWidth: width
+        readonly property int columns: Math.max(1, Math.floor((areaWidth - scrollBar.width - 15) / (galleryImgWidth + getScaledValue(20))))
+        readonly property int spacing: Math.round(((areaWidth - scrollBar.width - 10) - galleryImgWidth * columns) / columns)
+        // Up to two lines of a name under each picture.
+        readonly property int nameHeight: Math.ceil(nameMetrics.height * 2)
+
+        function entriesChanged() {
+            deselectAll()
+            if (renamePath !== "")
+                Qt.callLater(showRenamed)
+            if (searchField.text !== "")
+                applySearch()
+            if (!listing || (prevChildFolder === "" && newFilePath === ""))
+                return
+            for (var i = 0; i < listing.count; ++i) {
+                var entry = entryAt(i)
+                if (prevChildFolder !== "" && entry.isFolder && entry.name === prevChildFolder) {
+                    prevChildFolder = ""
+                    setSelected(entry, true)
+                    isUniqueSelection = true
+                    Qt.callLater(scrollToEntry, entry.url, GridView.Contain)
+                }
+                if (newFilePath !== "" && entry.url === newFilePath) {
+                    newFilePath = ""
+                    isUniqueSelection = false
+                    setSelected(entry, true)
+                    if (entry.isFolder)
+                        startRename(entry)
+                    Qt.callLater(scrollToEntry, entry.url, GridView.Beginning)
+                }
+            }
+        }
+
+        function showRenamed() {
+            if (!listing)
+                return
+            for (var i = 0; i < listing.count; ++i) {
+                var entry = entryAt(i)
+                if (entry.url === renamePath) {
+                    scrollToEntry(entry.url, GridView.Beginning)
+                    setSelected(entry, true)
+                    renamePath = ""
+                    isUniqueSelection = false
+                    return
+                }
+            }
+        }
+
         anchors.top: breadcrumb.bottom
         anchors.topMargin: getScaledValue(5)
         anchors.left: parent.left
@@ -447,14 +785,31 @@ Rectangle {
         anchors.bottom: bottomLine.top
         anchors.margins: getScaledValue(5)
         clip: true
-        contentWidth: width
-        contentHeight: Math.max(grid.height, height)
-        flickableDirection: Flickable.VerticalFlick
+        model: tileModel
+        cellWidth: galleryImgWidth + spacing
+        cellHeight: Math.round(galleryImgWidth * 9 / 16) + getScaledValue(4) + nameHeight + spacing
+        leftMargin: getScaledValue(20)
+        topMargin: getScaledValue(20)
+        bottomMargin: getScaledValue(20)
         boundsBehavior: Flickable.StopAtBounds
+        keyNavigationEnabled: false
+        highlightFollowsCurrentItem: false
+        currentIndex: -1
+
+        displaced: Transition {
+            NumberAnimation { properties: "x,y"; duration: 200 }
+        }
+        move: Transition {
+            NumberAnimation { properties: "x,y"; duration: 200 }
+        }
 
         ScrollBar.vertical: ScrollBar {
             id: scrollBar
+            objectName: "scrollBar"
             width: getScaledValue(20)
+            // Only a folder that does not fit shows the handle.
+            policy: grid.contentHeight + grid.topMargin + grid.bottomMargin > grid.height
+                    ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             contentItem: Rectangle {
                 implicitWidth: getScaledValue(20)
                 radius: width / 2
@@ -462,235 +817,14 @@ Rectangle {
             }
         }
 
+        // The empty area under the tiles: a press takes the focus, a click deselects everything.
         MouseArea {
-            width: flick.width
-            height: flick.contentHeight
+            z: -1
+            y: -grid.topMargin
+            width: grid.width
+            height: Math.max(grid.contentHeight + grid.topMargin + grid.bottomMargin, grid.height)
             onPressed: grid.forceActiveFocus()
             onClicked: deselectAll()
-        }
-
-        Grid {
-            id: grid
-            objectName: "grid"
-
-            property bool isUniqueSelection: false
-            property string newFilePath: ""
-            property string renamePath: ""
-            readonly property real areaWidth: flick.width
-
-            function entriesChanged() {
-                deselectAll()
-                if (renamePath !== "")
-                    Qt.callLater(showRenamed)
-                var all = tiles()
-                for (var i = 0; i < all.length; ++i) {
-                    var tile = all[i]
-                    if (prevChildFolder !== "" && tile.isFolder && tile.fileName === prevChildFolder) {
-                        prevChildFolder = ""
-                        setTileSelected(tile, true)
-                        isUniqueSelection = true
-                    }
-                    if (newFilePath !== "" && tile.filePath === newFilePath) {
-                        newFilePath = ""
-                        isUniqueSelection = false
-                        setTileSelected(tile, true)
-                        if (tile.isFolder)
-                            startRename(tile)
-                        Qt.callLater(scrollToTile, tile)
-                    }
-                }
-            }
-
-            function showRenamed() {
-                var tile = tileWithPath(renamePath)
-                if (!tile)
-                    return
-                scrollToTile(tile)
-                setTileSelected(tile, true)
-                renamePath = ""
-                isUniqueSelection = false
-            }
-
-            columns: Math.max(1, Math.floor((areaWidth - scrollBar.width - 15) / (galleryImgWidth + getScaledValue(20))))
-            spacing: Math.round(((areaWidth - scrollBar.width - 10) - galleryImgWidth * columns) / columns)
-            padding: getScaledValue(20)
-
-            move: Transition {
-                NumberAnimation { properties: "x,y"; duration: 200 }
-            }
-
-            Repeater {
-                id: tileRepeater
-                model: folderModel
-
-                delegate: Item {
-                    id: tile
-
-                    property string fileName: model.fileName
-                    property bool isFolder: model.fileIsDir
-                    property string filePath: currentFolder + "/" + model.fileName
-                    property string displayName: isFolder ? model.fileName : model.fileBaseName
-                    property bool selected: false
-                    property bool editing: false
-                    property alias nameField: nameField
-
-                    function commitRename() {
-                        editing = false
-                        nameField.readOnly = true
-                        var result = gallery.renameFile(filePath, nameField.text)
-                        if (result === "")
-                            nameField.text = displayName
-                        else
-                            grid.renamePath = String(LocalUrl.fromPath(result))
-                    }
-
-                    objectName: "tile:" + model.fileName
-                    width: galleryImgWidth
-                    height: frame.height + nameField.height + getScaledValue(4)
-                    visible: searchField.text === "" ||
-                             displayName.toUpperCase().indexOf(searchField.text.toUpperCase()) >= 0
-                    onVisibleChanged: {
-                        if (!visible && selected) {
-                            setTileSelected(tile, false)
-                            grid.isUniqueSelection = false
-                        }
-                    }
-                    onDisplayNameChanged: {
-                        if (!editing)
-                            nameField.text = displayName
-                    }
-
-                    Rectangle {
-                        id: frame
-                        width: galleryImgWidth
-                        height: Math.round(galleryImgWidth * 9 / 16)
-                        radius: getScaledValue(5)
-                        color: tile.selected ? "#ededed" : "transparent"
-                        scale: tileMouse.pressed ? 0.95 : 1
-                        Behavior on scale { NumberAnimation { duration: 100 } }
-
-                        Image {
-                            id: picture
-                            anchors.fill: parent
-                            anchors.margins: tile.selected ? getScaledValue(6) : getScaledValue(3)
-                            asynchronous: true
-                            fillMode: Image.PreserveAspectFit
-                            sourceSize: Qt.size(frame.width, frame.height)
-                            source: tile.isFolder ? "qrc:/files/gallery/folder_icon.svg" : model.fileURL
-                        }
-
-                        Row {
-                            anchors.centerIn: parent
-                            spacing: getScaledValue(6)
-                            visible: picture.status === Image.Loading
-                            Repeater {
-                                model: 3
-                                Rectangle {
-                                    width: getScaledValue(8)
-                                    height: width
-                                    radius: width / 2
-                                    color: "#9DB2B2"
-                                    SequentialAnimation on y {
-                                        running: picture.status === Image.Loading
-                                        loops: Animation.Infinite
-                                        PauseAnimation { duration: index * 120 }
-                                        NumberAnimation { from: 0; to: -getScaledValue(6); duration: 200 }
-                                        NumberAnimation { from: -getScaledValue(6); to: 0; duration: 200 }
-                                    }
-                                }
-                            }
-                        }
-
-                        MouseArea {
-                            id: tileMouse
-                            anchors.fill: parent
-                            pressAndHoldInterval: 300
-                            onPressed: grid.forceActiveFocus()
-                            onClicked: {
-                                if (tile.editing || (editingSelected && selectedElements[0] !== tile))
-                                    return
-                                if (selectedElements.length > 0 && !grid.isUniqueSelection) {
-                                    setTileSelected(tile, !tile.selected)
-                                } else if (tile.isFolder) {
-                                    if (!tile.selected)
-                                        currentFolder = tile.filePath
-                                    else
-                                        setTileSelected(tile, false)
-                                } else if (!tile.selected) {
-                                    deselectAll()
-                                    setTileSelected(tile, true)
-                                    grid.isUniqueSelection = true
-                                } else {
-                                    if (selectedElements.length === 1)
-                                        grid.isUniqueSelection = false
-                                    setTileSelected(tile, false)
-                                }
-                            }
-                            onPressAndHold: {
-                                if (tile.editing)
-                                    return
-                                if (!tile.selected || grid.isUniqueSelection) {
-                                    grid.isUniqueSelection = false
-                                    setTileSelected(tile, true)
-                                }
-                            }
-                        }
-
-                        Rectangle {
-                            objectName: "checkBox"
-                            anchors.right: parent.right
-                            anchors.bottom: parent.bottom
-                            anchors.margins: getScaledValue(4)
-                            width: getScaledValue(22)
-                            height: width
-                            radius: width / 2
-                            border.color: "white"
-                            color: "#AA000000"
-                            visible: selectedElements.length > 0 && !grid.isUniqueSelection
-                            Image {
-                                anchors.fill: parent
-                                sourceSize: Qt.size(width, height)
-                                source: "qrc:/files/gallery/gallery_select_element_check.svg"
-                                visible: tile.selected
-                            }
-                            MouseArea {
-                                anchors.fill: parent
-                                anchors.margins: -10
-                                onPressed: setTileSelected(tile, !tile.selected)
-                            }
-                        }
-                    }
-
-                    TextEdit {
-                        id: nameField
-                        objectName: "nameField"
-                        anchors.top: frame.bottom
-                        anchors.topMargin: getScaledValue(4)
-                        width: galleryImgWidth
-                        horizontalAlignment: TextEdit.AlignHCenter
-                        wrapMode: TextEdit.WrapAnywhere
-                        readOnly: true
-                        selectByMouse: !readOnly
-                        color: "#737373"
-                        font.family: "Calibri"
-                        font.pixelSize: getScaledValue(14)
-                        text: tile.displayName
-                        Keys.onReturnPressed: tile.commitRename()
-                        Keys.onEnterPressed: tile.commitRename()
-
-                        MouseArea {
-                            anchors.fill: parent
-                            enabled: !nameField.readOnly
-                            acceptedButtons: Qt.RightButton
-                            // The I-beam while the name is edited.
-                            cursorShape: nameField.readOnly ? undefined : Qt.IBeamCursor
-                            pressAndHoldInterval: 300
-                            onReleased: nameMenu.openAt(nameField, mouse.x, mouse.y)
-                            onPressAndHold: nameMenu.openAt(nameField, mouse.x, mouse.y)
-                        }
-                    }
-                }
-            }
         }
     }
 
@@ -780,7 +914,8 @@ Rectangle {
         anchors.right: parent.right
         anchors.leftMargin: getScaledValue(15)
         anchors.rightMargin: getScaledValue(15)
-        anchors.bottomMargin: getScaledValue(10)
+        // Above the corner handles, so no label lies under one.
+        anchors.bottomMargin: getScaledValue(26)
         height: getScaledValue(80)
 
         Row {
@@ -847,14 +982,14 @@ Rectangle {
                 source: "qrc:/files/gallery/gallery_btn_set_background.svg"
                 text: "Использовать\nкак фон книги"
                 shown: selectedFileCount === 1 && selectedFolderCount === 0
-                onClicked: if (selectedElements.length === 1) setBackgroundImage(selectedElements[0].filePath)
+                onClicked: if (selectedElements.length === 1) setBackgroundImage(selectedElements[0].url)
             }
             BarButton {
                 objectName: "underlayButton"
                 source: "qrc:/files/gallery/cover_btn_set_background.svg"
                 text: "Использовать\nкак подложку"
                 shown: selectedFileCount === 1 && selectedFolderCount === 0
-                onClicked: if (selectedElements.length === 1) setCoverImage(selectedElements[0].filePath)
+                onClicked: if (selectedElements.length === 1) setCoverImage(selectedElements[0].url)
             }
         }
         Row {
@@ -929,63 +1064,16 @@ Rectangle {
         }
     }
 
-    Popup {
+
+    DialogWindow {
         id: deleteDialog
         objectName: "deleteDialog"
-        modal: true
-        anchors.centerIn: parent
-        width: getScaledValue(400)
-        height: getScaledValue(200)
-        background: Rectangle { color: "white"; border.color: "#9DB2B2" }
-        contentItem: Item {
-            Text {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: parent.top
-                anchors.bottom: answers.top
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                text: "Удалить?"
-                font.pointSize: getScaledValue(18)
-                color: "#a3a3a2"
-            }
-            Row {
-                id: answers
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: getScaledValue(20)
-                anchors.horizontalCenter: parent.horizontalCenter
-                spacing: getScaledValue(40)
-                Repeater {
-                    model: [{ text: "Да", color: "#5bbf03" }, { text: "Нет", color: "#ad0909" }]
-                    Rectangle {
-                        objectName: modelData.text === "Да" ? "deleteYes" : "deleteNo"
-                        width: getScaledValue(140)
-                        height: getScaledValue(40)
-                        radius: getScaledValue(5)
-                        color: modelData.color
-                        scale: answerMouse.pressed ? 0.9 : 1
-                        Text {
-                            anchors.centerIn: parent
-                            text: modelData.text
-                            color: "white"
-                            font.pointSize: getScaledValue(14)
-                        }
-                        MouseArea {
-                            id: answerMouse
-                            anchors.fill: parent
-                            onClicked: {
-                                deleteDialog.close()
-                                if (modelData.text !== "Да")
-                                    return
-                                var paths = selectedPaths()
-                                deselectAll()
-                                for (var i = 0; i < paths.length; ++i)
-                                    gallery.removeFile(paths[i])
-                            }
-                        }
-                    }
-                }
-            }
+        message.text: "Удалить?"
+        onAccepted: {
+            var doomed = selectedElements.slice()
+            deselectAll()
+            for (var i = 0; i < doomed.length; ++i)
+                gallery.removeFile(LocalUrl.fromPath(doomed[i].path))
         }
     }
 

@@ -1,5 +1,6 @@
 #include "gallery.h"
 #include "localurl.h"
+#include "ownhome.h"
 #include "pathsingleton.h"
 
 #include <QtTest>
@@ -11,6 +12,8 @@
 namespace {
 
 QStringList infoLines;
+// The run's own home (made in main).
+const OwnHome* ownHome = nullptr;
 
 void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
@@ -82,6 +85,8 @@ private:
 
 void TestGallery::initTestCase()
 {
+    // The set-up empties the library root: it must be the one of this run's own home.
+    QVERIFY(root().startsWith(ownHome->path() + QLatin1Char('/')));
     QVERIFY(QFileInfo(root()).isDir());
     QVERIFY(root().endsWith(QStringLiteral("/Веск")));
     qInstallMessageHandler(collect);
@@ -100,12 +105,17 @@ void TestGallery::uniqueNames_data()
     QTest::addColumn<QString>("added");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("free name") << QStringList() << "a.png" << "a.png";
-    QTest::newRow("a (2)") << QStringList{"a.png", "a (1).png"} << "a.png" << "a (2).png";
-    QTest::newRow("complete suffix") << QStringList{"photo.final.png"} << "photo.final.png" << "photo (1).final.png";
-    QTest::newRow("no suffix") << QStringList{"notes"} << "notes" << "notes (1)";
+    QTest::newRow("free name") << QStringList() << "a.png"
+                               << "a.png";
+    QTest::newRow("a (2)") << QStringList{"a.png", "a (1).png"} << "a.png"
+                           << "a (2).png";
+    QTest::newRow("complete suffix") << QStringList{"photo.final.png"} << "photo.final.png"
+                                     << "photo (1).final.png";
+    QTest::newRow("no suffix") << QStringList{"notes"} << "notes"
+                               << "notes (1)";
     // A folder of that name takes the name as well.
-    QTest::newRow("folder in the way") << QStringList{"b.png/"} << "b.png" << "b (1).png";
+    QTest::newRow("folder in the way") << QStringList{"b.png/"} << "b.png"
+                                       << "b (1).png";
 }
 
 void TestGallery::uniqueNames()
@@ -167,17 +177,39 @@ void TestGallery::rename_data()
     QTest::addColumn<QString>("newName");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("keeps the complete suffix") << "trip.2023.jpg" << "sea" << "sea.2023.jpg";
-    QTest::newRow("onto an existing name") << "trip.2023.jpg" << "taken" << "";
-    QTest::newRow("onto its own name") << "trip.2023.jpg" << "trip" << "";
-    QTest::newRow("folder") << "folder" << "Лето" << "Лето";
-    QTest::newRow("folder onto a file's name") << "folder" << "taken.2023.jpg" << "";
-    QTest::newRow("up a level") << "trip.2023.jpg" << "../x" << "";
-    QTest::newRow("into a folder") << "trip.2023.jpg" << "folder/b" << "";
-    QTest::newRow("backslash") << "trip.2023.jpg" << "a\\b" << "";
-    QTest::newRow("empty") << "folder" << "" << "";
-    QTest::newRow("dot") << "folder" << "." << "";
-    QTest::newRow("dot dot") << "folder" << ".." << "";
+    QTest::newRow("keeps the complete suffix") << "trip.2023.jpg"
+                                               << "sea"
+                                               << "sea.2023.jpg";
+    QTest::newRow("onto an existing name") << "trip.2023.jpg"
+                                           << "taken"
+                                           << "";
+    QTest::newRow("onto its own name") << "trip.2023.jpg"
+                                       << "trip"
+                                       << "";
+    QTest::newRow("folder") << "folder"
+                            << "Лето"
+                            << "Лето";
+    QTest::newRow("folder onto a file's name") << "folder"
+                                               << "taken.2023.jpg"
+                                               << "";
+    QTest::newRow("up a level") << "trip.2023.jpg"
+                                << "../x"
+                                << "";
+    QTest::newRow("into a folder") << "trip.2023.jpg"
+                                   << "folder/b"
+                                   << "";
+    QTest::newRow("backslash") << "trip.2023.jpg"
+                               << "a\\b"
+                               << "";
+    QTest::newRow("empty") << "folder"
+                           << ""
+                           << "";
+    QTest::newRow("dot") << "folder"
+                         << "."
+                         << "";
+    QTest::newRow("dot dot") << "folder"
+                             << ".."
+                             << "";
 }
 
 void TestGallery::rename()
@@ -206,10 +238,14 @@ void TestGallery::navigation_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("the root") << "" << ".";
-    QTest::newRow("one level") << "a" << "a";
-    QTest::newRow("two levels") << "a/b" << "a / b";
-    QTest::newRow("Cyrillic") << "Лето/море" << "Лето / море";
+    QTest::newRow("the root") << ""
+                              << ".";
+    QTest::newRow("one level") << "a"
+                               << "a";
+    QTest::newRow("two levels") << "a/b"
+                                << "a / b";
+    QTest::newRow("Cyrillic") << "Лето/море"
+                              << "Лето / море";
 }
 
 void TestGallery::navigation()
@@ -250,10 +286,10 @@ void TestGallery::copiesFolders()
     QCOMPARE(tree(root() + QStringLiteral("/F (1)")), QStringList({"B.png", "a.png", "sub", "sub/c.png"}));
     QVERIFY(infoLines.contains(QStringLiteral("paste folder newPath:  \"%1\"").arg(root() + QStringLiteral("/F (1)"))));
     // Files in name order, case ignored.
-    const int a = infoLines.indexOf(QStringLiteral("urlSrc:  QUrl(\"%1\")").arg(
-        LocalUrl::fromPath(root() + QStringLiteral("/F/a.png")).toString()));
-    const int b = infoLines.indexOf(QStringLiteral("urlSrc:  QUrl(\"%1\")").arg(
-        LocalUrl::fromPath(root() + QStringLiteral("/F/B.png")).toString()));
+    const int a = infoLines.indexOf(QStringLiteral("urlSrc:  QUrl(\"%1\")")
+                                        .arg(LocalUrl::fromPath(root() + QStringLiteral("/F/a.png")).toString()));
+    const int b = infoLines.indexOf(QStringLiteral("urlSrc:  QUrl(\"%1\")")
+                                        .arg(LocalUrl::fromPath(root() + QStringLiteral("/F/B.png")).toString()));
     QVERIFY2(a >= 0 && b > a, qPrintable(infoLines.join('\n')));
 
     // Moved folder: taken away from its place, kept whole.
@@ -332,5 +368,13 @@ void TestGallery::staysInTheRoot()
     QCOMPARE(tree(outside), outsideBefore);
 }
 
-QTEST_GUILESS_MAIN(TestGallery)
+int main(int argc, char** argv)
+{
+    OwnHome home;
+    ownHome = &home;
+    QCoreApplication app(argc, argv);
+    TestGallery test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_gallery.moc"

@@ -1,14 +1,23 @@
 #include "gallery.h"
+#include "librarythumbnails.h"
 #include "localurl.h"
+#include "ownhome.h"
 #include "pathsingleton.h"
 #include "projectqml.h"
 #include "quickscene.h"
 
 #include <QtTest>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The picture library window, real QML over a real folder tree under the test's own library root.
 
 namespace {
+
+// The run's own home (made in main).
+const OwnHome* ownHome = nullptr;
 
 QString root()
 {
@@ -28,6 +37,32 @@ void picture(const QString& relative, QColor colour, QSize size = QSize(160, 90)
     image.fill(colour);
     // Written as PNG whatever the name says: the listing goes by name, the loader by content.
     QVERIFY(image.save(path, "PNG"));
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// How many tiles the window has made, shown or not.
+int tileCount(QQuickItem* item)
+{
+    int count = item->objectName().startsWith(QLatin1String("tile:")) ? 1 : 0;
+    for (QQuickItem* child : item->childItems())
+        count += tileCount(child);
+    return count;
+}
+
+// Blue pixels of the scroll handle ("#1f75de") in a column of the grab.
+int handlePixels(const QImage& grab, QRect column)
+{
+    int count = 0;
+    for (int y = column.top(); y <= column.bottom(); ++y) {
+        for (int x = column.left(); x <= column.right(); ++x)
+            count += QuickScene::near(grab.pixelColor(x, y), QColor(0x1f, 0x75, 0xde)) ? 1 : 0;
+    }
+    return count;
 }
 
 } // namespace
@@ -50,6 +85,12 @@ private slots:
     void addEmitsFileUrls();
     void searchAndDelete();
     void maximiseAndResize();
+    void namesThatLookLikeUrls_data();
+    void namesThatLookLikeUrls();
+    void closedWindowHoldsNothing();
+    void bigFolderMakesOnlyTheTilesInView();
+    void changedAndBrokenFiles();
+    void bottomBarLabelsStandApart();
 
 private:
     QQuickItem* tile(const QString& name) { return scene->item(QStringLiteral("tile:") + name); }
@@ -87,6 +128,8 @@ void TestImageGallery::initTestCase()
 {
     registerProjectQmlTypes();
     QVERIFY(root().endsWith(QStringLiteral("/Веск")));
+    // Every set-up empties the library root: it must be the one of this run's own home.
+    QVERIFY(root().startsWith(ownHome->path() + QLatin1Char('/')));
 }
 
 void TestImageGallery::init()
@@ -107,6 +150,7 @@ void TestImageGallery::init()
     scene = new QuickScene;
     scene->context()->setContextProperty(QStringLiteral("gallery"), &gallery);
     scene->context()->setContextProperty(QStringLiteral("pathSingleton"), PathSingleton::instance());
+    addLibraryThumbnails(scene->engine());
     QVERIFY(scene->load(QStringLiteral("LibraryScene.qml")));
     library = scene->item("library");
     QMetaObject::invokeMethod(library, "show");
@@ -292,16 +336,21 @@ void TestImageGallery::searchAndDelete()
     QVERIFY(selected(QStringLiteral("a.png")));
     scene->click(scene->item("searchField"));
     scene->type(QStringLiteral("Z"));
-    QTRY_VERIFY(!tile(QStringLiteral("a.png"))->isVisible());
+    // The search leaves only the matching tiles in the grid.
+    QTRY_VERIFY(!tile(QStringLiteral("a.png")) || !tile(QStringLiteral("a.png"))->isVisible());
     QVERIFY(tile(QStringLiteral("z.gif"))->isVisible());
-    QVERIFY(!tile(QStringLiteral("w.JPEG"))->isVisible());
+    QVERIFY(!tile(QStringLiteral("w.JPEG")) || !tile(QStringLiteral("w.JPEG"))->isVisible());
     // Hidden by the search, the tile leaves the selection.
-    QVERIFY(!selected(QStringLiteral("a.png")));
+    QCOMPARE(library->property("selectedElements").toList().size(), 0);
 
     holdTile(QStringLiteral("z.gif"));
     press("deleteButton");
+    // The shared yes/no question.
     QQuickItem* yes = nullptr;
-    QTRY_VERIFY((yes = scene->item("deleteYes")) && yes->isVisible());
+    QTRY_VERIFY((yes = scene->item("yesButton")) && yes->isVisible());
+    QCOMPARE(scene->item<QObject>("deleteDialog")->property("message").value<QObject*>()->property("text").toString(),
+             QStringLiteral("Удалить?"));
+    QTest::qWait(250);
     scene->screenshot(QStringLiteral("image_gallery_delete"));
     scene->click(yes);
     QTRY_VERIFY(!QFileInfo::exists(root() + QStringLiteral("/z.gif")));
@@ -336,8 +385,304 @@ void TestImageGallery::maximiseAndResize()
     QCOMPARE(library->width(), 1085.0);
 }
 
+void TestImageGallery::namesThatLookLikeUrls_data()
+{
+    QTest::addColumn<QString>("name");
+    // A neighbour that a name read as a URL would reach instead ("" for none); it must stay as it is.
+    QTest::addColumn<QString>("decoy");
+
+    QTest::newRow("#") << "note#1.png"
+                       << "note";
+    QTest::newRow("?") << "a?b.png"
+                       << "a";
+    QTest::newRow("%41") << "x%41.png"
+                         << "xA.png";
+    QTest::newRow("%") << "100%.png"
+                       << "";
+    QTest::newRow("space") << "with space.png"
+                           << "";
+    QTest::newRow("Cyrillic") << "Кириллица.png"
+                              << "";
+    QTest::newRow("folder f#g") << "f#g/inside.png"
+                                << "f/wrong.png";
+}
+
+// Every route of the window acts on exactly the named file: its tile's picture, the background and
+// underlay buttons, adding to the page, copy and paste, renaming, cut and paste into a folder,
+// deleting, and opening a folder whose name holds "#".
+void TestImageGallery::namesThatLookLikeUrls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, decoy);
+
+    picture(name, Qt::green);
+    const QString file = root() + QLatin1Char('/') + name;
+    const QByteArray original = contentOf(file);
+    QString decoyPath;
+    if (!decoy.isEmpty()) {
+        decoyPath = root() + QLatin1Char('/') + decoy;
+        if (decoy.endsWith(QLatin1String(".png")))
+            picture(decoy, Qt::magenta);
+        else
+            QVERIFY(QFile(decoyPath).open(QIODevice::WriteOnly));
+    }
+    const QByteArray decoyBefore = decoyPath.isEmpty() ? QByteArray() : contentOf(decoyPath);
+
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString fileName = QFileInfo(file).fileName();
+    if (folder != root()) {
+        const QString folderName = QFileInfo(folder).fileName();
+        QVERIFY(waitForTile(folderName));
+        clickTile(folderName);
+        const bool opened = waitForTile(fileName);
+        QCOMPARE(breadcrumb(), QStringLiteral("Главная страница / ") + folderName);
+        QVERIFY2(opened, qPrintable(library->property("currentFolder").toString() + QLatin1Char(' ') +
+                                    library->property("listing").value<QObject*>()->property("folder").toString()));
+        QVERIFY(!tile(QFileInfo(decoy).fileName()));
+    }
+    QVERIFY(waitForTile(fileName));
+    QTRY_COMPARE(scene->item("picture", tile(fileName))->property("status").toInt(), 1);
+    const QImage shown = scene->grab();
+    QVERIFY(QuickScene::near(shown.pixelColor(QuickScene::at(tile(fileName), QPointF(80, 45))), Qt::green));
+
+    QSignalSpy background(library, SIGNAL(setBackgroundImage(QVariant)));
+    QSignalSpy underlay(library, SIGNAL(setCoverImage(QVariant)));
+    clickTile(fileName);
+    press("backgroundButton");
+    press("underlayButton");
+    QCOMPARE(QUrl(background.first().first().toString()).toLocalFile(), file);
+    QCOMPARE(QUrl(underlay.first().first().toString()).toLocalFile(), file);
+
+    // A copy beside it, renamed, cut and pasted into a folder, deleted there.
+    press("copyButton");
+    press("pasteButton");
+    const QString base = fileName.left(fileName.indexOf(QLatin1Char('.')));
+    const QString copyName = base + QStringLiteral(" (1).png");
+    QVERIFY(waitForTile(copyName));
+    QCOMPARE(contentOf(folder + QLatin1Char('/') + copyName), original);
+    clickTile(copyName);
+    press("renameButton");
+    scene->type(QStringLiteral("renamed"));
+    QTest::keyClick(&scene->view, Qt::Key_Return);
+    QVERIFY(waitForTile(QStringLiteral("renamed.png")));
+    QVERIFY(!QFileInfo::exists(folder + QLatin1Char('/') + copyName));
+    QTRY_VERIFY(selected(QStringLiteral("renamed.png")));
+    press("cutButton");
+    QVERIFY(scene->item("homeButton")->isVisible() == (folder != root()));
+    if (folder != root()) {
+        scene->click(scene->item("homeButton"));
+        QVERIFY(waitForTile(QStringLiteral("sub")));
+    }
+    // A click on the empty area ends the selection, so the next click opens the folder; the
+    // folders are in the first row.
+    scene->click(scene->item("grid"), QPointF(5, 5));
+    QMetaObject::invokeMethod(scene->item("grid"), "positionViewAtBeginning");
+    QVERIFY(waitForTile(QStringLiteral("sub")));
+    clickTile(QStringLiteral("sub"));
+    QVERIFY(waitForTile(QStringLiteral("one.png")));
+    press("pasteButton");
+    QVERIFY(waitForTile(QStringLiteral("renamed.png")));
+    QCOMPARE(contentOf(root() + QStringLiteral("/sub/renamed.png")), original);
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/renamed.png")));
+    clickTile(QStringLiteral("renamed.png"));
+    press("deleteButton");
+    QQuickItem* yes = nullptr;
+    QTRY_VERIFY((yes = scene->item("yesButton")) && yes->isVisible());
+    QTest::qWait(250);
+    scene->click(yes);
+    QTRY_VERIFY(!QFileInfo::exists(root() + QStringLiteral("/sub/renamed.png")));
+    // The question fades out before the window takes presses again.
+    QTest::qWait(300);
+
+    // Back to the file: to the page.
+    scene->click(scene->item("homeButton"));
+    if (folder != root()) {
+        QVERIFY(waitForTile(QFileInfo(folder).fileName()));
+        clickTile(QFileInfo(folder).fileName());
+    }
+    QVERIFY(waitForTile(fileName));
+    QSignalSpy added(library, SIGNAL(addElementsToCanvas(QVariant)));
+    clickTile(fileName);
+    press("addButton");
+    QCOMPARE(added.count(), 1);
+    const QStringList urls = added.first().first().toStringList();
+    QCOMPARE(urls.size(), 1);
+    QCOMPARE(QUrl(urls.first()).toLocalFile(), file);
+
+    QCOMPARE(contentOf(file), original);
+    if (!decoyPath.isEmpty())
+        QCOMPARE(contentOf(decoyPath), decoyBefore);
+}
+
+// Nothing of the library's folders is read while the window is closed: at start and after it has
+// been shown and closed again, it holds no listing and no tiles, and the root is not opened.
+void TestImageGallery::closedWindowHoldsNothing()
+{
+    QMetaObject::invokeMethod(library, "hide");
+    QTRY_VERIFY(!library->isVisible());
+    QVERIFY(library->property("listing").value<QObject*>() == nullptr);
+    QTRY_COMPARE(tileCount(library), 0);
+    delete scene;
+    scene = nullptr;
+    // Pictures of the closed window still being decoded would be seen opening files.
+    QThreadPool::globalInstance()->waitForDone();
+
+    const int watch = inotify_init1(IN_NONBLOCK);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(root()).constData(), IN_OPEN | IN_ACCESS) >= 0);
+    scene = new QuickScene;
+    scene->context()->setContextProperty(QStringLiteral("gallery"), &gallery);
+    scene->context()->setContextProperty(QStringLiteral("pathSingleton"), PathSingleton::instance());
+    addLibraryThumbnails(scene->engine());
+    QVERIFY(scene->load(QStringLiteral("LibraryScene.qml")));
+    library = scene->item("library");
+    QTest::qWait(500);
+    char events[4096];
+    const ssize_t closedBytes = read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < closedBytes;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        qWarning("opened: %s (mask %x)", event->len ? event->name : ".", event->mask);
+        at += sizeof(inotify_event) + event->len;
+    }
+    QCOMPARE(closedBytes, ssize_t(-1));
+    QCOMPARE(tileCount(library), 0);
+
+    // The same watch sees the root read once the window opens.
+    QMetaObject::invokeMethod(library, "show");
+    QVERIFY(waitForTile(QStringLiteral("sub")));
+    QVERIFY(read(watch, events, sizeof events) > 0);
+    close(watch);
+}
+
+// 3,000 pictures: only the tiles in view (and a few rows around them) exist, also after scrolling to
+// the end; the scroll handle shows for this folder and not for one that fits.
+void TestImageGallery::bigFolderMakesOnlyTheTilesInView()
+{
+    const int kFiles = 3000;
+    QImage image(64, 36, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(QDir().mkpath(root() + QStringLiteral("/big")));
+    QVERIFY(image.save(root() + QStringLiteral("/big/p0000.png")));
+    for (int i = 1; i < kFiles; ++i) {
+        QVERIFY(QFile::copy(root() + QStringLiteral("/big/p0000.png"),
+                            root() + QStringLiteral("/big/p%1.png").arg(i, 4, 10, QLatin1Char('0'))));
+    }
+    QQuickItem* bar = scene->item("scrollBar");
+    const QRect barColumn(QuickScene::at(bar, QPointF(0, 0)),
+                          QuickScene::at(bar, QPointF(bar->width() - 1, bar->height() - 1)));
+    // "sub" fits in one row: no handle.
+    clickTile(QStringLiteral("sub"));
+    QVERIFY(waitForTile(QStringLiteral("one.png")));
+    QCOMPARE(handlePixels(scene->grab(), barColumn), 0);
+    scene->click(scene->item("homeButton"));
+    QVERIFY(waitForTile(QStringLiteral("big")));
+
+    clickTile(QStringLiteral("big"));
+    QVERIFY(waitForTile(QStringLiteral("p0000.png")));
+    QTRY_COMPARE(library->property("listing").value<QObject*>()->property("count").toInt(), kFiles);
+    QVERIFY2(tileCount(library) < 120, qPrintable(QString::number(tileCount(library))));
+    QTRY_COMPARE(scene->item("picture", tile(QStringLiteral("p0000.png")))->property("status").toInt(), 1);
+    QImage grab = scene->screenshot(QStringLiteral("image_gallery_big_top"));
+    QVERIFY(handlePixels(grab, barColumn) > 0);
+    QVERIFY(QuickScene::near(grab.pixelColor(QuickScene::at(tile(QStringLiteral("p0000.png")), QPointF(80, 45))),
+                             Qt::darkCyan));
+
+    // A press at the bottom of the scroll bar takes the view to the end.
+    scene->click(bar, QPointF(bar->width() / 2, bar->height() - 2));
+    QVERIFY(waitForTile(QStringLiteral("p2999.png")));
+    QVERIFY(!tile(QStringLiteral("p0000.png")));
+    QVERIFY2(tileCount(library) < 120, qPrintable(QString::number(tileCount(library))));
+    QTRY_COMPARE(scene->item("picture", tile(QStringLiteral("p2999.png")))->property("status").toInt(), 1);
+    grab = scene->screenshot(QStringLiteral("image_gallery_big_end"));
+    QVERIFY(QuickScene::near(grab.pixelColor(QuickScene::at(tile(QStringLiteral("p2999.png")), QPointF(80, 45))),
+                             Qt::darkCyan));
+
+    // Home: the big folder's listing and tiles are gone.
+    QPointer<QObject> bigListing = library->property("listing").value<QObject*>();
+    scene->click(scene->item("homeButton"));
+    QVERIFY(waitForTile(QStringLiteral("sub")));
+    QTRY_VERIFY(bigListing.isNull());
+    QVERIFY(tileCount(library) < 20);
+}
+
+// A picture replaced on disk shows its new picture the next time its folder opens; files that
+// cannot be read as pictures (garbage, a cut-off PNG) show the broken-picture mark.
+void TestImageGallery::changedAndBrokenFiles()
+{
+    const QString a = root() + QStringLiteral("/a.png");
+    QTRY_COMPARE(scene->item("picture", tile(QStringLiteral("a.png")))->property("status").toInt(), 1);
+    QVERIFY(QuickScene::near(scene->grab().pixelColor(QuickScene::at(tile(QStringLiteral("a.png")), QPointF(80, 45))),
+                             Qt::yellow));
+    QMetaObject::invokeMethod(library, "hide");
+    QTRY_VERIFY(!library->isVisible());
+    picture(QStringLiteral("a.png"), Qt::magenta);
+    {
+        QFile file(a);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    }
+    {
+        QFile garbage(root() + QStringLiteral("/garbage.png"));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("not a picture at all");
+    }
+    {
+        const QByteArray png = contentOf(a);
+        QFile cut(root() + QStringLiteral("/cut.png"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(png.left(40));
+    }
+    // A pipe is no plain file: it is not listed at all.
+    QCOMPARE(mkfifo(QFile::encodeName(root() + QStringLiteral("/pipe.png")).constData(), 0600), 0);
+
+    QMetaObject::invokeMethod(library, "show");
+    QVERIFY(waitForTile(QStringLiteral("cut.png")));
+    QVERIFY(!tile(QStringLiteral("pipe.png")));
+    QTRY_COMPARE(scene->item("picture", tile(QStringLiteral("a.png")))->property("status").toInt(), 1);
+    const QImage grab = scene->screenshot(QStringLiteral("image_gallery_changed_and_broken"));
+    QVERIFY(
+        QuickScene::near(grab.pixelColor(QuickScene::at(tile(QStringLiteral("a.png")), QPointF(80, 45))), Qt::magenta));
+    for (const char* name : {"garbage.png", "cut.png"}) {
+        QQuickItem* mark = nullptr;
+        QTRY_VERIFY2((mark = scene->item("brokenMark", tile(QLatin1String(name)))) && mark->isVisible(), name);
+        QVERIFY2(QuickScene::near(scene->grab().pixelColor(QuickScene::at(mark)), QColor(0xad, 0x09, 0x09), 30), name);
+    }
+}
+
+// The bottom bar's buttons, labels included, never overlap each other nor a resize handle.
+void TestImageGallery::bottomBarLabelsStandApart()
+{
+    clickTile(QStringLiteral("a.png"));
+    QTRY_VERIFY(shown("backgroundButton"));
+    const char* buttons[] = {"copyButton",          "pasteButton", "cutButton",        "selectAllButton",
+                             "createGalleryButton", "addButton",   "backgroundButton", "underlayButton",
+                             "renameButton",        "deleteButton"};
+    QList<QPair<QString, QRectF>> rects;
+    for (const char* name : buttons) {
+        QQuickItem* button = scene->item(name);
+        if (!button->isVisible())
+            continue;
+        QTRY_COMPARE(button->opacity(), 1.0);
+        rects.append({QLatin1String(name), button->mapRectToScene(QRectF(0, 0, button->width(), button->height()))});
+    }
+    for (const char* name : {"resize_left", "resize_right"}) {
+        QQuickItem* handle = scene->item(name);
+        rects.append({QLatin1String(name), handle->mapRectToScene(QRectF(0, 0, handle->width(), handle->height()))});
+    }
+    QVERIFY(rects.size() >= 9);
+    for (int i = 0; i < rects.size(); ++i) {
+        for (int j = i + 1; j < rects.size(); ++j) {
+            QVERIFY2(!rects[i].second.intersects(rects[j].second),
+                     qPrintable(rects[i].first + QStringLiteral(" / ") + rects[j].first));
+        }
+    }
+    scene->screenshot(QStringLiteral("image_gallery_bottom_bar"));
+}
+
 int main(int argc, char** argv)
 {
+    OwnHome home;
+    ownHome = &home;
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
     TestImageGallery test;

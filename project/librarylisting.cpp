@@ -1,0 +1,191 @@
+#include "librarylisting.h"
+
+#include "localurl.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtConcurrent>
+
+namespace {
+
+QString suffixOf(const LibraryListing::Entry& entry)
+{
+    const int dot = entry.name.lastIndexOf(QLatin1Char('.'));
+    return entry.isDir || dot < 0 ? QString() : entry.name.mid(dot + 1);
+}
+
+} // namespace
+
+LibraryListing::LibraryListing(QObject* parent) : QAbstractListModel(parent)
+{
+    m_changed.setSingleShot(true);
+    m_changed.setInterval(50);
+    connect(&m_changed, &QTimer::timeout, this, &LibraryListing::reread);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_changed, qOverload<>(&QTimer::start));
+    connect(&m_reading, &QFutureWatcher<QVector<Entry>>::finished, this, [this] {
+        take(m_reading.result());
+        if (m_rereadPending) {
+            m_rereadPending = false;
+            reread();
+        }
+    });
+}
+
+void LibraryListing::setFolder(const QUrl& folder)
+{
+    if (folder == m_folder)
+        return;
+    m_folder = folder;
+    if (!m_watcher.directories().isEmpty())
+        m_watcher.removePaths(m_watcher.directories());
+    m_path = LocalUrl::toPath(folder);
+    if (!m_path.isEmpty() && QFileInfo(m_path).isDir())
+        m_watcher.addPath(m_path);
+    if (!m_entries.isEmpty()) {
+        beginResetModel();
+        m_entries.clear();
+        endResetModel();
+        emit countChanged();
+    }
+    emit folderChanged();
+    reread();
+}
+
+QUrl LibraryListing::parentFolder() const
+{
+    QDir dir(m_path);
+    if (m_path.isEmpty() || dir.isRoot() || !dir.cdUp())
+        return QUrl();
+    return LocalUrl::fromPath(dir.absolutePath());
+}
+
+void LibraryListing::setNameFilters(const QStringList& filters)
+{
+    if (filters == m_nameFilters)
+        return;
+    m_nameFilters = filters;
+    emit nameFiltersChanged();
+    reread();
+}
+
+int LibraryListing::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_entries.size();
+}
+
+QVariant LibraryListing::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return QVariant();
+    const Entry& entry = m_entries.at(index.row());
+    const QString path = m_path + QLatin1Char('/') + entry.name;
+    switch (role) {
+    case FileNameRole:
+        return entry.name;
+    case FilePathRole:
+        return path;
+    case FileUrlRole:
+        return LocalUrl::fromPath(path);
+    case FileBaseNameRole:
+        return entry.name.section(QLatin1Char('.'), 0, 0);
+    case FileIsDirRole:
+        return entry.isDir;
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> LibraryListing::roleNames() const
+{
+    return {{FileNameRole, "fileName"},
+            {FilePathRole, "filePath"},
+            {FileUrlRole, "fileURL"},
+            {FileBaseNameRole, "fileBaseName"},
+            {FileIsDirRole, "fileIsDir"}};
+}
+
+QVariant LibraryListing::get(int index, const QString& role) const
+{
+    const int key = roleNames().key(role.toUtf8(), -1);
+    return key < 0 ? QVariant() : data(this->index(index), key);
+}
+
+QVector<LibraryListing::Entry> LibraryListing::read(const QString& path, const QStringList& nameFilters)
+{
+    QVector<Entry> out;
+    if (path.isEmpty())
+        return out;
+    QDir dir(path);
+    dir.setNameFilters(nameFilters);
+    // AllDirs: the name filters pick files only, every folder is listed.
+    const QFileInfoList infos =
+        dir.entryInfoList(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::CaseSensitive, QDir::NoSort);
+    out.reserve(infos.size());
+    for (const QFileInfo& info : infos)
+        out.append({info.fileName(), info.isDir()});
+    std::sort(out.begin(), out.end(), before);
+    return out;
+}
+
+bool LibraryListing::before(const Entry& a, const Entry& b)
+{
+    const int bySuffix = QString::compare(suffixOf(a), suffixOf(b));
+    return bySuffix != 0 ? bySuffix < 0 : QString::compare(a.name, b.name) < 0;
+}
+
+void LibraryListing::reread()
+{
+    if (m_reading.isRunning()) {
+        m_rereadPending = true;
+        return;
+    }
+    const QString path = m_path;
+    const QStringList filters = m_nameFilters;
+    m_reading.setFuture(QtConcurrent::run([path, filters] { return read(path, filters); }));
+}
+
+void LibraryListing::take(const QVector<Entry>& entries)
+{
+    // A read of a folder left meanwhile is dropped by the read that follows it.
+    if (m_rereadPending)
+        return;
+    const int before = m_entries.size();
+    if (m_entries.isEmpty() && !entries.isEmpty()) {
+        beginInsertRows(QModelIndex(), 0, entries.size() - 1);
+        m_entries = entries;
+        endInsertRows();
+        emit countChanged();
+        emit entriesUpdated();
+        return;
+    }
+    // Both lists are in the model's order: walk them together, removing and inserting rows.
+    int row = 0;
+    int next = 0;
+    bool changed = false;
+    while (row < m_entries.size() || next < entries.size()) {
+        const bool haveOld = row < m_entries.size();
+        const bool haveNew = next < entries.size();
+        if (haveOld && haveNew && m_entries.at(row).name == entries.at(next).name &&
+            m_entries.at(row).isDir == entries.at(next).isDir) {
+            ++row;
+            ++next;
+        } else if (haveOld && (!haveNew || LibraryListing::before(m_entries.at(row), entries.at(next)) ||
+                               !LibraryListing::before(entries.at(next), m_entries.at(row)))) {
+            beginRemoveRows(QModelIndex(), row, row);
+            m_entries.removeAt(row);
+            endRemoveRows();
+            changed = true;
+        } else {
+            beginInsertRows(QModelIndex(), row, row);
+            m_entries.insert(row, entries.at(next));
+            endInsertRows();
+            changed = true;
+            ++row;
+            ++next;
+        }
+    }
+    if (m_entries.size() != before)
+        emit countChanged();
+    if (changed)
+        emit entriesUpdated();
+}

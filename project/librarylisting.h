@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QFileSystemWatcher>
+#include <QFutureWatcher>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QVector>
+
+// The entries of one library folder for the library window: its folders and the files whose names
+// match the name filters (case-sensitive), sorted by suffix and name, hidden and system entries
+// (pipes, devices) left out. The folder is taken as a path all the way, so names holding "#", "?"
+// or "%" are what they say (the toolkit's folder list reads a folder URL back through a URL parse
+// and lists "f" for a folder "f#g"). The folder is read off the GUI thread, and read again when its
+// content changes; rows come and go one by one, so the view keeps its place.
+class LibraryListing : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(QUrl folder READ folder WRITE setFolder NOTIFY folderChanged)
+    Q_PROPERTY(QUrl parentFolder READ parentFolder NOTIFY folderChanged)
+    Q_PROPERTY(QStringList nameFilters READ nameFilters WRITE setNameFilters NOTIFY nameFiltersChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role
+    {
+        FileNameRole = Qt::UserRole + 1,
+        FilePathRole,
+        FileUrlRole,
+        FileBaseNameRole,
+        FileIsDirRole
+    };
+
+    struct Entry
+    {
+        QString name;
+        bool isDir = false;
+    };
+
+    explicit LibraryListing(QObject* parent = nullptr);
+
+    QUrl folder() const { return m_folder; }
+    void setFolder(const QUrl& folder);
+    QUrl parentFolder() const;
+    QStringList nameFilters() const { return m_nameFilters; }
+    void setNameFilters(const QStringList& filters);
+    int count() const { return m_entries.size(); }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    // A role of one row by its name ("fileName", "filePath", "fileURL", "fileBaseName", "fileIsDir").
+    Q_INVOKABLE QVariant get(int index, const QString& role) const;
+
+    // The entries of `path`, in the model's order.
+    static QVector<Entry> read(const QString& path, const QStringList& nameFilters);
+    static bool before(const Entry& a, const Entry& b);
+
+signals:
+    void folderChanged();
+    void nameFiltersChanged();
+    void countChanged();
+    // Once after every read that added or removed entries (a rename does both, keeping the count).
+    void entriesUpdated();
+
+private:
+    void reread();
+    void take(const QVector<Entry>& entries);
+
+    QUrl m_folder;
+    QString m_path;
+    QStringList m_nameFilters;
+    QVector<Entry> m_entries;
+    QFileSystemWatcher m_watcher;
+    QFutureWatcher<QVector<Entry>> m_reading;
+    // Changes come in bursts (a paste of many files): one read after the burst.
+    QTimer m_changed;
+    bool m_rereadPending = false;
+};
