@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <QVector>
 
 #include <curl/curl.h>
 #include <mutex>
@@ -65,6 +66,7 @@ struct FtpCurlCallbacks
             client->writeFailed = true;
             return 0;
         }
+        client->bytesDelivered += bytes;
         return static_cast<size_t>(bytes);
     }
 
@@ -293,6 +295,8 @@ void FtpClient::startTransfer(bool loginOnly)
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, receiveBufferBytes);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &FtpCurlCallbacks::write);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    if (current.reconnected)
+        curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
     if (loginOnly) {
         // Logs in and stays in the login folder: no file, no data connection.
         curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
@@ -305,6 +309,7 @@ void FtpClient::startTransfer(bool loginOnly)
     progressDone = -1;
     progressTotal = 0;
     progressDirty = false;
+    bytesDelivered = 0;
     writeFailed = false;
     transferRunning = true;
     curl_multi_add_handle(multiHandle(multi), handle);
@@ -329,11 +334,30 @@ void FtpClient::finishCurrent(bool error, const QString& errorText)
     }
 }
 
+// A transfer that failed on a kept connection the server had dropped, with nothing delivered yet: runs
+// it once more on a new connection. The results are those of a connection that went away under the
+// command (the server's "421" reads as a timeout); any answer about the file itself is final.
+bool FtpClient::retryOnNewConnection(int result)
+{
+    static const QVector<int> droppedConnection{CURLE_OPERATION_TIMEDOUT, CURLE_SEND_ERROR, CURLE_RECV_ERROR,
+                                                CURLE_GOT_NOTHING, CURLE_FTP_WEIRD_SERVER_REPLY};
+    long connects = -1;
+    curl_easy_getinfo(easyHandle(easy), CURLINFO_NUM_CONNECTS, &connects);
+    if (current.reconnected || connects != 0 || bytesDelivered > 0 || writeFailed ||
+        !droppedConnection.contains(result))
+        return false;
+    current.reconnected = true;
+    startTransfer(current.command == Login);
+    return true;
+}
+
 void FtpClient::stopCurrentWork()
 {
     if (transferRunning) {
         transferRunning = false;
         curl_multi_remove_handle(multiHandle(multi), easyHandle(easy));
+        // Removing a running transfer closes its sockets; the event loop must not poll them.
+        dropSocketWatches();
     }
     if (probe) {
         probe->disconnect(this);
@@ -346,6 +370,24 @@ void FtpClient::stopCurrentWork()
         probeTimer->deleteLater();
         probeTimer = nullptr;
     }
+}
+
+// Disabled at once, deleted later: the notifier may be the one whose activation is running.
+void FtpClient::releaseWatch(const SocketWatch& watch)
+{
+    for (QSocketNotifier* notifier : {watch.read, watch.write}) {
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+    }
+}
+
+void FtpClient::dropSocketWatches()
+{
+    for (const SocketWatch& watch : qAsConst(watches))
+        releaseWatch(watch);
+    watches.clear();
 }
 
 void FtpClient::perform()
@@ -377,12 +419,7 @@ void FtpClient::watchCurlSockets()
             ++it;
             continue;
         }
-        for (QSocketNotifier* notifier : {it->read, it->write}) {
-            if (notifier) {
-                notifier->setEnabled(false);
-                notifier->deleteLater();
-            }
-        }
+        releaseWatch(it.value());
         it = watches.erase(it);
     }
     for (int socket = 0; socket <= highest; ++socket) {
@@ -426,6 +463,8 @@ void FtpClient::processCurlMessages()
         const CURLcode result = message->data.result;
         transferRunning = false;
         curl_multi_remove_handle(multiHandle(multi), easyHandle(easy));
+        if (result != CURLE_OK && retryOnNewConnection(result))
+            return;
 
         if (current.command == Login) {
             if (result == CURLE_OK) {

@@ -19,7 +19,9 @@ class QTimer;
 // connectToHost checks that the server answers with its greeting; login and get run through libcurl's
 // multi interface, driven from the event loop of the thread that owns the client (socket notifiers and
 // one timer), so nothing ever blocks. libcurl keeps the logged-in control connection for the next
-// transfer and opens a new one, logging in again, when the server has dropped it meanwhile.
+// transfer. A server may drop that connection while it idles (pyftpdlib answers the next command with
+// "421" and closes), which libcurl only finds out by using it: a transfer that fails that way on a kept
+// connection before it delivered a byte runs once more on a connection of its own, logging in again.
 // The password goes to libcurl as an option only: never into a URL, an error text or a log line.
 class FtpClient : public QObject
 {
@@ -78,14 +80,18 @@ private:
         QString path;
         QPointer<QIODevice> device;
         TransferType type = Binary;
+        // The transfer runs again on a new connection after the kept one turned out to be dropped.
+        bool reconnected = false;
     };
 
     int enqueue(PendingCommand command);
     void startNext();
     void startConnect();
     void startTransfer(bool loginOnly);
+    bool retryOnNewConnection(int result);
     void finishCurrent(bool error, const QString& errorText = QString());
     void stopCurrentWork();
+    void dropSocketWatches();
 
     void perform();
     void watchCurlSockets();
@@ -103,6 +109,7 @@ private:
         QSocketNotifier* write = nullptr;
     };
     QHash<int, SocketWatch> watches;
+    static void releaseWatch(const SocketWatch& watch);
 
     QQueue<PendingCommand> pending;
     PendingCommand current;
@@ -125,6 +132,7 @@ private:
     qint64 progressDone = -1;
     qint64 progressTotal = 0;
     bool progressDirty = false;
+    qint64 bytesDelivered = 0;
     bool writeFailed = false;
     bool transferRunning = false;
 };

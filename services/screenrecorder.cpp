@@ -193,21 +193,37 @@ void ScreenRecorder::startRecord()
     // A file left from an earlier recording must not pass for this segment.
     QFile::remove(m_currentFile);
 
-    const QList<AudioInput> inputs = m_audioSource ? m_audioSource() : QList<AudioInput>();
+    QList<AudioInput> inputs = m_audioSource ? m_audioSource() : QList<AudioInput>();
     qInfo() << inputs.size();
     for (const AudioInput& input : inputs)
         qDebug() << "Device name: " << input.name;
+    // The encoder cannot open an input without a name.
+    if (!inputs.isEmpty() && inputs.first().name.isEmpty()) {
+        qWarning() << "The audio input has no name: recording without sound";
+        inputs.clear();
+    }
+    m_errorText.clear();
+    startEncoder(inputs);
+}
 
+void ScreenRecorder::startEncoder(const QList<AudioInput>& inputs)
+{
     const QStringList arguments =
         recordArguments(qEnvironmentVariable("DISPLAY"),
                         QCoreApplication::applicationDirPath() + QStringLiteral("/wm.png"), inputs, m_currentFile);
     qInfo() << arguments;
-    m_errorText.clear();
+    m_withSound = !inputs.isEmpty();
+    m_stopAsked = false;
     m_recordProcess->start(encoder(), arguments, QIODevice::ReadWrite);
 }
 
 void ScreenRecorder::onRecordStarted()
 {
+    // A segment started again without sound continues the recording already announced.
+    if (m_restartedWithoutSound) {
+        m_restartedWithoutSound = false;
+        return;
+    }
     m_isRecording = true;
     emit recordingChanged(true);
 }
@@ -215,6 +231,7 @@ void ScreenRecorder::onRecordStarted()
 void ScreenRecorder::onRecordError(QProcess::ProcessError error)
 {
     qInfo() << "ffmpeg process error: " << errorName(error);
+    m_restartedWithoutSound = false;
     m_isRecording = false;
     m_errorText = errorStart;
     emit recordingChanged(false);
@@ -225,6 +242,12 @@ void ScreenRecorder::onRecordFinished(int exitCode, QProcess::ExitStatus status)
     logOutput(m_recordProcess);
     // A segment the encoder never wrote is no segment: saving must not look for it.
     const bool written = QFileInfo::exists(m_currentFile);
+    if (!written && m_withSound && !m_stopAsked && !m_shuttingDown) {
+        qWarning() << "The audio input could not be opened: recording without sound";
+        m_restartedWithoutSound = m_isRecording;
+        startEncoder({});
+        return;
+    }
     if (written)
         m_segments.append(m_currentFile);
     if (m_isPaused)
@@ -246,8 +269,10 @@ void ScreenRecorder::pauseRecord()
 
 void ScreenRecorder::finishSegment()
 {
-    // "q" on its input makes the encoder finish the file and exit.
-    if (m_recordProcess->state() == QProcess::Running) {
+    m_stopAsked = true;
+    // "q" on its input makes the encoder finish the file and exit; an encoder still starting (started
+    // again without sound) reads it once it runs.
+    if (m_recordProcess->state() != QProcess::NotRunning) {
         m_recordProcess->write("q");
         m_recordProcess->closeWriteChannel();
     }

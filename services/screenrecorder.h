@@ -9,7 +9,9 @@
 
 // Records the desktop (and the first audio input, if any) into MP4 segments with the video encoder
 // ffmpeg, one segment per stretch between pauses, in this run's temporary folder; saving joins the
-// segments with the encoder and copies the result to the file the caller chose.
+// segments with the encoder and copies the result to the file the caller chose. An audio input without
+// a name, or one the encoder cannot open, does not stop a recording: it goes on without sound, and
+// the log says so.
 class ScreenRecorder : public QObject
 {
     Q_OBJECT
@@ -70,6 +72,7 @@ private:
     void onRecordStarted();
     void onRecordError(QProcess::ProcessError error);
     void onRecordFinished(int exitCode, QProcess::ExitStatus status);
+    void startEncoder(const QList<AudioInput>& inputs);
     void onJoinFinished(int exitCode, QProcess::ExitStatus status);
     void onJoinError(QProcess::ProcessError error);
     void finishSegment();
@@ -89,6 +92,12 @@ private:
     QUrl m_saveTarget;
 
     bool m_saving = false;
+    // The segment running is recorded with sound; an encoder that ends without having written it
+    // may have failed on the audio input and is started again without sound.
+    bool m_withSound = false;
+    // Pause or stop was asked for while the segment ran: its end is the user's, not a failure.
+    bool m_stopAsked = false;
+    bool m_restartedWithoutSound = false;
     QString m_encoder;
     std::function<QList<AudioInput>()> m_audioSource;
 };

@@ -288,6 +288,9 @@ void Updater::checkDownloadedInstaller()
 
 void Updater::updateDataTransferProgress(qlonglong readBytes, qlonglong totalBytes)
 {
+    // The bar shows the installer: the small signature that follows it leaves the bar full.
+    if (signatureRequested)
+        return;
     // A server that announces no size leaves the bar at its start.
     setProgress(totalBytes > 0 ? double(readBytes) / double(totalBytes) : 0.0);
 }

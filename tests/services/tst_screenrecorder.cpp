@@ -13,6 +13,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+Q_DECLARE_METATYPE(ScreenRecorder::AudioInput)
 Q_DECLARE_METATYPE(QList<ScreenRecorder::AudioInput>)
 
 namespace {
@@ -44,6 +45,29 @@ QString videoCodec(const QString& path)
                  QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), path});
     probe.waitForFinished(20000);
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+// The number of audio streams, as ffprobe reads them.
+int audioStreams(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a"),
+                 QStringLiteral("-show_entries"), QStringLiteral("stream=index"), QStringLiteral("-of"),
+                 QStringLiteral("csv=p=0"), path});
+    probe.waitForFinished(20000);
+    return QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+}
+
+// Whether the encoder decodes the whole file without an error.
+bool decodesCleanly(const QString& path)
+{
+    QProcess decode;
+    decode.setProcessChannelMode(QProcess::MergedChannels);
+    decode.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                            QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    return decode.waitForFinished(60000) && decode.exitStatus() == QProcess::NormalExit && decode.exitCode() == 0 &&
+           decode.readAll().trimmed().isEmpty();
 }
 
 double duration(const QString& path)
@@ -84,6 +108,8 @@ private slots:
     void arguments();
     void pausedRecordingJoinsTwoSegments();
     void oneSegmentIsCopiedWithoutJoin();
+    void unusableAudioInput_data();
+    void unusableAudioInput();
     void encoderFailures_data();
     void encoderFailures();
     void failingCopyKeepsTheOldTarget();
@@ -143,12 +169,16 @@ void TestScreenRecorder::arguments_data()
                                        << QStringList{"-f", "pulse", "-i", "Mic 1"};
     QTest::newRow("ALSA device") << QList<ScreenRecorder::AudioInput>{{QStringLiteral("Mic 1"), false}}
                                  << QStringList{"-f", "alsa", "-i", "Mic 1"};
+    QTest::newRow("first input without a name")
+        << QList<ScreenRecorder::AudioInput>{{QString(), false}, {QStringLiteral("Mic 2"), false}} << QStringList();
 }
 
 void TestScreenRecorder::arguments()
 {
     QFETCH(QList<ScreenRecorder::AudioInput>, inputs);
     QFETCH(QStringList, audioPart);
+    if (!inputs.isEmpty() && inputs.first().name.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, "The audio input has no name: recording without sound");
 
     ScreenRecorder recorder;
     useFakeEncoder(recorder, "write");
@@ -242,6 +272,43 @@ void TestScreenRecorder::oneSegmentIsCopiedWithoutJoin()
     QVERIFY(!QFileInfo::exists(segment));
     QVERIFY(!QFileInfo::exists(tmpFolder() + QStringLiteral("/rec_files.txt")));
     QVERIFY(!QFileInfo::exists(tmpFolder() + QStringLiteral("/result_rec.mp4")));
+}
+
+void TestScreenRecorder::unusableAudioInput_data()
+{
+    QTest::addColumn<ScreenRecorder::AudioInput>("input");
+    QTest::addColumn<QByteArray>("logged");
+    QTest::newRow("input without a name") << ScreenRecorder::AudioInput{QString(), false}
+                                          << QByteArray("The audio input has no name: recording without sound");
+    QTest::newRow("input that cannot be opened")
+        << ScreenRecorder::AudioInput{QStringLiteral("pagemoor_no_such_input"), false}
+        << QByteArray("The audio input could not be opened: recording without sound");
+}
+
+// The real encoder with an audio input it cannot use: the recording starts once, stops, and gives a
+// video that plays, without sound.
+void TestScreenRecorder::unusableAudioInput()
+{
+    QFETCH(ScreenRecorder::AudioInput, input);
+    QFETCH(QByteArray, logged);
+    QTest::ignoreMessage(QtWarningMsg, logged.constData());
+
+    ScreenRecorder recorder;
+    recorder.setAudioInputSource([input]() { return QList<ScreenRecorder::AudioInput>{input}; });
+    QSignalSpy recording(&recorder, &ScreenRecorder::recordingChanged);
+    QSignalSpy saved(&recorder, &ScreenRecorder::videoSaved);
+    recordFor(recorder, 1000);
+    QCOMPARE(flags(recording), (QList<bool>{true, false}));
+    QCOMPARE(recorder.getError(), QString());
+
+    const QString target = m_dir.filePath(QStringLiteral("silent.mp4"));
+    recorder.saveVideo(QUrl::fromLocalFile(target));
+    QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 20000);
+    QCOMPARE(saved.first(), (QList<QVariant>{true, QString(), false}));
+    QCOMPARE(videoCodec(target), QStringLiteral("h264"));
+    QCOMPARE(audioStreams(target), 0);
+    QVERIFY(duration(target) > 0.5);
+    QVERIFY(decodesCleanly(target));
 }
 
 void TestScreenRecorder::encoderFailures_data()

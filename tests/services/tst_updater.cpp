@@ -42,6 +42,7 @@ private slots:
     void unwritableUpdateFolder();
     void cancelAndDownloadAgain();
     void droppedConnectionIsReopened();
+    void idleConnectionDroppedByServer();
     void failures_data();
     void failures();
     void installer_data();
@@ -289,11 +290,11 @@ void TestUpdater::download()
         QCOMPARE(progress.last().at(0).toDouble(), 0.0);
     }
     if (complete && installerFetches > 0) {
-        // Progress only rises during the transfer and ends at the whole file.
+        // Progress only rises, also while the signature follows the installer, and ends at the whole file.
         double previous = 0;
         for (const QList<QVariant>& values : progress) {
             const double value = values.at(0).toDouble();
-            QVERIFY(value >= previous || value == 0.0);
+            QVERIFY2(value >= previous, qPrintable(QStringLiteral("%1 after %2").arg(value).arg(previous)));
             previous = value;
         }
         QVERIFY(progress.size() >= 2);
@@ -343,6 +344,9 @@ void TestUpdater::cancelAndDownloadAgain()
     QCOMPARE(updater.progress(), 0.0);
     QVERIFY(!QFileInfo::exists(updateDir() + "/setup.exe"));
     QVERIFY(logLines().contains("info: get file failed"));
+    // The event loop no longer watches the sockets the cancelled transfer closed.
+    QTest::qWait(300);
+    QVERIFY2(!logLines().join('\n').contains("QSocketNotifier"), qPrintable(logLines().join('\n')));
 
     // Downloading again starts from the first byte.
     QSignalSpy progress(&updater, &Updater::progressChanged);
@@ -379,6 +383,39 @@ void TestUpdater::droppedConnectionIsReopened()
     const QStringList ftp = rig.ftpLog();
     QCOMPARE(countLines(ftp, "USER rigreader"), 1);
     QCOMPARE(countLines(ftp, "RETR setup64.exe"), 1);
+}
+
+// The server closes a control connection left idle for 3 s while the offer waits 5 s: the download
+// logs in anew, once, and the installer and its signature arrive.
+void TestUpdater::idleConnectionDroppedByServer()
+{
+    rig.ftp.stop();
+    QVERIFY(rig.startFtp(0, 3));
+    const QByteArray body = installerBody(200000, 6);
+    const quint32 crc = rig.putFile("a/setup64.exe", body);
+    rig.putFile("a/setup64.exe.sig", "signature");
+    offerInstaller(body, QString::number(crc));
+
+    Updater updater(rig.settings());
+    QVERIFY(reachOffer(updater));
+    QTest::qWait(5000);
+    // The server has closed every connection, the logged-in one too.
+    QCOMPARE(countLines(rig.ftpLog(), "DISCONNECT"), countLines(rig.ftpLog(), "CONNECT"));
+    QSignalSpy completed(&updater, &Updater::downloadComplete);
+    QSignalSpy failed(&updater, &Updater::downloadFailed);
+    updater.downloadInstaller();
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count() + failed.count(), 1, 30000);
+    QCOMPARE(failed.count(), 0);
+    QFile file(updateDir() + "/setup.exe");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == body);
+    const QStringList ftp = rig.ftpLog();
+    QCOMPARE(countLines(ftp, "USER rigreader"), 2);
+    QCOMPARE(countLines(ftp, "RETR setup64.exe"), 1);
+    QVERIFY(!logLines().contains("info: get file failed"));
+
+    rig.ftp.stop();
+    QVERIFY(rig.startFtp());
 }
 
 void TestUpdater::failures_data()

@@ -93,6 +93,7 @@ private slots:
     void installChoices_data();
     void installChoices();
     void failedDownloadReturnsToOffer();
+    void idleServerDroppedTheConnection();
     void noNewVersion();
 
 private:
@@ -338,6 +339,59 @@ void TestUpdateWindow::failedDownloadReturnsToOffer()
     QCOMPARE(scene.message(), offerText);
     QVERIFY(!scene.isShown("updateProgressBar"));
     QVERIFY(!QFileInfo::exists(updateDir() + "/setup.exe"));
+}
+
+// The FTP server drops a control connection idle for 3 s; the offer waits 5 s before "Да". The
+// installer arrives with its signature at the first "Да", the bar never runs back while the signature
+// follows, and the signed installer starts.
+void TestUpdateWindow::idleServerDroppedTheConnection()
+{
+    rig.ftp.stop();
+    QVERIFY(rig.startFtp(300 * 1024, 3));
+    Scene scene(rig.settings(key.keyring), QSize(1366, 768));
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.view));
+    QSignalSpy quit(scene.view.engine(), &QQmlEngine::quit);
+    QSignalSpy completed(&scene.updater, &Updater::downloadComplete);
+    QSignalSpy failed(&scene.updater, &Updater::downloadFailed);
+    QVERIFY(waitForOffer(scene));
+    QTest::qWait(5000);
+    // The server has closed every connection, the logged-in one too.
+    QCOMPARE(countLines(rig.ftpLog(), "DISCONNECT"), countLines(rig.ftpLog(), "CONNECT"));
+
+    QQuickItem* bar = scene.item("updateProgressBar");
+    QList<double> shown;
+    const QMetaObject::Connection watching = QObject::connect(&scene.updater, &Updater::progressChanged, bar, [&] {
+        if (bar->isVisible())
+            shown << bar->property("value").toDouble();
+    });
+    scene.click("updateYesButton");
+    QVERIFY(completed.wait(30000));
+    QObject::disconnect(watching);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(scene.object("notification")->property("shownCount").toInt(), 0);
+    QTRY_COMPARE(scene.message(), installText);
+    QCOMPARE(readAll(updateDir() + "/setup.exe"), installer);
+    QCOMPARE(readAll(updateDir() + "/setup.exe.sig"), signature);
+    const QStringList ftp = rig.ftpLog();
+    QCOMPARE(countLines(ftp, "USER rigreader"), 2);
+    QCOMPARE(countLines(ftp, "RETR setup64.exe"), 1);
+    QCOMPARE(countLines(ftp, "RETR setup64.exe.sig"), 1);
+    QVERIFY(shown.size() >= 2);
+    for (int i = 1; i < shown.size(); ++i)
+        QVERIFY2(shown.at(i) >= shown.at(i - 1),
+                 qPrintable(QStringLiteral("%1 after %2").arg(shown.at(i)).arg(shown.at(i - 1))));
+    QCOMPARE(shown.last(), 1.0);
+    scene.screenshot("install_after_idle");
+
+    // The signature checks out: "Да", "Нет" to saving, and the installer runs.
+    scene.click("updateYesButton");
+    QTRY_VERIFY(scene.object("saveDialog")->property("opened").toBool());
+    scene.click("noButton");
+    QTRY_COMPARE(quit.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, 20000);
+
+    rig.ftp.stop();
+    QVERIFY(rig.startFtp(300 * 1024));
 }
 
 void TestUpdateWindow::noNewVersion()

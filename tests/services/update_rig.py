@@ -7,7 +7,8 @@ exponent back to the request text, and logs what it read. It answers the scrambl
 <dir>/reply.xml, or the status written in <dir>/status, or 500 when the request does not decode.
 
 ftp: pyftpdlib with one account, read-only, optionally throttled and with an idle timeout. Every
-command is logged (the password masked) so tests can tell whether a login or a RETR happened.
+command is logged (the password masked), and every connection's start and end, so tests can tell
+whether a login or a RETR happened and whether the server dropped a connection.
 
 Both write <ready-file> with their port once they listen. Standard library and pyftpdlib only.
 """
@@ -105,6 +106,9 @@ def run_ftp(args):
         def on_connect(self):
             log_line(args.log, "CONNECT")
 
+        def on_disconnect(self):
+            log_line(args.log, "DISCONNECT")
+
         def pre_process_command(self, line, cmd, arg):
             log_line(args.log, "PASS ****" if cmd == "PASS" else ("%s %s" % (cmd, arg)).strip())
             return super().pre_process_command(line, cmd, arg)
@@ -127,7 +131,9 @@ def run_ftp(args):
         Handler.dtp_handler = Throttled
     server = FTPServer(("127.0.0.1", args.port), Handler)
     ready(args, args.port)
-    server.serve_forever(handle_exit=False)
+    # pyftpdlib's epoll loop turns a due timer's zero wait into "wait for ever", so the idle timer
+    # would only fire on the next socket event: with an idle timeout the loop polls on a short cycle.
+    server.serve_forever(timeout=0.1 if args.idle_timeout else None, handle_exit=False)
 
 
 def ready(args, port):
