@@ -167,8 +167,8 @@ private:
     static QString spreadRefusedText();
     // Reports a spread that cannot be decoded and puts the spread that was on the canvas back.
     void refuseSpread(int row);
-    // The row last taken off the canvas.
-    int lastDeactivated = -1;
+    // The id of the spread last taken off the canvas.
+    int lastDeactivatedId = -1;
     // The spreads decoded for the export under way, most recent last.
     QList<int> exportDecoded;
 
