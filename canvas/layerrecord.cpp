@@ -5,7 +5,6 @@
 #include "imagelayer.h"
 #include "linklayer.h"
 #include "mediafileclaim.h"
-#include "openablefile.h"
 #include "pngcodec.h"
 #include "shapelayer.h"
 #include "textlayer.h"
@@ -389,14 +388,12 @@ const RecordKind recordKinds[] = {
                  if (!copy.isEmpty())
                      paths.append(copy);
              }
-             // The layer reads its first picture at once, and only from a regular file: a FIFO would
-             // block the reader for good, a device be read on.
-             if (!paths.isEmpty() && !isOpenableFile(paths.first())) {
-                 auto* gallery = new GalleryLayer(QStringList(), targetSize);
-                 gallery->files() = paths;
-                 return gallery;
-             }
-             return new GalleryLayer(paths, targetSize);
+             // The record's picture is what the layer shows, so the first picture is not read at all:
+             // reading it would cost a whole decoding per gallery, outside any budget, and a FIFO
+             // among the copies would block the reader for good.
+             auto* gallery = new GalleryLayer(QStringList(), targetSize);
+             gallery->files() = paths;
+             return gallery;
          };
      }},
     // 2 ImageLayerShape

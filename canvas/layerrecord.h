@@ -54,9 +54,8 @@ QDataStream& readLayerCommon(QDataStream& stream, ImageLayer* layer);
 // file) and belongs to the caller, who sets its locking and groups. Nothing from the stream is trusted:
 // an unknown type, an implausible count or size, a media file name with a folder part or a stream that
 // ends early gives nullptr with the stream's status set, and no layer is made at all. A gallery keeps
-// the carried copies of its paths only (see LayerRecordContext), and its first picture is read only
-// from a regular file: a missing or special one (FIFO, device, socket, folder) gives the layer's
-// no-file picture.
+// the carried copies of its paths only (see LayerRecordContext); none of its pictures is read, the
+// record's picture is the one it shows.
 //
 // With `encodedPicture` the picture is not decoded: the layer's picture stays null and the record's
 // PNG file (empty for a null picture) is put there, for RecordStream::decodePicture() to turn into the

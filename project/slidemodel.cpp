@@ -261,7 +261,7 @@ void SlideModel::setActive(int i, bool state)
             emit slideDeactivated(i);
             canvas->setAnimationsActive(false);
             slides[i].layers = canvas->layers();
-            lastDeactivated = i;
+            lastDeactivatedId = slide.id;
         }
     }
     slides[i].active = state;
@@ -304,10 +304,17 @@ void SlideModel::releaseSpread(int row)
 void SlideModel::refuseSpread(int row)
 {
     emit errored(spreadRefusedText());
-    // The spread that was on the canvas comes back, so that one spread is always being edited.
-    const int previous = lastDeactivated;
-    lastDeactivated = -1;
-    if (previous != row && isValidRow(previous) && !slides.at(previous).active)
+    // The spread that was on the canvas comes back (else the covers), so that one spread is always
+    // being edited. Ids stay with their spreads when spreads move or go.
+    int previous = -1;
+    for (int r = 0; r < slides.size(); ++r) {
+        if (slides.at(r).id == lastDeactivatedId)
+            previous = r;
+    }
+    lastDeactivatedId = -1;
+    if (previous < 0 || previous == row)
+        previous = row == 0 ? -1 : 0;
+    if (isValidRow(previous) && !slides.at(previous).active)
         setActive(previous, true);
 }
 

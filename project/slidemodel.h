@@ -85,7 +85,8 @@ public:
     Q_INVOKABLE void setCanvas(PaintCanvas* canvas);
     Q_INVOKABLE void setActive(int i, bool state);
     // Writes "kelm.kelm" on the thread pool from a copy of the book taken now; calls `callback` once,
-    // on this thread, with true when the file was written.
+    // on this thread, with true when the file was written. One save at a time: a call before the
+    // running save has ended (written and packed, or failed) is refused and never calls back.
     Q_INVOKABLE void saveToFile(QJSValue callback);
     // Replaces the book with the file's content, or leaves it exactly as it was and returns false.
     Q_INVOKABLE bool loadFromFile(QUrl path);
@@ -167,8 +168,8 @@ private:
     static QString spreadRefusedText();
     // Reports a spread that cannot be decoded and puts the spread that was on the canvas back.
     void refuseSpread(int row);
-    // The row last taken off the canvas.
-    int lastDeactivated = -1;
+    // The id of the spread last taken off the canvas.
+    int lastDeactivatedId = -1;
     // The spreads decoded for the export under way, most recent last.
     QList<int> exportDecoded;
 

@@ -286,12 +286,13 @@ void SlideModel::refreshFromCanvas(int index)
 {
     if (canvas && isValidRow(index) && slides.at(index).active)
         slides[index].layers = canvas->layers();
-    if (!isValidRow(index) || exportDecoded.contains(index))
+    if (!isValidRow(index))
         return;
     // A sheet needs two spreads at a time; the spreads before them go back to their PNG files, so
     // an export of the whole book never holds it all decoded. A spread that cannot be decoded is
-    // drawn without the pictures it holds encoded.
-    if (!decodeSpread(index))
+    // drawn without the pictures it holds encoded, and said so once while it is at hand.
+    const bool atHand = exportDecoded.removeAll(index) > 0;
+    if (!decodeSpread(index) && !atHand)
         emit errored(spreadRefusedText());
     exportDecoded.append(index);
     while (exportDecoded.size() > 2)

@@ -132,7 +132,7 @@ void SlideModel::saveToFile(QJSValue callback)
         const Written result = watcher->result();
         keepEncodings(*sources, result.encodings);
         // A written file goes on to the packing, which ends the save.
-        if (!result.ok)
+        if (!result.ok || !callback.isCallable())
             saving = false;
         if (callback.isCallable())
             callback.call({QJSValue(result.ok)});

@@ -501,14 +501,14 @@ void TestLeftMenu::secondSaveWhileOneRuns_data()
     QTest::newRow("1500 ms later") << 1500;
 }
 
-// The first save's archive is confirmed by a listing that takes two seconds; a second press (the
+// The first save's archive is confirmed by a listing that takes four seconds; a second press (the
 // Save shortcut: the popup keeps the button from the pointer) comes while it runs. One save writes
 // the file, once, and says so once.
 void TestLeftMenu::secondSaveWhileOneRuns()
 {
     QFETCH(int, delay);
     const QString slowListing = work.filePath(QStringLiteral("slow7z.sh"));
-    QVERIFY(writeFile(slowListing, "#!/bin/sh\nif [ \"$1\" = l ]; then sleep 2; fi\nexec 7z \"$@\"\n"));
+    QVERIFY(writeFile(slowListing, "#!/bin/sh\nif [ \"$1\" = l ]; then sleep 4; fi\nexec 7z \"$@\"\n"));
     QVERIFY(QFile::setPermissions(slowListing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     ArchiverRun::setProgram(slowListing);
     auto restore = qScopeGuard([] { ArchiverRun::setProgram(QString()); });
@@ -527,10 +527,11 @@ void TestLeftMenu::secondSaveWhileOneRuns()
         scene->screenshot(QStringLiteral("leftmenu_saving_%1").arg(delay));
         QVERIFY(popup->property("opened").toBool());
     }
+    QCOMPARE(saved.count() + failed.count(), 0);
     QMetaObject::invokeMethod(panel(), "saveOrShowDialog");
 
     QTRY_VERIFY_WITH_TIMEOUT(saved.count() + failed.count() > 0, 30000);
-    QTest::qWait(2500);
+    QTest::qWait(4500);
     QCOMPARE(saved.count(), 1);
     QCOMPARE(failed.count(), 0);
     QCOMPARE(toasts(), QStringList{QStringLiteral("Проект сохранен")});

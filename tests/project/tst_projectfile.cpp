@@ -213,6 +213,16 @@ void galleryRecord(ProjectBytes& file, const QStringList& files)
     file.layerEnd(false);
 }
 
+// Opens the file as the page panel does: read, then fitted to the canvas, which puts the covers on
+// it.
+bool openOnCanvas(Book& book, const QString& path)
+{
+    if (!book.model.loadFromFile(LocalUrl::fromPath(path)))
+        return false;
+    book.model.recalcCoords(book.canvas.size().toSize());
+    return true;
+}
+
 int openDescriptors()
 {
     return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
@@ -935,8 +945,7 @@ void TestProjectFile::manyPicturesKeepTheirPlaces()
     const QString path = sources.filePath("many.kelm");
     QVERIFY(writeFile(path, bytes));
     Book read;
-    QVERIFY(read.model.loadFromFile(LocalUrl::fromPath(path)));
-    read.model.recalcCoords(QSize(1280, 720));
+    QVERIFY(openOnCanvas(read, path));
     QCOMPARE(read.model.rowCount(), kManySpreads);
     for (int spread = 0; spread < kManySpreads; ++spread) {
         // The pictures of a spread are decoded when it is shown.
@@ -1032,8 +1041,7 @@ void TestProjectFile::galleryPathsTheFileDoesNotCarryAreDropped()
     QVERIFY(writeFile(path, file.data()));
 
     Book b;
-    QVERIFY(b.model.loadFromFile(LocalUrl::fromPath(path)));
-    b.model.recalcCoords(QSize(1280, 720));
+    QVERIFY(openOnCanvas(b, path));
     auto* gallery = qobject_cast<GalleryLayer*>(b.model.slideList().at(0).layers.value(0).data());
     QVERIFY(gallery);
     QCOMPARE(gallery->files().size(), 1);
@@ -1086,16 +1094,14 @@ void TestProjectFile::thousandsOfGalleryPicturesHoldNoDescriptors()
 
     const int descriptorsBefore = openDescriptors();
     Book first;
-    QVERIFY(first.model.loadFromFile(LocalUrl::fromPath(path)));
-    first.model.recalcCoords(QSize(1280, 720));
+    QVERIFY(openOnCanvas(first, path));
     QVERIFY2(openDescriptors() < descriptorsBefore + 20, qPrintable(QString::number(openDescriptors())));
     QCOMPARE(picturesOf(first), expected);
 
     const QString again = sources.filePath("again.kelm");
     QVERIFY(first.model.writeProject(LocalUrl::fromPath(again)));
     Book second;
-    QVERIFY(second.model.loadFromFile(LocalUrl::fromPath(again)));
-    second.model.recalcCoords(QSize(1280, 720));
+    QVERIFY(openOnCanvas(second, again));
     QCOMPARE(picturesOf(second), expected);
 }
 
@@ -1148,6 +1154,18 @@ void TestProjectFile::hugeLaterSpreadIsRefusedWhenNeeded()
     QCOMPARE(activeRow(b.model), 0);
     QCOMPARE(b.canvas.slideId(), 1);
 
+    // An export needs every spread: the refused one is drawn without its pictures, and said so.
+    QSignalSpy exported(&b.model, &SlideModel::exportFinished);
+    QVERIFY(ResidentMemory::resetPeak());
+    b.model.saveAsImage(LocalUrl::fromPath(sources.filePath("page.png")), false);
+    const double exportGrown = ResidentMemory::mib("VmHWM") - resident;
+    QVERIFY2(exportGrown < 300, qPrintable(QStringLiteral("the export took %1 MiB").arg(exportGrown)));
+    QCOMPARE(exported.count(), 1);
+    QCOMPARE(exported.first().first().toBool(), true);
+    QCOMPARE(errors.count(), 2);
+    QCOMPARE(errors.last().first().toString(), errors.first().first().toString());
+    QVERIFY(QFileInfo(sources.filePath("page_2.png")).size() > 0);
+
     // The program goes on: the covers are edited and saved, the refused pictures go along unchanged.
     b.canvas.layers().append(placed(new ImageLayer(QImage()), QRectF(1, 2, 3, 4), patterned(QSize(3, 4), 1)));
     const QByteArray saved = written(b.model);
@@ -1162,6 +1180,7 @@ void TestProjectFile::hugeLaterSpreadIsRefusedWhenNeeded()
 void TestProjectFile::picturesNeverShownSurviveSaves()
 {
     QVERIFY(writeFile(videoFolder() + "/clip.mp4", "video"));
+    QVERIFY(QFile::copy(PAGEMOOR_TEST_DATA_DIR "/canvas/anim_endless.gif", videoFolder() + "/anim.gif"));
     const QString galleryFile = sources.filePath("photo.png");
     QVERIFY(writeFile(galleryFile, "gallery picture"));
     QList<QStringList> expected;
@@ -1179,7 +1198,9 @@ void TestProjectFile::picturesNeverShownSurviveSaves()
                           patterned(QSize(64, 36), 5)),
                    placed(new LinkLayer("https://example.org/", QSize(64, 36), LinkLayer::Loaded),
                           QRectF(200, 40, 64, 36), patterned(QSize(64, 36), 6)),
-                   placed(new ImageLayer(QImage()), QRectF(0, 0, 20, 10), QImage())});
+                   placed(new ImageLayer(QImage()), QRectF(0, 0, 20, 10), QImage()),
+                   placed(new AnimatedLayer("anim.gif", QSize(16, 12), false, false), QRectF(300, 300, 32, 24),
+                          patterned(QSize(16, 12), 7))});
         for (int row = 0; row < 3; ++row) {
             QStringList fields;
             for (const QPointer<ImageLayer>& layer : b.layersOf(row))
@@ -1208,8 +1229,7 @@ void TestProjectFile::picturesNeverShownSurviveSaves()
     };
 
     Book b;
-    QVERIFY(b.model.loadFromFile(LocalUrl::fromPath(first)));
-    b.model.recalcCoords(QSize(1280, 720));
+    QVERIFY(openOnCanvas(b, first));
     // Only the covers are decoded; the others hold their PNG files.
     for (int row = 1; row < 3; ++row) {
         for (const QPointer<ImageLayer>& layer : b.model.slideList().at(row).layers)
@@ -1234,8 +1254,7 @@ void TestProjectFile::picturesNeverShownSurviveSaves()
     QVERIFY(b.model.writeProject(LocalUrl::fromPath(second)));
 
     Book again;
-    QVERIFY(again.model.loadFromFile(LocalUrl::fromPath(second)));
-    again.model.recalcCoords(QSize(1280, 720));
+    QVERIFY(openOnCanvas(again, second));
     QCOMPARE(fieldsOf(again), expected);
 }
 

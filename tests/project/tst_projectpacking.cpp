@@ -96,6 +96,7 @@ private slots:
     void failedMediaExtractionLeavesTheBook_data();
     void failedMediaExtractionLeavesTheBook();
     void saveWritesTheBookAsItWasAtTheCall();
+    void oneSaveAtATime();
     void specialFilesOpenNothing_data();
     void specialFilesOpenNothing();
 
@@ -359,6 +360,44 @@ void TestProjectPacking::saveWritesTheBookAsItWasAtTheCall()
     }
     QCOMPARE(read, expected);
     QFile::remove(tmpRoot() + "/kelm.kelm");
+}
+
+// A save asked for while one runs is refused without an answer; once the running one has ended, by
+// its packing or by a failed writing, the next is taken.
+void TestProjectPacking::oneSaveAtATime()
+{
+    Book b;
+    b.fill(0, {placed(new ImageLayer(QImage()), QRectF(1, 2, 3, 4), QImage(QSize(8, 8), QImage::Format_ARGB32))});
+    QJSEngine engine;
+    engine.globalObject().setProperty("calls", engine.newArray());
+    auto callback = [&engine](int n) {
+        return engine.evaluate(QStringLiteral("(function(ok) { calls.push([%1, ok]); })").arg(n));
+    };
+    auto calls = [&engine] { return engine.globalObject().property("calls").toVariant().toList(); };
+    const QString target = work.filePath(QStringLiteral("once.kelm"));
+
+    b.model.saveToFile(callback(1));
+    b.model.saveToFile(callback(2));
+    QTRY_COMPARE(calls().size(), 1);
+    QCOMPARE(calls().first().toList(), (QVariantList{1, true}));
+    b.model.saveToFile(callback(3));
+    QSignalSpy saved(&b.model, &SlideModel::projectSaved);
+    b.model.packProject(LocalUrl::fromPath(target));
+    QTRY_COMPARE(saved.count(), 1);
+    QTest::qWait(100);
+    QCOMPARE(calls().size(), 1);
+    QVERIFY(archiveEntries(target).contains(QStringLiteral("kelm.kelm")));
+
+    // A writing that fails ends its save as well.
+    QVERIFY(QFile::remove(tmpRoot() + QStringLiteral("/kelm.kelm")) || !QFile::exists(tmpRoot() + "/kelm.kelm"));
+    QVERIFY(QDir().mkpath(tmpRoot() + QStringLiteral("/kelm.kelm")));
+    b.model.saveToFile(callback(4));
+    QTRY_COMPARE(calls().size(), 2);
+    QCOMPARE(calls().last().toList(), (QVariantList{4, false}));
+    QVERIFY(QDir(tmpRoot() + QStringLiteral("/kelm.kelm")).removeRecursively());
+    b.model.saveToFile(callback(5));
+    QTRY_COMPARE(calls().size(), 3);
+    QCOMPARE(calls().last().toList(), (QVariantList{5, true}));
 }
 
 void TestProjectPacking::specialFilesOpenNothing_data()
