@@ -111,10 +111,17 @@ Item {
     function finishEdit() {
         if (textArea.length > 0 || layerId !== "") {
             var offset = Math.round(flickable.contentY)
+            var html = document.getTextAsHtml()
+            var modified = wasModified
             textArea.deselect()
             textArea.focus = false
             flickable.contentY = offset
-            if (wasModified) {
+            // Losing the focus makes the input method commit what it holds, which reports a change of
+            // the contents even when there was nothing to commit; only a real change counts, and the
+            // restored offset is no scroll of the user's.
+            if (document.getTextAsHtml() !== html)
+                modified = true
+            if (modified) {
                 oldLayerId = layerId
                 paint_canvas.addTextLayer(document.getTextAsHtml(), textArea.textDocument, getTextAreaRect(),
                                           oldLayerId, flickable.contentY)
