@@ -246,10 +246,15 @@ Item {
                 }
 
                 // The right button opens the menu where it is released; the left passes to the text.
+                // The middle button is kept from the text area, whose paste of the X11 selection would
+                // load whatever the selection's html names.
                 MouseArea {
                     anchors.fill: parent
-                    acceptedButtons: Qt.RightButton
-                    onReleased: context_menu.openAt(mouse.x, mouse.y)
+                    acceptedButtons: Qt.RightButton | Qt.MiddleButton
+                    onReleased: {
+                        if (mouse.button === Qt.RightButton)
+                            context_menu.openAt(mouse.x, mouse.y)
+                    }
                 }
             }
         }

@@ -7,6 +7,7 @@
 #include "shellwindow.h"
 #include "textlayer.h"
 
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -54,6 +55,7 @@ private slots:
     void textButtonDuringAnEdit();
     void toolbarDragsOverTheWindow();
     void linkBoxTakesTheKeyboard();
+    void bookTextNamingARemotePicture();
 
 private:
     void type(const QString& text)
@@ -274,6 +276,41 @@ void TestTextShell::linkBoxTakesTheKeyboard()
     QVERIFY(shell->eval("linkTextWindow.opacity === 1").toBool());
     QCOMPARE(plainOf(shell->eval("linkTextWindow.textArea.text").toString()), QString("not a link"));
     QVERIFY(canvas->layers().isEmpty());
+}
+
+// A book whose text names a picture on a loopback server (as a file from elsewhere may): opening it
+// re-renders the text without a request to the server, and the text window opens it without one.
+void TestTextShell::bookTextNamingARemotePicture()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    shell->click(ShellWindow::scenePoint(shell->item("btn_text")));
+    QTRY_VERIFY(open());
+    type("Remote");
+    shell->click(kOffThePage);
+    QTRY_COMPARE(textLayers().size(), 1);
+    TextLayer* layer = textLayers().first();
+    layer->setHtml(layer->html().replace(
+        "Remote", QStringLiteral("Remote<img src=\"http://127.0.0.1:%1/p.png\" width=\"30\" height=\"30\">")
+                      .arg(server.serverPort())));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("remote.kelm");
+    shell->eval(QStringLiteral("left_menu.startSaveSlides(LocalUrl.fromPath('%1'))").arg(file));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0 && !shell->eval("main_window.loading_popup.visible").toBool(),
+                             20000);
+    shell->eval(QStringLiteral("left_menu.openVeskFile(LocalUrl.fromPath('%1'))").arg(file));
+    QTRY_VERIFY_WITH_TIMEOUT(textLayers().size() == 1 && textLayers().first() != layer &&
+                                 !shell->eval("main_window.loading_popup.visible").toBool(),
+                             20000);
+    TextLayer* opened = textLayers().first();
+    QCOMPARE(plainOf(opened->html()).remove(QChar::ObjectReplacementCharacter), QString("Remote"));
+    QVERIFY(inkLines(opened->image()) == 1);
+    reopen(opened);
+    QTest::qWait(500);
+    QVERIFY2(!server.hasPendingConnections(), "a connection reached the loopback server");
+    shell->click(kOffThePage);
+    QTRY_VERIFY(closed());
 }
 
 int main(int argc, char** argv)
