@@ -6,6 +6,7 @@
 #include "layerpoints.h"
 #include "paintcanvas.h"
 #include "textlayer.h"
+#include "textlines.h"
 #include "toolsqml.h"
 #include "utils.h"
 
@@ -40,29 +41,6 @@ Item {
     TextWindow { id: text_window }
 }
 )";
-
-// Bands of rows holding ink (above the text's faint backing), top to bottom: the text's lines.
-int inkLines(const QImage& picture)
-{
-    int lines = 0;
-    bool inLine = false;
-    for (int y = 0; y < picture.height(); ++y) {
-        bool ink = false;
-        for (int x = 0; x < picture.width() && !ink; ++x)
-            ink = qAlpha(picture.pixel(x, y)) > 128;
-        if (ink && !inLine)
-            ++lines;
-        inLine = ink;
-    }
-    return lines;
-}
-
-QString plainOf(const QString& html)
-{
-    QTextDocument document;
-    document.setHtml(html);
-    return document.toPlainText();
-}
 
 } // namespace
 
@@ -609,6 +587,7 @@ void TestTextWindow::pasteFetchesNothing()
         QTest::keySequence(view, QKeySequence::Paste);
     }
     QTRY_VERIFY(item("text_window_area")->property("length").toInt() > 0);
+    QTRY_COMPARE(window->opacity(), 1.0);
     grab("pasted_" + how);
     clickAt(QPoint(20, 880));
     QTRY_COMPARE(window->opacity(), 0.0);

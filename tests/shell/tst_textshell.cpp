@@ -6,35 +6,12 @@
 #include "paintcanvas.h"
 #include "shellwindow.h"
 #include "textlayer.h"
+#include "textlines.h"
 
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTextDocument>
 
 namespace {
-
-// Bands of rows holding ink (above the text's faint backing), top to bottom: the text's lines.
-int inkLines(const QImage& picture)
-{
-    int lines = 0;
-    bool inLine = false;
-    for (int y = 0; y < picture.height(); ++y) {
-        bool ink = false;
-        for (int x = 0; x < picture.width() && !ink; ++x)
-            ink = qAlpha(picture.pixel(x, y)) > 128;
-        if (ink && !inLine)
-            ++lines;
-        inLine = ink;
-    }
-    return lines;
-}
-
-QString plainOf(const QString& html)
-{
-    QTextDocument document;
-    document.setHtml(html);
-    return document.toPlainText();
-}
 
 // A point on the screen below the page area, away from every panel: a press there is "outside".
 const QPoint kOffThePage(960, 1040);
@@ -98,6 +75,20 @@ private:
         QTest::mouseDClick(shell->window, Qt::LeftButton, Qt::NoModifier, ink);
         QTRY_VERIFY(open());
         QVERIFY(!layer->isShown());
+    }
+
+    // Saved as the page panel saves and opened again as it opens: the one text layer of the opened
+    // book, made anew by the text generator in place of `layer`.
+    TextLayer* saveAndOpen(const TextLayer* layer)
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("book.kelm");
+        shell->eval(QStringLiteral("left_menu.startSaveSlides(LocalUrl.fromPath('%1'))").arg(file));
+        const auto idle = [this] { return !shell->eval("main_window.loading_popup.visible").toBool(); };
+        QTest::qWaitFor([&] { return QFileInfo(file).size() > 0 && idle(); }, 20000);
+        shell->eval(QStringLiteral("left_menu.openVeskFile(LocalUrl.fromPath('%1'))").arg(file));
+        QTest::qWaitFor([&] { return textLayers().size() == 1 && textLayers().first() != layer && idle(); }, 20000);
+        return textLayers().size() == 1 && textLayers().first() != layer ? textLayers().first() : nullptr;
     }
 
     std::unique_ptr<ShellWindow> shell;
@@ -188,16 +179,8 @@ void TestTextShell::typedTextRoundTrip()
     QCOMPARE(canvas->actionHistory().index(), states);
 
     // Saved and opened again: the text generator lays the html out anew, in the same lines.
-    QTemporaryDir dir;
-    const QString file = dir.filePath("book.kelm");
-    shell->eval(QStringLiteral("left_menu.startSaveSlides(LocalUrl.fromPath('%1'))").arg(file));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0 && !shell->eval("main_window.loading_popup.visible").toBool(),
-                             20000);
-    shell->eval(QStringLiteral("left_menu.openVeskFile(LocalUrl.fromPath('%1'))").arg(file));
-    QTRY_VERIFY_WITH_TIMEOUT(textLayers().size() == 1 && textLayers().first() != layer &&
-                                 !shell->eval("main_window.loading_popup.visible").toBool(),
-                             20000);
-    TextLayer* opened = textLayers().first();
+    TextLayer* opened = saveAndOpen(layer);
+    QVERIFY(opened);
     QCOMPARE(plainOf(opened->html()), typed);
     QCOMPARE(opened->rect().size(), size);
     QCOMPARE(inkLines(opened->image()), lines);
@@ -294,16 +277,8 @@ void TestTextShell::bookTextNamingARemotePicture()
         "Remote", QStringLiteral("Remote<img src=\"http://127.0.0.1:%1/p.png\" width=\"30\" height=\"30\">")
                       .arg(server.serverPort())));
 
-    QTemporaryDir dir;
-    const QString file = dir.filePath("remote.kelm");
-    shell->eval(QStringLiteral("left_menu.startSaveSlides(LocalUrl.fromPath('%1'))").arg(file));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 0 && !shell->eval("main_window.loading_popup.visible").toBool(),
-                             20000);
-    shell->eval(QStringLiteral("left_menu.openVeskFile(LocalUrl.fromPath('%1'))").arg(file));
-    QTRY_VERIFY_WITH_TIMEOUT(textLayers().size() == 1 && textLayers().first() != layer &&
-                                 !shell->eval("main_window.loading_popup.visible").toBool(),
-                             20000);
-    TextLayer* opened = textLayers().first();
+    TextLayer* opened = saveAndOpen(layer);
+    QVERIFY(opened);
     QCOMPARE(plainOf(opened->html()).remove(QChar::ObjectReplacementCharacter), QString("Remote"));
     QVERIFY(inkLines(opened->image()) == 1);
     reopen(opened);
