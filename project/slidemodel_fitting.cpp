@@ -2,6 +2,7 @@
 
 #include "paintcanvas.h"
 #include "pathsingleton.h"
+#include "richtextsanitizer.h"
 #include "slidemodel.h"
 #include "textlayer.h"
 
@@ -66,8 +67,9 @@ void SlideModel::regenerateNextText()
         return;
     }
     TextLayer* layer = textQueue.first();
-    emit needToRegenerateText(layer->html(), layer->uuid().toString(), layer->rect(), layer->rotation(),
-                              layer->contentY());
+    // The html comes from a file: the generator's text area would fetch what it names.
+    emit needToRegenerateText(RichTextSanitizer::withoutResources(layer->html()), layer->uuid().toString(),
+                              layer->rect(), layer->rotation(), layer->contentY());
 }
 
 void SlideModel::scheduleNextText()

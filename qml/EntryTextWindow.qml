@@ -132,9 +132,11 @@ Item {
                     font.pointSize: 12
                 }
 
+                // The middle button is kept from the text area, whose paste of the X11 selection would
+                // load whatever the selection's html names.
                 MouseArea {
                     anchors.fill: parent
-                    acceptedButtons: Qt.RightButton | Qt.LeftButton
+                    acceptedButtons: Qt.RightButton | Qt.LeftButton | Qt.MiddleButton
                     propagateComposedEvents: true
                     // No cursor of its own: a MouseArea's arrow would hide the cursors beneath, even while it
                     // takes no presses.

@@ -111,10 +111,17 @@ Item {
     function finishEdit() {
         if (textArea.length > 0 || layerId !== "") {
             var offset = Math.round(flickable.contentY)
+            var html = document.getTextAsHtml()
+            var modified = wasModified
             textArea.deselect()
             textArea.focus = false
             flickable.contentY = offset
-            if (wasModified) {
+            // Losing the focus makes the input method commit what it holds, which reports a change of
+            // the contents even when there was nothing to commit; only a real change counts, and the
+            // restored offset is no scroll of the user's.
+            if (document.getTextAsHtml() !== html)
+                modified = true
+            if (modified) {
                 oldLayerId = layerId
                 paint_canvas.addTextLayer(document.getTextAsHtml(), textArea.textDocument, getTextAreaRect(),
                                           oldLayerId, flickable.contentY)
@@ -239,10 +246,15 @@ Item {
                 }
 
                 // The right button opens the menu where it is released; the left passes to the text.
+                // The middle button is kept from the text area, whose paste of the X11 selection would
+                // load whatever the selection's html names.
                 MouseArea {
                     anchors.fill: parent
-                    acceptedButtons: Qt.RightButton
-                    onReleased: context_menu.openAt(mouse.x, mouse.y)
+                    acceptedButtons: Qt.RightButton | Qt.MiddleButton
+                    onReleased: {
+                        if (mouse.button === Qt.RightButton)
+                            context_menu.openAt(mouse.x, mouse.y)
+                    }
                 }
             }
         }

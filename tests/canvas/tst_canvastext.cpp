@@ -66,6 +66,7 @@ private slots:
     void cutFollowsScroll();
     void widthRule_data();
     void widthRule();
+    void fractionalSizeIsRoundedUp();
     void replacingKeepsRotationAndUndoSwapsHtml();
     void emptiedTextRemovesLayer();
     void doubleClickOpensOnlyOneTextLayer();
@@ -140,6 +141,25 @@ void TestCanvasText::widthRule()
     Canvas canvas;
     canvas.addTextLayer("<html><body><p>x</p>" + extra + "</body></html>", &doc, QRectF(0, 0, 120, 40), QString(), 0);
     QCOMPARE(canvas.layers().first()->rect().width(), fullWidth ? 320.0 : 120.0);
+}
+
+// A box a fraction of a pixel wider than whole pixels keeps that fraction: cut down, the layer would
+// be narrower than the text laid out in it and wrap it anew when opened again.
+void TestCanvasText::fractionalSizeIsRoundedUp()
+{
+    QTextDocument doc;
+    doc.setTextWidth(320);
+    doc.setPlainText("short");
+    Canvas canvas;
+    canvas.addTextLayer(doc.toHtml(), &doc, QRectF(10, 20, 204.25, 99.5), QString(), 0);
+    QCOMPARE(canvas.layers().first()->rect(), QRectF(10, 20, 205, 100));
+    QCOMPARE(canvas.layers().first()->image().size(), QSize(205, 100));
+
+    // Replacing the layer rounds the same way.
+    const QString id = canvas.layers().first()->uuid().toString();
+    canvas.addTextLayer(doc.toHtml(), &doc, QRectF(30, 40, 150.01, 120), id, 0);
+    QCOMPARE(canvas.layers().size(), 1);
+    QCOMPARE(canvas.layers().first()->rect(), QRectF(30, 40, 151, 120));
 }
 
 void TestCanvasText::replacingKeepsRotationAndUndoSwapsHtml()

@@ -242,10 +242,17 @@ private slots:
             QStringLiteral("<p>example.org<img src=\"http://127.0.0.1:%1/p.png\" width=\"30\" height=\"30\"></p>")
                 .arg(server.serverPort()));
         QGuiApplication::clipboard()->setMimeData(data);
+        auto* selection = new QMimeData;
+        selection->setHtml(data->html());
+        QGuiApplication::clipboard()->setMimeData(selection, QClipboard::Selection);
 
         Scene scene(file);
         QMetaObject::invokeMethod(scene.window, "show");
         QTRY_COMPARE(scene.window->property("opacity").toDouble(), 1.0);
+        // X11's middle-button paste of the selection brings nothing either.
+        QTest::mouseClick(&scene.view, Qt::MiddleButton, {}, QPoint(600, 370));
+        QTest::qWait(300);
+        QVERIFY(!scene.area()->property("text").toString().contains("<img"));
         QQuickItem* paste = scene.window->findChild<QQuickItem*>("pasteButton");
         QVERIFY(paste);
         QTest::mouseClick(&scene.view, Qt::LeftButton, {},

@@ -6,6 +6,7 @@
 #include "layerpoints.h"
 #include "paintcanvas.h"
 #include "textlayer.h"
+#include "textlines.h"
 #include "toolsqml.h"
 #include "utils.h"
 
@@ -40,29 +41,6 @@ Item {
     TextWindow { id: text_window }
 }
 )";
-
-// Bands of rows holding ink (above the text's faint backing), top to bottom: the text's lines.
-int inkLines(const QImage& picture)
-{
-    int lines = 0;
-    bool inLine = false;
-    for (int y = 0; y < picture.height(); ++y) {
-        bool ink = false;
-        for (int x = 0; x < picture.width() && !ink; ++x)
-            ink = qAlpha(picture.pixel(x, y)) > 128;
-        if (ink && !inLine)
-            ++lines;
-        inLine = ink;
-    }
-    return lines;
-}
-
-QString plainOf(const QString& html)
-{
-    QTextDocument document;
-    document.setHtml(html);
-    return document.toPlainText();
-}
 
 } // namespace
 
@@ -565,26 +543,39 @@ void TestTextWindow::typedTextKeepsItsLines()
 
 void TestTextWindow::pasteFetchesNothing_data()
 {
-    QTest::addColumn<bool>("byMenu");
-    QTest::newRow("Ctrl+V right after opening") << false;
-    QTest::newRow("the menu's Вставить") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Ctrl+V right after opening") << "keys";
+    QTest::newRow("the menu's Вставить") << "menu";
+    QTest::newRow("the middle button, from the selection") << "middle";
 }
 
 // Html on the clipboard (without a plain-text form, which the press clean-up would reduce) names
 // a picture on a loopback server: pasting brings its words and never reaches the server.
 void TestTextWindow::pasteFetchesNothing()
 {
-    QFETCH(bool, byMenu);
+    QFETCH(QString, how);
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     auto* data = new QMimeData;
     data->setHtml(QStringLiteral("<p>pasted <img src=\"http://127.0.0.1:%1/p.png\" width=\"40\" height=\"40\">"
                                  " <b>words</b></p>")
                       .arg(server.serverPort()));
-    QGuiApplication::clipboard()->setMimeData(data);
+    QGuiApplication::clipboard()->setMimeData(data, how == "middle" ? QClipboard::Selection : QClipboard::Clipboard);
 
     QMetaObject::invokeMethod(window, "show");
-    if (byMenu) {
+    if (how == "middle") {
+        // X11's selection is pasted with the middle button, if at all, as the clipboard is.
+        QTRY_COMPARE(window->opacity(), 1.0);
+        QTest::mouseClick(view, Qt::MiddleButton, Qt::NoModifier,
+                          item("text_window_area")->mapToScene(QPointF(40, 20)).toPoint());
+        QTest::qWait(500);
+        QVERIFY2(!server.hasPendingConnections(), "a connection reached the loopback server");
+        const QString typed = item("text_window_area")->property("text").toString();
+        QVERIFY(!typed.contains("<img"));
+        QVERIFY(plainOf(typed).isEmpty() || plainOf(typed) == "pasted  words");
+        return;
+    }
+    if (how == "menu") {
         QTRY_COMPARE(window->opacity(), 1.0);
         QQuickItem* area = item("text_window_area");
         QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, area->mapToScene(QPointF(40, 20)).toPoint());
@@ -596,7 +587,8 @@ void TestTextWindow::pasteFetchesNothing()
         QTest::keySequence(view, QKeySequence::Paste);
     }
     QTRY_VERIFY(item("text_window_area")->property("length").toInt() > 0);
-    grab(byMenu ? "pasted_menu" : "pasted_keys");
+    QTRY_COMPARE(window->opacity(), 1.0);
+    grab("pasted_" + how);
     clickAt(QPoint(20, 880));
     QTRY_COMPARE(window->opacity(), 0.0);
     QTest::qWait(500);
