@@ -3,9 +3,28 @@
 // the palette stays inside the window, and the window's cursor follows the item under the pointer.
 
 #include "../canvas/canvasfixture.h"
+#include "pointerpicture.h"
+#include "programrun.h"
 #include "shellwindow.h"
 
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWidget>
+
 #include <memory>
+
+namespace {
+
+// The pointer's picture over a point of the screen, moved there by xdotool as a user's mouse moves.
+QImage pointerPictureAt(QPoint p)
+{
+    moveTo(p - QPoint(4, 4));
+    moveTo(p);
+    QTest::qWait(250);
+    return pointerPicture();
+}
+
+} // namespace
 
 class TestPointerTargets : public QObject
 {
@@ -22,6 +41,7 @@ private slots:
     void paletteIsNotDraggedOutOfTheWindow();
     void cursorFollowsTheItemUnderThePointer();
     void wandCursorOverThePicture();
+    void iBeamInTheBuiltProgram();
 
 private:
     QQuickItem* paletteItem(const QString& name) const { return ShellWindow::findItem(palette, name); }
@@ -304,6 +324,60 @@ void TestPointerTargets::wandCursorOverThePicture()
     shell->eval("image_editor.opacity = 0");
     QTRY_VERIFY(!editor->isVisible());
     QCOMPARE(cursorAt(ShellWindow::scenePoint(canvas, QPointF(20, 20))), Qt::ArrowCursor);
+}
+
+// The built program as a user runs it: the library's search field shows the same I-beam on the screen
+// as a window of this test that asks for one, the empty page the pointer's usual arrow.
+void TestPointerTargets::iBeamInTheBuiltProgram()
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        QSKIP("needs xdotool");
+    QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080));
+
+    // Where the library button and its search field are, read from the same editor screen here.
+    shell->eval("palette.hide()");
+    QQuickItem* libraryButton = shell->item("btn_show_gallery");
+    QVERIFY(libraryButton);
+    const QPoint libraryAt =
+        ShellWindow::scenePoint(libraryButton, QPointF(libraryButton->width() / 2, libraryButton->width() / 2));
+    QQuickItem* library = qobject_cast<QQuickItem*>(shell->byId("image_gallery"));
+    shell->eval("image_gallery.show()");
+    QTRY_COMPARE(library->opacity(), 1.0);
+    const QPoint searchAt = ShellWindow::scenePoint(ShellWindow::findItem(library, "searchField"));
+    const QPoint pageAt = ShellWindow::scenePoint(canvas, QPointF(canvas->width() * 0.9, canvas->height() * 0.1));
+    shell->eval("image_gallery.hide()");
+    shell->window->hide();
+
+    QImage iBeam;
+    {
+        QWidget probe;
+        probe.setCursor(Qt::IBeamCursor);
+        probe.setGeometry(100, 100, 300, 200);
+        probe.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&probe));
+        iBeam = pointerPictureAt(QPoint(250, 200));
+    }
+    QVERIFY(!iBeam.isNull());
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    ProgramRun run(PAGEMOOR_EXECUTABLE, {}, home.path());
+    QVERIFY(run.process.waitForStarted(10000));
+    // The page's frame shows once the busy popup has gone; then the right menu slides out.
+    const QColor frame("#9DB2B2");
+    const int left = (1921 - 1148) / 2;
+    QTRY_VERIFY_WITH_TIMEOUT(columnHas(grabScreen(), left - 2, left + 2, 540, frame), 60000);
+    QTest::qWait(1500);
+    const QImage arrow = pointerPictureAt(pageAt);
+    QVERIFY(!arrow.isNull());
+    QVERIFY(arrow != iBeam);
+
+    clickAt(libraryAt);
+    QTest::qWait(800);
+    grabScreen().save(grabPath("program_library_open.png"));
+    QCOMPARE(pointerPictureAt(searchAt), iBeam);
+    QCOMPARE(pointerPictureAt(pageAt - QPoint(0, 60)), arrow);
+    shell->window->show();
 }
 
 int main(int argc, char** argv)
