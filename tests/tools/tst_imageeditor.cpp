@@ -429,8 +429,8 @@ void TestImageEditorInEditorScreen::buttonsReachableAtTheBottom()
     QCOMPARE(a->image(), pictureA.mirrored(true, false).convertToFormat(a->image().format()));
 }
 
-// A picture of 35 megapixels: opening it and accepting an edit show the busy popup while the work
-// runs off the GUI thread (the event loop turns meanwhile), and the layer gets the edit.
+// A picture of 35 megapixels: accepting an edit shows the busy popup while the bake runs off the
+// GUI thread (the window keeps drawing meanwhile), and the layer gets the edit.
 void TestImageEditorInEditorScreen::largePictureShowsItIsWorking()
 {
     // A photograph shown small on the page, as an inserted picture is.
@@ -443,15 +443,11 @@ void TestImageEditorInEditorScreen::largePictureShowsItIsWorking()
     QVERIFY(popup);
     auto* vimg = qobject_cast<VeskImage*>(editorItem("vimg"));
 
-    QSignalSpy popupShown(popup, SIGNAL(opened()));
-    QElapsedTimer openTime;
-    openTime.start();
     edit();
     QTRY_COMPARE(editor->opacity(), 1.0);
     QCOMPARE(vimg->sourceSize(), large.size());
-    // The viewer's copy of the picture is made in the background; the popup shows meanwhile.
+    // The viewer's copy of the picture is made in the background.
     QTRY_VERIFY_WITH_TIMEOUT(!vimg->isPreparing() && !popup->property("visible").toBool(), 30000);
-    qWarning("opening: popup %d, %lld ms", int(popupShown.count()), openTime.elapsed());
     QVERIFY(QuickScene::near(viewerPixel(QPointF(50, 110)), Qt::red));
 
     editorItem("hueSlider")->setProperty("value", 0.3);
