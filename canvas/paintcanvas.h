@@ -353,7 +353,8 @@ public slots:
     // Renders the document and keeps the part the editor showed as a new text layer, or as the new
     // content of the text layer `layerId`. An empty document removes the layer `layerId` and adds
     // nothing new. One undo state per call that changes something.
-    void addTextLayer(QString htmlText, QQuickTextDocument* textDocument, QRectF roi, QString layerId, double conentY);
+    void addTextLayer(QString htmlText, QQuickTextDocument* textDocument, QRectF roi, QString layerId,
+                      double conentY);
     // Shows a hidden text layer again (an edit abandoned unchanged).
     void showTextLayer(QString layerId);
     // Hides the one selected text layer and asks for the text window over it.

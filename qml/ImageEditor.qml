@@ -170,9 +170,6 @@ Rectangle {
     visible: opacity > 0
     Behavior on opacity { NumberAnimation { duration: 300 } }
 
-    // The window takes no input while its picture is being baked.
-    enabled: !vimg.baking
-
     onWorkingChanged: {
         if (working) {
             busyDelay.restart()
@@ -530,5 +527,14 @@ Rectangle {
             onClicked: { disableModes(); vimg.byDefault() }
         }
         Caption { anchors.verticalCenter: parent.verticalCenter; text: "Сбросить настройки" }
+    }
+
+    // The window takes no input while its picture is being baked, and lets none through to the page.
+    MouseArea {
+        anchors.fill: parent
+        z: 100
+        visible: vimg.baking
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
     }
 }
