@@ -1,10 +1,18 @@
-// The picture library window on 60 JPEGs of 4000x3000, timed from opening the folder until every
-// tile shows its picture, against QImageReader decoding the same files at tile size in the same run;
+// The picture library window on a folder of 3,000 camera-size JPEGs (4000x3000), in a real window:
+// - open_ms: from a click on the folder's tile until every tile in view shows its picture, against
+//   the reference: QImageReader decoding just those pictures at tile size on the same thread pool;
+// - open_rss_mb / after_home_rss_mb: resident-set growth while the folder is shown, and after going
+//   home to a root that holds only that folder;
+// - startup_extra_cpu_ms: CPU time of building the closed window over a root that holds the 3,000
+//   files, minus the same over an empty root;
 // and the image editor's slider step (a setter plus the viewer's paint over a 4000x3000 picture).
-// Prints "name: value" lines (medians) and ends with "ratio: X" (tiles / reference).
+// The 3,000 names are hard links to 12 distinct photographs, so the files cost no disk, while every
+// tile still reads and decodes a whole camera JPEG. Prints "name: value" lines and "ratio: X"
+// (open_ms / reference).
 
 #include "benchbook.h"
 #include "gallery.h"
+#include "librarythumbnails.h"
 #include "localurl.h"
 #include "pathsingleton.h"
 #include "projectqml.h"
@@ -23,18 +31,35 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent>
 
-#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-const int kFiles = 60;
+const int kFiles = 3000;
+const int kDistinct = 12;
 const QSize kPictureSize(4000, 3000);
-const QSize kTileSize(160, 90);
 
-// The visual tree below `item` (a Repeater's tiles have no QObject parent).
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0) : -1;
+}
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 void collect(QQuickItem* item, QList<QQuickItem*>& out)
 {
     out.append(item);
@@ -42,69 +67,122 @@ void collect(QQuickItem* item, QList<QQuickItem*>& out)
         collect(child, out);
 }
 
-// Every picture tile of the window has its picture ready.
-bool allTilesReady(QQuickItem* root, int expected)
+// The tiles of the grid that show at least in part, by file name.
+QList<QQuickItem*> tilesInView(QQuickItem* root)
 {
-    int ready = 0;
     QList<QQuickItem*> items;
     collect(root, items);
+    QQuickItem* grid = nullptr;
     for (QQuickItem* item : items) {
-        if (qstrcmp(item->metaObject()->className(), "QQuickImage") != 0)
-            continue;
-        if (!item->property("source").toUrl().toString().endsWith(QLatin1String(".jpg")))
-            continue;
-        if (item->property("status").toInt() != 1)
-            return false;
-        ++ready;
+        if (item->objectName() == QLatin1String("grid"))
+            grid = item;
     }
-    return ready == expected;
+    QList<QQuickItem*> out;
+    if (!grid)
+        return out;
+    const QRectF view(0, 0, grid->width(), grid->height());
+    for (QQuickItem* item : items) {
+        if (!item->objectName().startsWith(QLatin1String("tile:")) || !item->isVisible())
+            continue;
+        if (grid->mapRectFromItem(item, QRectF(0, 0, item->width(), item->height())).intersects(view))
+            out.append(item);
+    }
+    return out;
 }
 
-double timeTiles(const QString& folder)
+bool pictureReady(QQuickItem* tile)
+{
+    QList<QQuickItem*> items;
+    collect(tile, items);
+    for (QQuickItem* item : items) {
+        if (item->objectName() == QLatin1String("picture"))
+            return item->property("status").toInt() == 1;
+    }
+    return false;
+}
+
+void waitEvents(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct Window
 {
     QQuickView view;
     Gallery gallery;
-    view.rootContext()->setContextProperty(QStringLiteral("gallery"), &gallery);
-    view.rootContext()->setContextProperty(QStringLiteral("pathSingleton"), PathSingleton::instance());
-    QQmlComponent component(view.engine());
-    component.setData("import QtQuick 2.12\n"
-                      "Item { width: 1300; height: 900\n"
-                      "  function getScaledValue(v) { return Math.round(v) }\n"
-                      "  ImageGallery { objectName: 'library' } }\n",
-                      QUrl(QStringLiteral("qrc:/bench_picturelibrary.qml")));
-    auto* root = qobject_cast<QQuickItem*>(component.create(view.rootContext()));
-    if (!root) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return -1;
+    QQuickItem* root = nullptr;
+    QQuickItem* library = nullptr;
+
+    // The library as the editor screen holds it, closed; `root` overrides its root folder.
+    bool build(const QString& rootFolder)
+    {
+        view.rootContext()->setContextProperty(QStringLiteral("gallery"), &gallery);
+        view.rootContext()->setContextProperty(QStringLiteral("pathSingleton"), PathSingleton::instance());
+        addLibraryThumbnails(view.engine());
+        QQmlComponent component(view.engine());
+        const QString rootBinding =
+            rootFolder.isEmpty() ? QString()
+                                 : QStringLiteral("rootFolder: '%1'; ").arg(LocalUrl::fromPath(rootFolder).toString());
+        component.setData(QStringLiteral("import QtQuick 2.12\n"
+                                         "Item { width: 1300; height: 900\n"
+                                         "  function getScaledValue(v) { return Math.round(v) }\n"
+                                         "  ImageGallery { objectName: 'library'; %1} }\n")
+                              .arg(rootBinding)
+                              .toUtf8(),
+                          QUrl(QStringLiteral("qrc:/bench_picturelibrary.qml")));
+        root = qobject_cast<QQuickItem*>(component.create(view.rootContext()));
+        if (!root) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return false;
+        }
+        view.setContent(QUrl(), &component, root);
+        view.resize(1300, 900);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            return false;
+        library = root->findChild<QQuickItem*>(QStringLiteral("library"));
+        return library != nullptr;
     }
-    view.setContent(QUrl(), &component, root);
-    view.resize(1300, 900);
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
-        return -1;
-    QQuickItem* library = root->findChild<QQuickItem*>(QStringLiteral("library"));
-    QMetaObject::invokeMethod(library, "show");
 
-    QElapsedTimer timer;
-    timer.start();
-    library->setProperty("currentFolder", LocalUrl::fromPath(folder).toString());
-    // Sleeps until the next event, so the check takes no processor time from the picture loading.
-    while (!allTilesReady(root, kFiles) && timer.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return timer.nsecsElapsed() / 1e6;
-}
+    // Waits until the tiles in view are those of `folder`'s entries named with `prefix` and show
+    // their pictures; their files' paths.
+    QStringList waitTilesInView(const QString& folder, const QString& prefix, int timeoutMs = 120000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            const QList<QQuickItem*> tiles = tilesInView(root);
+            bool ready = !tiles.isEmpty();
+            for (QQuickItem* tile : tiles)
+                ready = ready && tile->objectName().startsWith(QLatin1String("tile:") + prefix) && pictureReady(tile);
+            if (ready) {
+                QStringList files;
+                for (QQuickItem* tile : tiles)
+                    files << folder + QLatin1Char('/') + tile->objectName().mid(5);
+                return files;
+            }
+            // Sleeps until the next event, so the check takes no processor time from the decoding.
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+        return QStringList();
+    }
+};
 
-double timeReference(const QStringList& files)
+double reference(const QStringList& files)
 {
+    // Tile size as the window asks for it: the frame of a 160 wide tile, 16:9.
+    const QSize tile(160, 90);
     QElapsedTimer timer;
     timer.start();
-    for (const QString& file : files) {
+    QtConcurrent::blockingMap(files, [tile](const QString& file) {
         QImageReader reader(file);
-        reader.setScaledSize(reader.size().scaled(kTileSize, Qt::KeepAspectRatio));
-        const QImage image = reader.read();
-        if (image.isNull())
+        reader.setScaledSize(reader.size().scaled(tile, Qt::KeepAspectRatio));
+        if (reader.read().isNull())
             std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
-    }
+    });
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -115,9 +193,13 @@ double timeSliderStep()
     item.setPreserveAspectRatio(true);
     item.setSourceImage(benchbook::photo(kPictureSize, 7));
     QImage viewer(381, 220, QImage::Format_ARGB32_Premultiplied);
-    {
+    // A large picture's viewer copy is made in the background: wait for it.
+    for (int i = 0; i < 1000; ++i) {
         QPainter painter(&viewer);
         item.paint(&painter);
+        if (!item.isPreparing())
+            break;
+        waitEvents(10);
     }
     std::vector<double> steps;
     for (int i = 1; i <= 40; ++i) {
@@ -131,40 +213,110 @@ double timeSliderStep()
     return benchbook::median(steps);
 }
 
+// Hard links to the distinct pictures under `count` names in `folder`.
+bool fill(const QString& folder, const QStringList& pictures, int count)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        const QString name = folder + QStringLiteral("/photo_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        if (link(QFile::encodeName(pictures.at(i % pictures.size())).constData(),
+                 QFile::encodeName(name).constData()) != 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_PICTURES_DIR", (home.path() + QStringLiteral("/Pictures")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
     QDir().mkpath(home.path() + QStringLiteral("/Pictures"));
     QApplication app(argc, argv);
     registerToolsQmlTypes();
     registerProjectQmlTypes();
 
-    const QString folder =
-        LocalUrl::toPath(PathSingleton::instance()->getPituresLocationUrl()) + QStringLiteral("/bench");
-    QDir().mkpath(folder);
-    QStringList files;
-    for (int i = 0; i < kFiles; ++i) {
-        const QString file = folder + QStringLiteral("/picture_%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
-        benchbook::photo(kPictureSize, i).save(file, "JPEG", 85);
-        files << file;
+    const QString library = LocalUrl::toPath(PathSingleton::instance()->getPituresLocationUrl());
+    const QString sources = home.path() + QStringLiteral("/sources");
+    const QString openRoot = home.path() + QStringLiteral("/openroot");
+    const QString emptyRoot = home.path() + QStringLiteral("/emptyroot");
+    QDir().mkpath(sources);
+    QDir().mkpath(emptyRoot);
+    QStringList pictures;
+    for (int i = 0; i < kDistinct; ++i) {
+        pictures << sources + QStringLiteral("/photo_%1.jpg").arg(i);
+        benchbook::photo(kPictureSize, i).save(pictures.last(), "JPEG", 85);
+    }
+    if (!fill(library, pictures, kFiles) || !fill(openRoot + QStringLiteral("/camera"), pictures, kFiles)) {
+        std::fprintf(stderr, "cannot link the pictures\n");
+        return 1;
     }
 
-    // The window's pictures are cached once loaded, so the window is timed once, on a warm file cache
-    // like the reference runs.
-    std::vector<double> reference;
+    // Start-up with the window closed: the root of 3,000 files against an empty root, after one
+    // window that pays for compiling the QML; medians of three each.
+    std::vector<double> startupExtras;
+    {
+        Window warmUp;
+        if (!warmUp.build(emptyRoot))
+            return 1;
+        waitEvents(300);
+    }
+    for (int run = 0; run < 3; ++run) {
+        const auto cost = [](const QString& root) {
+            const double before = cpuMs();
+            Window window;
+            if (!window.build(root))
+                return -1e9;
+            waitEvents(1000);
+            return cpuMs() - before;
+        };
+        const double empty = cost(emptyRoot);
+        const double full = cost(QString());
+        startupExtras.push_back(full - empty);
+    }
+    const double startupExtra = benchbook::median(startupExtras);
+
+    Window window;
+    if (!window.build(openRoot))
+        return 1;
+    QMetaObject::invokeMethod(window.library, "show");
+    if (window.waitTilesInView(openRoot, QStringLiteral("camera")).isEmpty())
+        return 1;
+    waitEvents(500);
+    const double rssBase = residentMb();
+
+    QElapsedTimer timer;
+    timer.start();
+    window.library->setProperty("currentFolder", LocalUrl::fromPath(openRoot + QStringLiteral("/camera")).toString());
+    const QStringList shown = window.waitTilesInView(openRoot + QStringLiteral("/camera"), QStringLiteral("photo_"));
+    const double openMs = timer.nsecsElapsed() / 1e6;
+    if (shown.isEmpty())
+        return 1;
+    const double openRss = residentMb() - rssBase;
+
+    window.library->setProperty("currentFolder", LocalUrl::fromPath(openRoot).toString());
+    window.waitTilesInView(openRoot, QStringLiteral("camera"));
+    waitEvents(1000);
+    const double homeRss = residentMb() - rssBase;
+
+    // The reference on a warm file cache, as the window had it.
+    std::vector<double> references;
     for (int run = 0; run < 3; ++run)
-        reference.push_back(timeReference(files));
-    const double t = timeTiles(folder);
+        references.push_back(reference(shown));
+    const double ref = benchbook::median(references);
     const double slider = timeSliderStep();
-    const double r = benchbook::median(reference);
-    std::printf("files: %d of %dx%d\n", kFiles, kPictureSize.width(), kPictureSize.height());
-    std::printf("tiles_ms: %.1f\n", t);
-    std::printf("reference_ms: %.1f\n", r);
+
+    std::printf("files: %d of %dx%d (%d distinct)\n", kFiles, kPictureSize.width(), kPictureSize.height(), kDistinct);
+    std::printf("tiles_in_view: %d\n", int(shown.size()));
+    std::printf("threads: %d\n", QThreadPool::globalInstance()->maxThreadCount());
+    std::printf("open_ms: %.1f\n", openMs);
+    std::printf("reference_ms: %.1f\n", ref);
+    std::printf("open_rss_mb: %.1f\n", openRss);
+    std::printf("after_home_rss_mb: %.1f\n", homeRss);
+    std::printf("startup_extra_cpu_ms: %.1f\n", startupExtra);
     std::printf("slider_step_ms: %.2f\n", slider);
-    std::printf("ratio: %.2f\n", t / r);
+    std::printf("ratio: %.2f\n", openMs / ref);
     return 0;
 }

@@ -147,11 +147,19 @@ public:
     Q_INVOKABLE QImage selectedLayer() const;
     // Puts an edited picture back into the first selected layer, keeping its scale.
     Q_INVOKABLE void replaceSelectedLayer(QImage image);
+    // The image editor's hand-over: the first selected layer's picture, that layer being the one
+    // the edit belongs to, whatever is selected when it ends; null when nothing is selected.
+    Q_INVOKABLE QImage editSelectedLayer();
+    // Puts the edited picture into the layer the edit began on; nothing when that layer has left
+    // the canvas meanwhile (deleted, or its spread left).
+    Q_INVOKABLE void replaceEditedLayer(QImage image);
     bool isTransformPending() const { return transformPending; }
 
 private:
     // The union of the selected layers' rotated boxes; empty when nothing is selected.
     QRect selectedLayersBounds() const;
+    void replaceLayerImage(ImageLayer* layer, const QImage& image);
+    QPointer<ImageLayer> editedLayer;
 
 public:
     // --- Duplicate, copy, paste, delete (paintcanvas_clipboard.cpp) ---

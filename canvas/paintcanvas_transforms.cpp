@@ -119,10 +119,30 @@ QImage PaintCanvas::selectedLayer() const
 
 void PaintCanvas::replaceSelectedLayer(QImage image)
 {
+    if (!selectedLayers.isEmpty())
+        replaceLayerImage(selectedLayers.first(), image);
+}
+
+QImage PaintCanvas::editSelectedLayer()
+{
+    editedLayer = selectedLayers.isEmpty() ? nullptr : selectedLayers.first();
+    // Shared, not copied: a change of the layer's picture meanwhile detaches the layer's own.
+    return editedLayer ? editedLayer->image() : QImage();
+}
+
+void PaintCanvas::replaceEditedLayer(QImage image)
+{
+    ImageLayer* layer = editedLayer;
+    editedLayer = nullptr;
+    if (layer && layerList.contains(layer))
+        replaceLayerImage(layer, image);
+}
+
+void PaintCanvas::replaceLayerImage(ImageLayer* layer, const QImage& image)
+{
     // A null picture would shrink the layer to nothing and lose its picture.
-    if (selectedLayers.isEmpty() || !selectedLayers.first() || image.isNull())
+    if (!layer || image.isNull())
         return;
-    ImageLayer* layer = selectedLayers.first();
     // An editor closed without changes gives the same picture back: nothing changes, nothing is recorded.
     if (layer->image().size() == image.size() && layer->image().convertToFormat(image.format()) == image)
         return;

@@ -4,8 +4,8 @@ import QtGraphicalEffects 1.0
 import Vesk 1.0
 
 // "Редактор картинки": colour removal, mirrors, crop, five sliders, undo and redo, reset and accept
-// over one VImg item. The main window bakes the item into the selected layer once the window has
-// faded out.
+// over one VImg item. The main window bakes the item into the layer it was opened on once the
+// window has faded out.
 Rectangle {
     id: editorWindow
 
@@ -21,6 +21,10 @@ Rectangle {
     // the item on the visibility change cannot throw the edits away.
     property var bakedResult
     property bool hasBakedResult: false
+    // Work on a large picture (its copy for the viewer, or the accepted bake) has gone on for a
+    // moment: the main window shows its busy popup meanwhile. Both run off the GUI thread.
+    readonly property bool working: vimg.baking || vimg.preparing
+    property bool busy: false
 
     component IconButton: Item {
         id: iconButton
@@ -165,6 +169,26 @@ Rectangle {
     opacity: 0
     visible: opacity > 0
     Behavior on opacity { NumberAnimation { duration: 300 } }
+
+    onWorkingChanged: {
+        if (working) {
+            busyDelay.restart()
+        } else {
+            busyDelay.stop()
+            busy = false
+        }
+    }
+
+    Timer {
+        id: busyDelay
+        interval: 200
+        onTriggered: busy = working
+    }
+
+    function accept() {
+        disableModes()
+        vimg.bakeInBackground()
+    }
 
     onRemoveColorModeChanged: {
         if (removeColorMode && cutImageMode)
@@ -454,6 +478,11 @@ Rectangle {
 
     Connections {
         target: vimg
+        function onBaked(picture) {
+            bakedResult = picture
+            hasBakedResult = true
+            editorWindow.opacity = 0
+        }
         function onBrightnessChanged(val) { brightnessSlider.value = val }
         function onAlphaChanged(val) { alphaSlider.value = val }
         function onSaturationChanged(val) { saturationSlider.value = val }
@@ -490,7 +519,7 @@ Rectangle {
             objectName: "acceptButton"
             width: getScaledValue(38)
             source: "qrc:/files/gallery/gallery_select_element_check.svg"
-            onClicked: editorWindow.opacity = 0
+            onClicked: accept()
         }
         Caption { anchors.verticalCenter: parent.verticalCenter; text: "Сохранить настройки" }
         IconButton {
@@ -500,5 +529,14 @@ Rectangle {
             onClicked: { disableModes(); vimg.byDefault() }
         }
         Caption { anchors.verticalCenter: parent.verticalCenter; text: "Сбросить настройки" }
+    }
+
+    // The window takes no input while its picture is being baked, and lets none through to the page.
+    MouseArea {
+        anchors.fill: parent
+        z: 100
+        visible: vimg.baking
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
     }
 }

@@ -792,6 +792,9 @@ Rectangle {
         topMargin: getScaledValue(20)
         bottomMargin: getScaledValue(20)
         boundsBehavior: Flickable.StopAtBounds
+        // Tiles are made for what shows only: tiles made ahead would decode their pictures before
+        // those the user sees.
+        cacheBuffer: 0
         keyNavigationEnabled: false
         highlightFollowsCurrentItem: false
         currentIndex: -1

@@ -407,7 +407,11 @@ Item {
                 switch (action) {
                 case "delete": paint_canvas.deleteSelectedLayers(); break
                 case "edit":
-                    image_editor.sourceImage = paint_canvas.selectedLayer()
+                    // The editor works on one layer at a time: while it is open, editing another
+                    // layer is refused and the editor keeps its own.
+                    if (image_editor.visible)
+                        break
+                    image_editor.sourceImage = paint_canvas.editSelectedLayer()
                     image_editor.opacity = 1
                     break
                 case "foreground": paint_canvas.selectedLayersChangeZ(true); break
@@ -935,9 +939,19 @@ Item {
     Item { id: videoTextWindow }
     ImageEditor {
         id: image_editor
+        objectName: "imageEditor"
+        // Above the bottom bar, so a window dragged down keeps its buttons reachable.
+        z: 3
+        // The result goes to the layer the editor was opened on, whatever is selected now.
         onOpacityChanged: {
             if (opacity === 0)
-                paint_canvas.replaceSelectedLayer(bake())
+                paint_canvas.replaceEditedLayer(bake())
+        }
+        onBusyChanged: {
+            if (busy)
+                main_window.loading_popup.open()
+            else
+                main_window.loading_popup.close()
         }
     }
     VideoPlayer { id: videoPlayer; z: 11 }

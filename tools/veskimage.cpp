@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QUrl>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +48,25 @@ double meanLuminance(const QImage& image)
 int contrasted(int c, double mean, double contrast)
 {
     return std::clamp(int(std::trunc((c - mean) * contrast + c)), 0, 255);
+}
+
+// Runs `work(top, bottom)` over the rows of a picture: at once for a small picture (the viewer's
+// copy on every repaint), in bands on the global pool for a large one. Every pixel is worked on its
+// own, so the bands give the same result as one pass.
+template <typename Work>
+void inBands(const QImage& image, Work work)
+{
+    const int kPixelsPerBand = 1 << 20;
+    const qint64 pixels = qint64(image.width()) * image.height();
+    if (pixels <= kPixelsPerBand) {
+        work(0, image.height());
+        return;
+    }
+    const int rows = std::max(1, int(kPixelsPerBand / std::max(1, image.width())));
+    QVector<QPair<int, int>> bands;
+    for (int top = 0; top < image.height(); top += rows)
+        bands.append({top, std::min(image.height(), top + rows)});
+    QtConcurrent::blockingMap(bands, [&work](const QPair<int, int>& band) { work(band.first, band.second); });
 }
 
 } // namespace
@@ -102,6 +122,13 @@ void History::moveTo(int index)
 VeskImage::VeskImage(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     connect(&m_history, &History::historyChanged, this, &VeskImage::historyChanged);
+    m_bakeThread.setMaxThreadCount(1);
+    connect(&m_bakeWatcher, &QFutureWatcher<QImage>::finished, this, [this] {
+        const QImage result = m_bakeWatcher.result();
+        emit bakingChanged();
+        emit baked(result);
+    });
+    connect(&m_previewWatcher, &QFutureWatcher<QImage>::finished, this, &VeskImage::takePreview);
 }
 
 QImage VeskImage::process(const QImage& picture, const ImageAdjustments& adjustments, bool verticalMirror,
@@ -122,36 +149,42 @@ QImage VeskImage::process(const QImage& picture, const ImageAdjustments& adjustm
     const bool contrast = adjustments.contrast != 0;
     const double mean = contrast ? meanLuminance(image) : 0;
 
-    for (int y = 0; y < image.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            QRgb pixel = line[x];
-            const int a = qAlpha(pixel);
-            if (a == 0)
-                continue;
-            if (hsv) {
-                QColor colour = QColor::fromRgba(pixel);
-                qreal h, s, v;
-                colour.getHsvF(&h, &s, &v);
-                const qreal v2 = adjustments.brightness != 0 ? std::clamp(v + adjustments.brightness, 0.0, 1.0) : v;
-                const qreal s2 = adjustments.saturation != 0 ? std::clamp(s + adjustments.saturation, 0.0, 1.0) : s;
-                const qreal h2 = adjustments.hue != 0 ? std::clamp(h + adjustments.hue, 0.0, 1.0) : h;
-                if (!(fuzzyEqual(h2, h) && fuzzyEqual(s2, s) && fuzzyEqual(v2, v))) {
-                    // The pixel keeps its own alpha: a soft edge stays soft.
-                    colour.setHsvF(h2, s2, v2, colour.alphaF());
-                    pixel = colour.rgba();
+    // Detached here, once: the bands write into their own rows of the one picture.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int width = image.width();
+    inBands(image, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride);
+            for (int x = 0; x < width; ++x) {
+                QRgb pixel = line[x];
+                const int a = qAlpha(pixel);
+                if (a == 0)
+                    continue;
+                if (hsv) {
+                    QColor colour = QColor::fromRgba(pixel);
+                    qreal h, s, v;
+                    colour.getHsvF(&h, &s, &v);
+                    const qreal v2 = adjustments.brightness != 0 ? std::clamp(v + adjustments.brightness, 0.0, 1.0) : v;
+                    const qreal s2 = adjustments.saturation != 0 ? std::clamp(s + adjustments.saturation, 0.0, 1.0) : s;
+                    const qreal h2 = adjustments.hue != 0 ? std::clamp(h + adjustments.hue, 0.0, 1.0) : h;
+                    if (!(fuzzyEqual(h2, h) && fuzzyEqual(s2, s) && fuzzyEqual(v2, v))) {
+                        // The pixel keeps its own alpha: a soft edge stays soft.
+                        colour.setHsvF(h2, s2, v2, colour.alphaF());
+                        pixel = colour.rgba();
+                    }
                 }
+                int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+                if (contrast) {
+                    r = contrasted(r, mean, adjustments.contrast);
+                    g = contrasted(g, mean, adjustments.contrast);
+                    b = contrasted(b, mean, adjustments.contrast);
+                }
+                const int alpha = qRound(std::max(0.0, a / 255.0 - adjustments.alpha) * 255.0);
+                line[x] = qRgba(r, g, b, alpha);
             }
-            int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
-            if (contrast) {
-                r = contrasted(r, mean, adjustments.contrast);
-                g = contrasted(g, mean, adjustments.contrast);
-                b = contrasted(b, mean, adjustments.contrast);
-            }
-            const int alpha = qRound(std::max(0.0, a / 255.0 - adjustments.alpha) * 255.0);
-            line[x] = qRgba(r, g, b, alpha);
         }
-    }
+    });
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
@@ -184,25 +217,51 @@ QRect VeskImage::unmirrored(const QRect& shown) const
     return r;
 }
 
-const QImage& VeskImage::scaledPicture()
+VeskImage::PreviewKey VeskImage::previewKey() const
 {
-    const QSize item{int(width()), int(height())};
-    if (m_scaled.isNull() || m_scaledKey != m_picture.cacheKey() || m_scaledFor != item ||
-        m_scaledKeptAspect != m_preserveAspectRatio) {
-        m_scaled = m_picture.scaled(item, m_preserveAspectRatio ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio,
-                                    Qt::SmoothTransformation);
-        m_scaledKey = m_picture.cacheKey();
-        m_scaledFor = item;
-        m_scaledKeptAspect = m_preserveAspectRatio;
+    return {m_picture.cacheKey(), QSize(int(width()), int(height())), m_preserveAspectRatio};
+}
+
+bool VeskImage::scaledPictureReady()
+{
+    // Past this many pixels smooth scaling takes long enough to stall the window.
+    const qint64 kLargePicture = 1 << 22;
+    const PreviewKey key = previewKey();
+    if (!m_scaled.isNull() && m_scaledKey == key)
+        return true;
+    const Qt::AspectRatioMode mode = m_preserveAspectRatio ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio;
+    if (qint64(m_picture.width()) * m_picture.height() <= kLargePicture) {
+        m_scaled = m_picture.scaled(key.item, mode, Qt::SmoothTransformation);
+        m_scaledKey = key;
+        return true;
     }
-    return m_scaled;
+    if (m_previewWatcher.isRunning())
+        return false;
+    m_pendingKey = key;
+    const QImage picture = m_picture;
+    m_previewWatcher.setFuture(
+        QtConcurrent::run([picture, key, mode] { return picture.scaled(key.item, mode, Qt::SmoothTransformation); }));
+    emit preparingChanged();
+    return false;
+}
+
+void VeskImage::takePreview()
+{
+    // A preview of a picture or size that has changed meanwhile is dropped; the next paint asks for
+    // the right one.
+    if (m_pendingKey == previewKey()) {
+        m_scaled = m_previewWatcher.result();
+        m_scaledKey = m_pendingKey;
+    }
+    emit preparingChanged();
+    update();
 }
 
 void VeskImage::paint(QPainter* painter)
 {
-    if (m_picture.isNull() || int(width()) <= 0 || int(height()) <= 0)
+    if (m_picture.isNull() || int(width()) <= 0 || int(height()) <= 0 || !scaledPictureReady())
         return;
-    const QImage result = process(scaledPicture(), m_adjustments, m_verticalMirror, m_horizontalMirror);
+    const QImage result = process(m_scaled, m_adjustments, m_verticalMirror, m_horizontalMirror);
     const QPoint offset(int(std::floor(width() / 2 - result.width() / 2)),
                         int(std::floor(height() / 2 - result.height() / 2)));
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -398,14 +457,14 @@ void VeskImage::crop(QRect aCropViewer)
         return;
     const double sx = double(m_picture.width()) / shown.width();
     const double sy = double(m_picture.height()) / shown.height();
-    QRectF area((aCropViewer.x() - shown.x()) * sx, (aCropViewer.y() - shown.y()) * sy, aCropViewer.width() * sx,
-                aCropViewer.height() * sy);
-    area.setLeft(std::max(0.0, area.left()));
-    area.setTop(std::max(0.0, area.top()));
-    area.setRight(std::min(double(m_picture.width()), area.right()));
-    area.setBottom(std::min(double(m_picture.height()), area.bottom()));
-    const QRect part = unmirrored(area.toRect().intersected(m_picture.rect()));
-    // A frame outside the picture would leave nothing of it.
+    const QRectF area((aCropViewer.x() - shown.x()) * sx, (aCropViewer.y() - shown.y()) * sy, aCropViewer.width() * sx,
+                      aCropViewer.height() * sy);
+    // Only the part of the frame over the picture counts; a frame wholly in the letterbox margin
+    // covers nothing, and clamping its edges one by one would turn it into a sliver at the border.
+    const QRectF over = area.normalized().intersected(QRectF(QPointF(0, 0), QSizeF(m_picture.size())));
+    if (over.isEmpty())
+        return;
+    const QRect part = unmirrored(over.toRect().intersected(m_picture.rect()));
     if (part.isEmpty())
         return;
     m_picture = m_picture.copy(part);
@@ -440,6 +499,26 @@ void VeskImage::removeColor(QPoint point)
 QImage VeskImage::bake()
 {
     const QImage result = process(m_picture, m_adjustments, m_verticalMirror, m_horizontalMirror);
+    empty();
+    return result;
+}
+
+void VeskImage::bakeInBackground()
+{
+    if (isBaking())
+        return;
+    const QImage picture = m_picture;
+    const ImageAdjustments adjustments = m_adjustments;
+    const bool verticalMirror = m_verticalMirror;
+    const bool horizontalMirror = m_horizontalMirror;
+    empty();
+    m_bakeWatcher.setFuture(QtConcurrent::run(
+        &m_bakeThread, [=] { return process(picture, adjustments, verticalMirror, horizontalMirror); }));
+    emit bakingChanged();
+}
+
+void VeskImage::empty()
+{
     m_picture = QImage();
     m_scaled = QImage();
     m_source.clear();
@@ -448,5 +527,4 @@ QImage VeskImage::bake()
         m_history.truncate(0);
     }
     update();
-    return result;
 }

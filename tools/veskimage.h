@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFutureWatcher>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <QThreadPool>
 
 // The five adjustment parameters of the image editor; all 0 leaves a picture as it is.
 struct ImageAdjustments
@@ -96,6 +98,8 @@ class VeskImage : public QQuickPaintedItem
     Q_PROPERTY(bool isHistoryBack READ isHistoryBack NOTIFY historyChanged)
     Q_PROPERTY(bool isHistoryForward READ isHistoryForward NOTIFY historyChanged)
     Q_PROPERTY(bool touchable READ touchable WRITE setTouchable NOTIFY touchableChanged)
+    Q_PROPERTY(bool baking READ isBaking NOTIFY bakingChanged)
+    Q_PROPERTY(bool preparing READ isPreparing NOTIFY preparingChanged)
 
 public:
     explicit VeskImage(QQuickItem* parent = nullptr);
@@ -130,6 +134,14 @@ public:
     void paint(QPainter* painter) override;
 
     Q_INVOKABLE QImage bake();
+    // bake() off the GUI thread: the pipeline runs on the picture and settings of the moment of the
+    // call, the item empties at once as bake() empties it, and `baked` brings the result. A call
+    // while a bake runs is ignored.
+    Q_INVOKABLE void bakeInBackground();
+    bool isBaking() const { return m_bakeWatcher.isRunning(); }
+    // A large picture's copy at the viewer's size is being made off the GUI thread; the item paints
+    // once it is there.
+    bool isPreparing() const { return m_previewWatcher.isRunning(); }
     Q_INVOKABLE void handleReleased();
     Q_INVOKABLE void historyAction(bool back);
 
@@ -169,6 +181,9 @@ signals:
     void maxSelectionSizeChanged();
     void historyChanged();
     void touchableChanged(bool val);
+    void bakingChanged();
+    void preparingChanged();
+    void baked(QImage picture);
 
 private:
     // Where the picture is shown inside the item: its scaled size at the paint offset.
@@ -177,7 +192,12 @@ private:
     QRect unmirrored(const QRect& shown) const;
     void setAdjustment(double& stored, double value);
     void record(const QImage& picture);
-    const QImage& scaledPicture();
+    // The item after a bake: no picture, no source, no history.
+    void empty();
+    // The picture scaled to the item, made at once for a small picture and in the background for
+    // a large one (false until it is there).
+    bool scaledPictureReady();
+    void takePreview();
 
     QImage m_picture;
     QString m_source;
@@ -195,8 +215,24 @@ private:
     History m_history;
 
     // The picture scaled to the item, kept between repaints so a slider step only runs the pipeline.
+    struct PreviewKey
+    {
+        qint64 picture = 0;
+        QSize item;
+        bool keptAspect = false;
+        bool operator==(const PreviewKey& o) const
+        {
+            return picture == o.picture && item == o.item && keptAspect == o.keptAspect;
+        }
+    };
+    PreviewKey previewKey() const;
     QImage m_scaled;
-    qint64 m_scaledKey = 0;
-    QSize m_scaledFor;
-    bool m_scaledKeptAspect = false;
+    PreviewKey m_scaledKey;
+    PreviewKey m_pendingKey;
+    QFutureWatcher<QImage> m_previewWatcher;
+
+    // One thread that waits for a background bake; the pipeline itself runs in bands on the global
+    // pool, which a thread of that pool could not wait for without holding one of its places.
+    QThreadPool m_bakeThread;
+    QFutureWatcher<QImage> m_bakeWatcher;
 };

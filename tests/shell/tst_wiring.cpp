@@ -219,7 +219,7 @@ void TestWiring::rows_data()
         << "scissors_window.isWhiteBoardMode = false; hideAll()" << "scissors_window.endCutting()"
         << "scissors_window.isWhiteBoardMode && page_area.visible && main_window.color == '#ffffff'" << "";
     QTest::newRow("image editor closing")
-        << "probe.load('A'); probe.select('A'); image_editor.sourceImage = paint_canvas.selectedLayer(); "
+        << "probe.load('A'); probe.select('A'); image_editor.sourceImage = paint_canvas.editSelectedLayer(); "
            "image_editor.opacity = 1"
         << "probe.set('brightnessSlider', 'value', 0.5); image_editor.opacity = 0" << "paint_canvas.isHistoryBack" << "";
     QTest::newRow("browser close button deferredСloseBrowser")

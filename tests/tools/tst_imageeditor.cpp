@@ -3,6 +3,7 @@
 #include "imagelayer.h"
 #include "paintcanvas.h"
 #include "quickscene.h"
+#include "shellwindow.h"
 #include "toolsqml.h"
 #include "veskimage.h"
 
@@ -10,8 +11,8 @@
 #include <QGuiApplication>
 #include <QtTest>
 
-// The image editor window over the real canvas, in a real window: events go to the window and
-// pixels come from grabs.
+// The image editor window over the real canvas, in a real window, and in the program's own editor
+// screen: events go to the window and pixels come from grabs.
 
 namespace {
 
@@ -274,12 +275,209 @@ void TestImageEditor::undoRedoButtons()
     QCOMPARE(vimg->history().entries().size(), 1);
 }
 
+// The image editor in the program's own editor screen: opened by the layer menu's edit action on a
+// layer picked by a click on the page, as a user does.
+class TestImageEditorInEditorScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void acceptGoesToTheLayerItWasOpenedOn();
+    void secondEditIsRefused();
+    void buttonsReachableAtTheBottom();
+    void largePictureShowsItIsWorking();
+
+private:
+    ImageLayer* layerAt(const QRectF& rect, const QImage& picture);
+    void clickLayer(ImageLayer* layer);
+    void edit();
+    QQuickItem* editorItem(const char* name) { return ShellWindow::findItem(editor, QLatin1String(name)); }
+    void press(const char* name) { shell->click(ShellWindow::scenePoint(editorItem(name))); }
+    // The viewer's picture as the window shows it, at a point of the viewer.
+    QColor viewerPixel(QPointF local)
+    {
+        return shell->window->grabWindow().pixelColor(ShellWindow::scenePoint(editorItem("vimg"), local));
+    }
+
+    ShellWindow* shell = nullptr;
+    PaintCanvas* canvas = nullptr;
+    QQuickItem* editor = nullptr;
+    QPointer<ImageLayer> a;
+    QPointer<ImageLayer> b;
+    const QImage pictureA = halves(QSize(200, 100), Qt::red, Qt::blue);
+    const QImage pictureB = halves(QSize(200, 100), Qt::green, Qt::yellow);
+};
+
+void TestImageEditorInEditorScreen::initTestCase()
+{
+    shell = new ShellWindow;
+    QVERIFY(shell->waitInteractive());
+    canvas = qobject_cast<PaintCanvas*>(shell->item(QStringLiteral("paintCanvas")));
+    editor = shell->item(QStringLiteral("imageEditor"));
+    QVERIFY(canvas && editor);
+}
+
+void TestImageEditorInEditorScreen::cleanupTestCase()
+{
+    delete shell;
+}
+
+ImageLayer* TestImageEditorInEditorScreen::layerAt(const QRectF& rect, const QImage& picture)
+{
+    auto* layer = new ImageLayer(picture);
+    layer->setRect(rect);
+    return layer;
+}
+
+// Layers A and B at the page's top left, away from the middle where the editor opens.
+void TestImageEditorInEditorScreen::init()
+{
+    a = layerAt(QRectF(20, 20, 200, 100), pictureA);
+    b = layerAt(QRectF(20, 160, 200, 100), pictureB);
+    QList<QPointer<ImageLayer>> layers{a, b};
+    canvas->loadSlide(layers, QUrl(), 2, 4);
+    QTRY_VERIFY(canvas->property("selectionMode").toBool());
+}
+
+void TestImageEditorInEditorScreen::clickLayer(ImageLayer* layer)
+{
+    // A click just inside the layer's left edge, clear of the layer frame's buttons.
+    shell->click(canvas->mapToScene(layer->rect().topLeft() + QPointF(30, 50)).toPoint());
+    QTRY_VERIFY(!canvas->selection().isEmpty() && canvas->selection().first() == layer);
+}
+
+void TestImageEditorInEditorScreen::edit()
+{
+    shell->eval(QStringLiteral("layer_transform.menuClicked('edit')"));
+}
+
+void TestImageEditorInEditorScreen::acceptGoesToTheLayerItWasOpenedOn()
+{
+    clickLayer(a);
+    edit();
+    QTRY_COMPARE(editor->opacity(), 1.0);
+    // The editor shows A: red on the left, blue on the right.
+    QVERIFY(QuickScene::near(viewerPixel(QPointF(50, 110)), Qt::red));
+
+    clickLayer(b);
+    QVERIFY(editor->isVisible());
+    QVERIFY(QuickScene::near(viewerPixel(QPointF(50, 110)), Qt::red));
+    press("horizontalMirrorButton");
+    QTRY_VERIFY(QuickScene::near(viewerPixel(QPointF(50, 110)), Qt::blue));
+    press("acceptButton");
+    QTRY_VERIFY(!editor->isVisible());
+
+    QCOMPARE(a->image(), pictureA.mirrored(true, false).convertToFormat(a->image().format()));
+    QCOMPARE(b->image(), pictureB);
+}
+
+void TestImageEditorInEditorScreen::secondEditIsRefused()
+{
+    clickLayer(a);
+    edit();
+    QTRY_COMPARE(editor->opacity(), 1.0);
+    press("verticalMirrorButton");
+    auto* vimg = qobject_cast<VeskImage*>(editorItem("vimg"));
+    QCOMPARE(vimg->history().entries().size(), 2);
+
+    // "Редактировать" on B while the editor is open: it keeps A, edits included.
+    clickLayer(b);
+    edit();
+    QTest::qWait(400);
+    QCOMPARE(vimg->sourceSize(), pictureA.size());
+    QCOMPARE(vimg->history().entries().size(), 2);
+    QVERIFY(QuickScene::near(viewerPixel(QPointF(50, 110)), Qt::red));
+    QVERIFY(QuickScene::near(viewerPixel(QPointF(330, 110)), Qt::blue));
+
+    const int states = canvas->actionHistory().stateCount();
+    press("closeButton");
+    QTRY_VERIFY(!editor->isVisible());
+    QCOMPARE(a->image(), pictureA);
+    QCOMPARE(b->image(), pictureB);
+    QCOMPARE(canvas->actionHistory().stateCount(), states);
+}
+
+// Dragged as far down as it goes, the editor lies over the screen's bottom bar and its own buttons
+// still take the clicks.
+void TestImageEditorInEditorScreen::buttonsReachableAtTheBottom()
+{
+    clickLayer(a);
+    edit();
+    QTRY_COMPARE(editor->opacity(), 1.0);
+    // Its background, left of the sliders' grid and under the viewer.
+    const QPoint grip = ShellWindow::scenePoint(editor, QPointF(15, editor->height() - 15));
+    shell->drag(grip, QPoint(grip.x(), shell->window->height() - 2));
+    QVERIFY(editor->y() + editor->height() > editor->parentItem()->height() - 4);
+    QQuickItem* bottomBar = shell->item(QStringLiteral("naviLayout"));
+    const QRectF barRect = bottomBar->mapRectToScene(QRectF(0, 0, bottomBar->width(), bottomBar->height()));
+    QVERIFY(barRect.intersects(editor->mapRectToScene(QRectF(0, 0, editor->width(), editor->height()))));
+
+    auto* vimg = qobject_cast<VeskImage*>(editorItem("vimg"));
+    press("horizontalMirrorButton");
+    QVERIFY(vimg->isHistoryBack());
+    press("undoButton");
+    QVERIFY(!vimg->horizontalMirror());
+    press("redoButton");
+    QVERIFY(vimg->horizontalMirror());
+    shell->window->grabWindow().save(qEnvironmentVariable("PAGEMOOR_BIN_DIR", QStringLiteral(".")) +
+                                     QStringLiteral("/screens/image_editor_at_the_bottom.png"));
+    press("acceptButton");
+    QTRY_VERIFY(!editor->isVisible());
+    QCOMPARE(a->image(), pictureA.mirrored(true, false).convertToFormat(a->image().format()));
+}
+
+// A picture of 35 megapixels: accepting an edit shows the busy popup while the bake runs off the
+// GUI thread (the window keeps drawing meanwhile), and the layer gets the edit.
+void TestImageEditorInEditorScreen::largePictureShowsItIsWorking()
+{
+    // A photograph shown small on the page, as an inserted picture is.
+    const QImage large = halves(QSize(7000, 5000), Qt::red, Qt::blue);
+    a = layerAt(QRectF(20, 20, 210, 150), large);
+    QList<QPointer<ImageLayer>> layers{a};
+    canvas->loadSlide(layers, QUrl(), 2, 4);
+    clickLayer(a);
+    QObject* popup = shell->window->findChild<QObject*>(QStringLiteral("loadingPopup"));
+    QVERIFY(popup);
+    auto* vimg = qobject_cast<VeskImage*>(editorItem("vimg"));
+
+    edit();
+    QTRY_COMPARE(editor->opacity(), 1.0);
+    QCOMPARE(vimg->sourceSize(), large.size());
+    // The viewer's copy of the picture is made in the background.
+    QTRY_VERIFY_WITH_TIMEOUT(!vimg->isPreparing() && !popup->property("visible").toBool(), 30000);
+    QVERIFY(QuickScene::near(viewerPixel(QPointF(50, 110)), Qt::red));
+
+    editorItem("hueSlider")->setProperty("value", 0.3);
+    QSignalSpy frames(shell->window, &QQuickWindow::frameSwapped);
+    press("acceptButton");
+    // The window keeps drawing while the bake runs: the popup opens and its dots move.
+    QTRY_VERIFY_WITH_TIMEOUT(popup->property("visible").toBool() && vimg->isBaking(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 5 && vimg->isBaking(), 10000);
+    shell->window->grabWindow().save(qEnvironmentVariable("PAGEMOOR_BIN_DIR", QStringLiteral(".")) +
+                                     QStringLiteral("/screens/image_editor_baking.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isVisible(), 60000);
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    QCOMPARE(a->image().size(), large.size());
+    // Red with a hue of 0.3 is green-yellow: its red no longer full, its green up.
+    const QColor left = a->image().pixelColor(10, 10);
+    QVERIFY2(left.green() > 200 && left.red() < 255, qPrintable(left.name()));
+}
+
 int main(int argc, char** argv)
 {
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+    Startup::applyQt3DSettings();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
-    TestImageEditor test;
-    return QTest::qExec(&test, argc, argv);
+    QCoreApplication::setOrganizationDomain(QStringLiteral("Kelm"));
+    QFont::insertSubstitution(QStringLiteral("Calibri"), QStringLiteral("Carlito"));
+    TestImageEditor inWindow;
+    TestImageEditorInEditorScreen inEditorScreen;
+    return QTest::qExec(&inWindow, argc, argv) | QTest::qExec(&inEditorScreen, argc, argv);
 }
 
 #include "tst_imageeditor.moc"

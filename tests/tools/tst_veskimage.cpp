@@ -72,6 +72,8 @@ private slots:
     void resetOrderAndHistory();
     void crop_data();
     void crop();
+    void cropBesideThePictureDoesNothing_data();
+    void cropBesideThePictureDoesNothing();
     void wand_data();
     void wand();
     void paintKeepsAspectInTheMiddle();
@@ -112,14 +114,14 @@ void TestVeskImage::bake_data()
         << picture(s, {violet, violet, violet, violet}) << QVector<double>{0, 0, 0, 0, 0.5} << false
         << picture(s, {Qt::red, Qt::red, Qt::red, Qt::red}) << 0;
 
-    QTest::newRow("alpha 1: transparent") << mixed << QVector<double>{0, 1, 0, 0, 0} << false
-                                          << picture(s, {clear, clear, clear, clear}) << 0;
+    QTest::newRow("alpha 1: transparent")
+        << mixed << QVector<double>{0, 1, 0, 0, 0} << false << picture(s, {clear, clear, clear, clear}) << 0;
     // Transparency 0.5 on alpha 255 and 128: 128 and 0.
     QTest::newRow("alpha 0.5") << mixed << QVector<double>{0, 0.5, 0, 0, 0} << false
                                << picture(s, {QColor(255, 0, 0, 128), QColor(10, 20, 30, 128), clear, clear}) << 1;
     QTest::newRow("saturation -1: greys keep their value")
-        << picture(s, {Qt::red, QColor(0, 0, 255, 128), Qt::white, clear}) << QVector<double>{0, 0, -1, 0, 0}
-        << false << picture(s, {Qt::white, QColor(255, 255, 255, 128), Qt::white, clear}) << 1;
+        << picture(s, {Qt::red, QColor(0, 0, 255, 128), Qt::white, clear}) << QVector<double>{0, 0, -1, 0, 0} << false
+        << picture(s, {Qt::white, QColor(255, 255, 255, 128), Qt::white, clear}) << 1;
     QTest::newRow("horizontal mirror") << picture(s, {Qt::red, Qt::blue, Qt::green, clear})
                                        << QVector<double>{0, 0, 0, 0, 0} << true
                                        << picture(s, {Qt::blue, Qt::red, clear, Qt::green}) << 0;
@@ -170,7 +172,8 @@ void TestVeskImage::setters()
 
     Item item;
     item.setSourceImage(picture(QSize(2, 2), {Qt::red, Qt::red, Qt::red, Qt::red}));
-    QSignalSpy notify(&item, item.metaObject()->property(item.metaObject()->indexOfProperty(qPrintable(property)))
+    QSignalSpy notify(&item, item.metaObject()
+                                 ->property(item.metaObject()->indexOfProperty(qPrintable(property)))
                                  .notifySignal()
                                  .methodSignature()
                                  .prepend("2")
@@ -360,8 +363,8 @@ void TestVeskImage::resetOrderAndHistory()
     connect(&item, &VeskImage::contrastChanged, this, [&order] { order << "contrast"; });
     connect(&item, &VeskImage::hueChanged, this, [&order] { order << "hue"; });
     item.byDefault();
-    QCOMPARE(order, QStringList({"alpha", "verticalMirror", "horizontalMirror", "brightness", "saturation",
-                                 "contrast", "hue"}));
+    QCOMPARE(order, QStringList({"alpha", "verticalMirror", "horizontalMirror", "brightness", "saturation", "contrast",
+                                 "hue"}));
     QCOMPARE(item.history().entries().size(), 1);
     QCOMPARE(item.history().images().size(), 1);
     QCOMPARE(item.saturation(), 0.0);
@@ -380,11 +383,11 @@ void TestVeskImage::crop_data()
 
     const QImage big = halves(QSize(762, 440), Qt::red, Qt::blue);
     // Scale 2 without margins: (0, 0, 190, 110) -> (0, 0, 380, 220).
-    QTest::newRow("762x440 in 381x220") << big << QSizeF(381, 220) << false << QRect(0, 0, 190, 110)
-                                        << QSize(380, 220) << QColor(Qt::red);
+    QTest::newRow("762x440 in 381x220") << big << QSizeF(381, 220) << false << QRect(0, 0, 190, 110) << QSize(380, 220)
+                                        << QColor(Qt::red);
     // A frame reaching past the picture is cut at its edges.
-    QTest::newRow("past the edges") << big << QSizeF(381, 220) << false << QRect(300, 150, 200, 200)
-                                    << QSize(162, 140) << QColor(Qt::blue);
+    QTest::newRow("past the edges") << big << QSizeF(381, 220) << false << QRect(300, 150, 200, 200) << QSize(162, 140)
+                                    << QColor(Qt::blue);
     // What the user sees on the left of a mirrored picture is its right half.
     QTest::newRow("mirrored, left half") << halves(QSize(200, 100), Qt::red, Qt::blue) << QSizeF(200, 100) << true
                                          << QRect(0, 0, 100, 100) << QSize(100, 100) << QColor(Qt::blue);
@@ -413,6 +416,36 @@ void TestVeskImage::crop()
     const QImage result = item.bake();
     QCOMPARE(result.pixelColor(0, 0), colour);
     QCOMPARE(result.pixelColor(result.width() - 1, result.height() - 1), colour);
+}
+
+void TestVeskImage::cropBesideThePictureDoesNothing_data()
+{
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::addColumn<QRect>("frame");
+
+    // 100x400 shown 55x220 from x 163; 400x100 shown 381x95 from y 62 (hand-worked letterboxes).
+    QTest::newRow("tall, left margin") << QSize(100, 400) << QRect(0, 0, 150, 220);
+    QTest::newRow("tall, right margin") << QSize(100, 400) << QRect(230, 20, 150, 150);
+    QTest::newRow("tall, touching the right edge only") << QSize(100, 400) << QRect(218, 0, 120, 120);
+    QTest::newRow("wide, top margin") << QSize(400, 100) << QRect(100, 0, 200, 60);
+    QTest::newRow("wide, bottom margin") << QSize(400, 100) << QRect(0, 160, 381, 60);
+}
+
+void TestVeskImage::cropBesideThePictureDoesNothing()
+{
+    QFETCH(QSize, pictureSize);
+    QFETCH(QRect, frame);
+
+    const QImage input = halves(pictureSize, Qt::red, Qt::blue);
+    Item item(QSizeF(381, 220));
+    item.setSourceImage(input);
+    QSignalSpy history(&item, &VeskImage::historyChanged);
+    item.crop(frame);
+    QCOMPARE(item.picture().size(), pictureSize);
+    QCOMPARE(item.history().entries().size(), 1);
+    QCOMPARE(history.count(), 0);
+    QVERIFY(!item.isHistoryBack());
+    QCOMPARE(item.bake(), input.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void TestVeskImage::wand_data()

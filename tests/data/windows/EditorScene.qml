@@ -23,12 +23,12 @@ Item {
         objectName: "editor"
         onOpacityChanged: {
             if (opacity === 0)
-                paint_canvas.replaceSelectedLayer(bake())
+                paint_canvas.replaceEditedLayer(bake())
         }
     }
 
     function openEditor() {
-        image_editor.sourceImage = paint_canvas.selectedLayer()
+        image_editor.sourceImage = paint_canvas.editSelectedLayer()
         image_editor.opacity = 1
     }
 }
