@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,6 +23,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <memory>
 
 class TestAppFrame : public QObject
 {
@@ -36,6 +39,7 @@ private slots:
     void commandLine();
 
     void logLines();
+    void soundServerMissing();
 
     void backgroundUrls_data();
     void backgroundUrls();
@@ -79,22 +83,21 @@ void TestAppFrame::commandLine_data()
     QTest::newRow("-f an existing folder") << QStringList{"-f", "{dir}"} << true << QByteArray("file://{dir}");
     QTest::newRow("-f a relative path") << QStringList{"-f", "book.kelm"} << true
                                         << QByteArray("file://{dir}/book.kelm");
-    QTest::newRow("-f a path through ..") << QStringList{"-f", "{dir}/sub/../book.kelm"} << true
-                                          << QByteArray("file://{dir}/book.kelm");
-    QTest::newRow("-f through .. of a missing folder") << QStringList{"-f", "{dir}/none/../book.kelm"} << true
-                                                       << QByteArray();
-    QTest::newRow("-f with a blank and #") << QStringList{"-f", "{dir}/my book #1.kelm"} << true
-                                           << QByteArray("file://{dir}/my%20book%20%231.kelm");
+    QTest::newRow("-f a path through ..")
+        << QStringList{"-f", "{dir}/sub/../book.kelm"} << true << QByteArray("file://{dir}/book.kelm");
+    QTest::newRow("-f through .. of a missing folder")
+        << QStringList{"-f", "{dir}/none/../book.kelm"} << true << QByteArray();
+    QTest::newRow("-f with a blank and #")
+        << QStringList{"-f", "{dir}/my book #1.kelm"} << true << QByteArray("file://{dir}/my%20book%20%231.kelm");
     QTest::newRow("-f a Cyrillic name") << QStringList{"-f", "{dir}/книга.kelm"} << true
                                         << QByteArray("file://{dir}/%D0%BA%D0%BD%D0%B8%D0%B3%D0%B0.kelm");
     QTest::newRow("-f a missing file") << QStringList{"-f", "{dir}/none.kelm"} << true << QByteArray();
     QTest::newRow("-f an empty value") << QStringList{"-f", ""} << true << QByteArray();
     QTest::newRow("-f a file URL") << QStringList{"-f", "file://{dir}/book.kelm"} << true << QByteArray();
-    QTest::newRow("-f a web address") << QStringList{"-f", "https://example.org/book.kelm"} << true
-                                      << QByteArray();
+    QTest::newRow("-f a web address") << QStringList{"-f", "https://example.org/book.kelm"} << true << QByteArray();
     QTest::newRow("a bare path without -f") << QStringList{"{dir}/book.kelm"} << true << QByteArray();
-    QTest::newRow("-f after a bare path") << QStringList{"other", "-f", "{dir}/book.kelm"} << true
-                                          << QByteArray("file://{dir}/book.kelm");
+    QTest::newRow("-f after a bare path")
+        << QStringList{"other", "-f", "{dir}/book.kelm"} << true << QByteArray("file://{dir}/book.kelm");
     QTest::newRow("unknown option") << QStringList{"--no-such-option"} << false << QByteArray();
     QTest::newRow("unknown short option") << QStringList{"-x", "{dir}/book.kelm"} << false << QByteArray();
     QTest::newRow("-f without its value") << QStringList{"-f"} << false << QByteArray();
@@ -163,6 +166,9 @@ void TestAppFrame::logLines()
     qInfo("an info");
     qWarning("a warning");
     qCritical("Попытка заблокировать не группу");
+    // Texts that name a level themselves: their own level's prefix is not written twice.
+    qWarning("Warning: \"Failed to connect\"");
+    qDebug("Warning: a debug text");
     qInstallMessageHandler(previous);
 
     QFile log(path);
@@ -172,8 +178,55 @@ void TestAppFrame::logLines()
                                                               "Debug: a debug 1\n"
                                                               "info: an info\n"
                                                               "Warning: a warning\n"
-                                                              "Critical: Попытка заблокировать не группу\n"));
+                                                              "Critical: Попытка заблокировать не группу\n"
+                                                              "Warning: \"Failed to connect\"\n"
+                                                              "Debug: Warning: a debug text\n"));
     QCOMPARE(LogHandler::formatLine(QtFatalMsg, QStringLiteral("end")), QStringLiteral("Fatal: end"));
+}
+
+// No sound server (the test has a runtime folder of its own and names none): Qt's sound effects,
+// 32 as the virtual keyboard keeps for its key sounds, and the media player playing the page-turn
+// sound all report it. The log says it once, and no line carries two level prefixes.
+void TestAppFrame::soundServerMissing()
+{
+    qunsetenv("PULSE_SERVER");
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    const QString path = LogHandler::logFilePath();
+    QFile::remove(path);
+    QTemporaryDir dir;
+    const QString sound = dir.filePath(QStringLiteral("flip.mp3"));
+    QVERIFY(QFile::copy(QStringLiteral(":/files/sound/Flipping_sound_2.mp3"), sound));
+    auto lines = [&path] {
+        QFile log(path);
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts)
+                                             : QStringList();
+    };
+
+    QtMessageHandler previous = qInstallMessageHandler(LogHandler::handleMessage);
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral("import QtQuick 2.12\n"
+                                            "import QtMultimedia 5.12\n"
+                                            "Item {\n"
+                                            "    property alias player: player\n"
+                                            "    Repeater { model: 32; Item { SoundEffect {} } }\n"
+                                            "    Audio { id: player; autoPlay: true }\n"
+                                            "}\n"),
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        root->property("player").value<QObject*>()->setProperty("source", QUrl::fromLocalFile(sound));
+        QTRY_VERIFY_WITH_TIMEOUT(lines().contains(QStringLiteral("Warning: \"Failed to connect: Connection refused\"")),
+                                 15000);
+    }
+    qInstallMessageHandler(previous);
+
+    const QStringList log = lines();
+    QCOMPARE(log.filter(QStringLiteral("PulseAudioService:")),
+             QStringList{QStringLiteral("Warning: PulseAudioService: pa_context_connect() failed")});
+    for (const QString& line : log)
+        QVERIFY2(!line.startsWith(QStringLiteral("Warning: Warning:")), qPrintable(line));
 }
 
 void TestAppFrame::backgroundUrls_data()
