@@ -13,21 +13,42 @@ namespace LogHandler {
 // after the exit handlers, and a message Qt logs then must not reach into them.
 static std::atomic<bool> s_processEnding{false};
 
-QString formatLine(QtMsgType type, const QString& text)
+// Set once a missing sound server has been written: the one finding is not repeated.
+static std::atomic<bool> s_soundServerReported{false};
+
+static QString prefixOf(QtMsgType type)
 {
     switch (type) {
     case QtDebugMsg:
-        return QStringLiteral("Debug: %1").arg(text);
+        return QStringLiteral("Debug: ");
     case QtWarningMsg:
-        return QStringLiteral("Warning: %1").arg(text);
+        return QStringLiteral("Warning: ");
     case QtCriticalMsg:
-        return QStringLiteral("Critical: %1").arg(text);
+        return QStringLiteral("Critical: ");
     case QtFatalMsg:
-        return QStringLiteral("Fatal: %1").arg(text);
+        return QStringLiteral("Fatal: ");
     case QtInfoMsg:
-        return QStringLiteral("info: %1").arg(text);
+        return QStringLiteral("info: ");
     }
-    return text;
+    return QString();
+}
+
+QString formatLine(QtMsgType type, const QString& text)
+{
+    const QString prefix = prefixOf(type);
+    // Qt's media player names the level itself ("Warning:" before a GStreamer warning); the line
+    // carries the level once.
+    if (!prefix.isEmpty() && text.startsWith(prefix))
+        return text;
+    return prefix + text;
+}
+
+// Qt's sound effects try the sound server again each time one is made, and each failure is
+// reported; the virtual keyboard alone makes two for every key sound. Without a server that is one
+// finding.
+static bool isSoundServerFailure(const QString& text)
+{
+    return text.startsWith(QLatin1String("PulseAudioService: "));
 }
 
 QString logFilePath()
@@ -35,10 +56,13 @@ QString logFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/kelm.log");
 }
 
-// May run on any thread: no state is kept between calls and the file is opened per message.
+// May run on any thread: the file is opened per message, and the only state kept is whether the
+// missing sound server was written.
 void handleMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
     if (s_processEnding.load())
+        return;
+    if (isSoundServerFailure(text) && s_soundServerReported.exchange(true))
         return;
     QFile file(logFilePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))

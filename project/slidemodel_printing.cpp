@@ -29,14 +29,19 @@ QPointF pageCentre(const QPrinter& printer)
 }
 
 // Draws canvas coordinates fitted into `area` (device pixels) with the aspect ratio kept, the
-// spread's centre on the centre of the printable area.
-void fitSpread(const QPrinter& printer, QPainter& painter, QSize area, QSizeF spread)
+// spread's centre on the centre of the printable area. Returns the scale, device pixels per canvas pixel.
+double fitSpread(const QPrinter& printer, QPainter& painter, QSize area, QSizeF spread)
 {
     const double s = qMin(area.width() / spread.width(), area.height() / spread.height());
     painter.translate(pageCentre(printer));
     painter.scale(s, s);
     painter.translate(-0.5 * spread.width(), -0.5 * spread.height());
+    return s;
 }
+
+// The width of the strip laid under the spine: a point, the unit of a PDF page and a pixel of the
+// coarsest rendering a page is usually read at.
+constexpr double kSpineUnderlayInches = 1.0 / 72.0;
 
 // The file an export writes: a local path; resource paths and other schemes give an empty string.
 QString outputFile(const QUrl& outPath)
@@ -91,8 +96,21 @@ void SlideModel::printSheet(QPrinter& printer, QPainter& painter, int left, int 
         return;
     const double cw = canvas->width();
     const double ch = canvas->height();
-    fitSpread(printer, painter, printer.pageLayout().paintRectPixels(printer.resolution()).size(), canvas->size());
+    const double scale =
+        fitSpread(printer, painter, printer.pageLayout().paintRectPixels(printer.resolution()).size(), canvas->size());
     const int halfWidth = int(0.5 * cw);
+    if (left != -1 && right != -1) {
+        // Each half's edge at the spine is smoothed against what lies beneath it, so two halves
+        // meeting there would let the paper show through as a light line. The right page's edge,
+        // moved left by a narrow strip, is laid under the spine first: the left half's edge then
+        // blends with the right page and the right half covers the rest.
+        const double strip = kSpineUnderlayInches * printer.resolution() / scale;
+        painter.save();
+        painter.setClipRect(QRectF(halfWidth - strip, int(canvas->y()), 2 * strip, int(ch)));
+        painter.translate(-strip, 0);
+        paintSheetHalf(painter, right, false);
+        painter.restore();
+    }
     if (left != -1) {
         painter.setClipRect(QRect(int(canvas->x()), int(canvas->y()), halfWidth, int(ch)));
         paintSheetHalf(painter, left, true);

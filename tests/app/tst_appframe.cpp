@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <memory>
 
 class TestAppFrame : public QObject
 {
@@ -29,6 +32,7 @@ private slots:
     void initTestCase();
 
     void logLines();
+    void soundServerMissing();
 
     void backgroundUrls_data();
     void backgroundUrls();
@@ -71,6 +75,9 @@ void TestAppFrame::logLines()
     qInfo("an info");
     qWarning("a warning");
     qCritical("Попытка заблокировать не группу");
+    // Texts that name a level themselves: their own level's prefix is not written twice.
+    qWarning("Warning: \"Failed to connect\"");
+    qDebug("Warning: a debug text");
     qInstallMessageHandler(previous);
 
     QFile log(path);
@@ -80,8 +87,55 @@ void TestAppFrame::logLines()
                                                               "Debug: a debug 1\n"
                                                               "info: an info\n"
                                                               "Warning: a warning\n"
-                                                              "Critical: Попытка заблокировать не группу\n"));
+                                                              "Critical: Попытка заблокировать не группу\n"
+                                                              "Warning: \"Failed to connect\"\n"
+                                                              "Debug: Warning: a debug text\n"));
     QCOMPARE(LogHandler::formatLine(QtFatalMsg, QStringLiteral("end")), QStringLiteral("Fatal: end"));
+}
+
+// No sound server (the test has a runtime folder of its own and names none): Qt's sound effects,
+// 32 as the virtual keyboard keeps for its key sounds, and the media player playing the page-turn
+// sound all report it. The log says it once, and no line carries two level prefixes.
+void TestAppFrame::soundServerMissing()
+{
+    qunsetenv("PULSE_SERVER");
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    const QString path = LogHandler::logFilePath();
+    QFile::remove(path);
+    QTemporaryDir dir;
+    const QString sound = dir.filePath(QStringLiteral("flip.mp3"));
+    QVERIFY(QFile::copy(QStringLiteral(":/files/sound/Flipping_sound_2.mp3"), sound));
+    auto lines = [&path] {
+        QFile log(path);
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts)
+                                             : QStringList();
+    };
+
+    QtMessageHandler previous = qInstallMessageHandler(LogHandler::handleMessage);
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral("import QtQuick 2.12\n"
+                                            "import QtMultimedia 5.12\n"
+                                            "Item {\n"
+                                            "    property alias player: player\n"
+                                            "    Repeater { model: 32; Item { SoundEffect {} } }\n"
+                                            "    Audio { id: player; autoPlay: true }\n"
+                                            "}\n"),
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        root->property("player").value<QObject*>()->setProperty("source", QUrl::fromLocalFile(sound));
+        QTRY_VERIFY_WITH_TIMEOUT(lines().contains(QStringLiteral("Warning: \"Failed to connect: Connection refused\"")),
+                                 15000);
+    }
+    qInstallMessageHandler(previous);
+
+    const QStringList log = lines();
+    QCOMPARE(log.filter(QStringLiteral("PulseAudioService:")),
+             QStringList{QStringLiteral("Warning: PulseAudioService: pa_context_connect() failed")});
+    for (const QString& line : log)
+        QVERIFY2(!line.startsWith(QStringLiteral("Warning: Warning:")), qPrintable(line));
 }
 
 void TestAppFrame::backgroundUrls_data()

@@ -131,6 +131,40 @@ QString describe(QColor c)
     return c.name();
 }
 
+// The solid backgrounds of the spine checks: dark, so that paper showing through stands out.
+QColor spineColour(int spread)
+{
+    return spread == 0 ? QColor(0, 0, 128) : QColor(128, 0, 0);
+}
+
+// How far `c` lies from the nearest colour mixed of `a` and `b` (a + t·(b − a), 0 ≤ t ≤ 1), per channel
+// at most: a pixel where the two halves meet may mix them, but not with the paper.
+int distanceFromMix(QColor c, QColor a, QColor b)
+{
+    const double d[3] = {double(b.red() - a.red()), double(b.green() - a.green()), double(b.blue() - a.blue())};
+    const double p[3] = {double(c.red() - a.red()), double(c.green() - a.green()), double(c.blue() - a.blue())};
+    const double length = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const double t = length > 0 ? qBound(0.0, (p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / length, 1.0) : 0.0;
+    double worst = 0;
+    for (int i = 0; i < 3; ++i)
+        worst = qMax(worst, qAbs(p[i] - t * d[i]));
+    return int(worst + 0.5);
+}
+
+// The worst pixel of the columns `from` to `to` over the rows `top` to `bottom`, by distanceFromMix.
+QPair<QPoint, int> worstMix(const QImage& page, int from, int to, int top, int bottom, QColor a, QColor b)
+{
+    QPair<QPoint, int> worst{QPoint(), -1};
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = from; x <= to; ++x) {
+            const int distance = distanceFromMix(page.pixelColor(x, y), a, b);
+            if (distance > worst.second)
+                worst = {QPoint(x, y), distance};
+        }
+    }
+    return worst;
+}
+
 } // namespace
 
 class TestPrinting : public QObject
@@ -334,6 +368,93 @@ private slots:
         QVERIFY(near(page.pixelColor(int(first + 350 * scale), int(top + 20 * scale)), black));
         const QColor outside = page.pixelColor(qMin(page.width() - 1, int(first + 430 * scale)), int(top + 20 * scale));
         QVERIFY2(near(outside, kWhite), qPrintable(describe(outside)));
+    }
+
+    // A book of two spreads with solid dark backgrounds, spread i in spineColour(i), no page numbers.
+    void makeSolidBook(Book& book)
+    {
+        book.grow(2);
+        for (int row = 0; row < 2; ++row) {
+            book.activate(row);
+            const QString path = dir.path() + QStringLiteral("/solid_%1_%2.png").arg(book.canvas.width()).arg(row);
+            QVERIFY(solid(book.canvas.size().toSize(), spineColour(row)).save(path));
+            emit book.canvas.backgroundImageSet(QUrl::fromLocalFile(path), -1);
+        }
+        book.canvas.setNumberingDisplay(false);
+    }
+
+    // Where the two halves of a sheet meet: the columns either side of the spine carry the halves' own
+    // colours, or a mix of the two, never a line lighter than both. Dark backgrounds, so that paper
+    // showing through stands out; canvas sizes and resolutions at which the halves' smoothed edges
+    // share one pixel column.
+    void sheetSpine_data()
+    {
+        QTest::addColumn<QSize>("canvas");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("right");
+        QTest::newRow("one spread, 150 dpi") << QSize(1281, 721) << 150 << 0;
+        QTest::newRow("two spreads, 150 dpi") << QSize(1281, 721) << 150 << 1;
+        QTest::newRow("one spread, 100 dpi") << QSize(1366, 700) << 100 << 0;
+        QTest::newRow("two spreads, 100 dpi") << QSize(400, 300) << 100 << 1;
+    }
+    void sheetSpine()
+    {
+        QFETCH(QSize, canvas);
+        QFETCH(int, dpi);
+        QFETCH(int, right);
+        Book book(canvas);
+        makeSolidBook(book);
+        const QString pdf = pdfPath(QStringLiteral("sheet_spine_%1_%2.pdf").arg(dpi).arg(right));
+        QVERIFY(printSheetsTo(book, pdf, {{0, right}}));
+        const QImage page = renderPage(pdf, 1, dpi);
+        const int row = page.height() / 2;
+        const auto [first, last] = spreadColumns(page, row);
+        const int spine = (first + last + 1) / 2;
+        const int halfHeight = int(0.4 * (last - first + 1) * canvas.height() / canvas.width());
+        const QColor a = spineColour(0);
+        const QColor b = spineColour(right);
+        const auto [where, distance] = worstMix(page, spine - 4, spine + 4, row - halfHeight, row + halfHeight, a, b);
+        QVERIFY2(distance <= 6, qPrintable(QStringLiteral("%1 at %2,%3 (spine %4), halves %5 | %6")
+                                               .arg(describe(page.pixelColor(where)))
+                                               .arg(where.x())
+                                               .arg(where.y())
+                                               .arg(spine)
+                                               .arg(describe(a), describe(b))));
+        QVERIFY(near(page.pixelColor(spine - 6, row), a, 6));
+        QVERIFY(near(page.pixelColor(spine + 6, row), b, 6));
+    }
+
+    // The book PDF the same way: every page fills its paper, so the spine side of each page (the right
+    // edge of a left page, the left edge of a right page) carries the page's own colour.
+    void bookPdfSpine_data()
+    {
+        QTest::addColumn<QSize>("canvas");
+        QTest::addColumn<int>("dpi");
+        QTest::newRow("150 dpi") << QSize(1281, 721) << 150;
+        QTest::newRow("100 dpi") << QSize(400, 300) << 100;
+    }
+    void bookPdfSpine()
+    {
+        QFETCH(QSize, canvas);
+        QFETCH(int, dpi);
+        Book book(canvas);
+        makeSolidBook(book);
+        const QString pdf = pdfPath(QStringLiteral("book_spine_%1.pdf").arg(dpi));
+        book.model.printPdfAsBook(QUrl::fromLocalFile(pdf));
+        QCOMPARE(pageCount(pdf), 4);
+        // Page, spread, spine on the right edge.
+        const QList<std::tuple<int, int, bool>> pages{{1, 0, false}, {2, 1, true}, {3, 1, false}, {4, 0, true}};
+        for (const auto& [number, spread, spineRight] : pages) {
+            const QImage page = renderPage(pdf, number, dpi);
+            const int from = spineRight ? page.width() - 4 : 0;
+            const auto [where, distance] = worstMix(page, from, from + 3, int(0.1 * page.height()),
+                                                    int(0.7 * page.height()), spineColour(spread), spineColour(spread));
+            QVERIFY2(distance <= 6, qPrintable(QStringLiteral("page %1: %2 at %3,%4")
+                                                   .arg(number)
+                                                   .arg(describe(page.pixelColor(where)))
+                                                   .arg(where.x())
+                                                   .arg(where.y())));
+        }
     }
 
     // The bottom strip of an inner sheet: page numbers in grey and white only when numbering is on.
