@@ -17,8 +17,9 @@ p7zip-full ffmpeg xvfb xauth fonts-crosextra-carlito poppler-utils python3-pyftp
 chromium"
 # The updater checks installer signatures with gpgv; its benchmark fetches with curl.
 PACKAGES="$PACKAGES gnupg curl"
-# Headers found by the build on their own (X11 window search, compositor check, CRC reference).
-PACKAGES="$PACKAGES libx11-dev libxcb1-dev zlib1g-dev"
+# Headers found by the build on their own (X11 window search, compositor check, the pointer's cursor
+# picture in the shell tests, CRC reference).
+PACKAGES="$PACKAGES libx11-dev libxcb1-dev libxfixes-dev zlib1g-dev"
 # Layer pictures of project files are encoded and decoded through libpng directly.
 PACKAGES="$PACKAGES libpng-dev"
 
