@@ -41,8 +41,8 @@ private slots:
     void download();
     void unwritableUpdateFolder();
     void cancelAndDownloadAgain();
-    void droppedConnectionIsReopened();
-    void idleConnectionDroppedByServer();
+    void droppedConnection_data();
+    void droppedConnection();
     void failures_data();
     void failures();
     void installer_data();
@@ -363,59 +363,59 @@ void TestUpdater::cancelAndDownloadAgain()
     QVERIFY(rig.startFtp());
 }
 
-// The server went away while the offer waited: the download logs in anew.
-void TestUpdater::droppedConnectionIsReopened()
+void TestUpdater::droppedConnection_data()
 {
-    const QByteArray body = installerBody(100000, 4);
-    const quint32 crc = rig.putFile("a/setup64.exe", body);
-    rig.putFile("a/setup64.exe.sig", "signature");
-    offerInstaller(body, QString::number(crc));
-
-    Updater updater(rig.settings());
-    QVERIFY(reachOffer(updater));
-    rig.ftp.stop();
-    rig.clearLogs();
-    QVERIFY(rig.startFtp());
-
-    QSignalSpy completed(&updater, &Updater::downloadComplete);
-    updater.downloadInstaller();
-    QVERIFY(completed.wait(30000));
-    const QStringList ftp = rig.ftpLog();
-    QCOMPARE(countLines(ftp, "USER rigreader"), 1);
-    QCOMPARE(countLines(ftp, "RETR setup64.exe"), 1);
+    QTest::addColumn<bool>("idleTimeout");
+    QTest::newRow("server restarted") << false;
+    QTest::newRow("idle connection timed out") << true;
 }
 
-// The server closes a control connection left idle for 3 s while the offer waits 5 s: the download
-// logs in anew, once, and the installer and its signature arrive.
-void TestUpdater::idleConnectionDroppedByServer()
+// The connection the check logged in with is gone when the offer is taken: the server was restarted,
+// or it closed the connection after 3 s of idling while the offer waited 5 s. The first download logs
+// in anew, once, and the installer and its signature arrive.
+void TestUpdater::droppedConnection()
 {
-    rig.ftp.stop();
-    QVERIFY(rig.startFtp(0, 3));
-    const QByteArray body = installerBody(200000, 6);
+    QFETCH(bool, idleTimeout);
+    if (idleTimeout) {
+        rig.ftp.stop();
+        QVERIFY(rig.startFtp(0, 3));
+    }
+    const QByteArray body = installerBody(200000, 4);
     const quint32 crc = rig.putFile("a/setup64.exe", body);
     rig.putFile("a/setup64.exe.sig", "signature");
     offerInstaller(body, QString::number(crc));
 
     Updater updater(rig.settings());
     QVERIFY(reachOffer(updater));
-    QTest::qWait(5000);
-    // The server has closed every connection, the logged-in one too.
-    QCOMPARE(countLines(rig.ftpLog(), "DISCONNECT"), countLines(rig.ftpLog(), "CONNECT"));
+    if (idleTimeout) {
+        QTest::qWait(5000);
+        // The server has closed every connection, the logged-in one too.
+        QCOMPARE(countLines(rig.ftpLog(), "DISCONNECT"), countLines(rig.ftpLog(), "CONNECT"));
+        rig.clearLogs();
+    } else {
+        rig.ftp.stop();
+        rig.clearLogs();
+        QVERIFY(rig.startFtp());
+    }
+
     QSignalSpy completed(&updater, &Updater::downloadComplete);
     QSignalSpy failed(&updater, &Updater::downloadFailed);
     updater.downloadInstaller();
     QTRY_COMPARE_WITH_TIMEOUT(completed.count() + failed.count(), 1, 30000);
     QCOMPARE(failed.count(), 0);
-    QFile file(updateDir() + "/setup.exe");
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll() == body);
+    QFile installer(updateDir() + "/setup.exe");
+    QVERIFY(installer.open(QIODevice::ReadOnly));
+    QVERIFY(installer.readAll() == body);
+    QVERIFY(QFileInfo(updateDir() + "/setup.exe.sig").size() > 0);
     const QStringList ftp = rig.ftpLog();
-    QCOMPARE(countLines(ftp, "USER rigreader"), 2);
+    QCOMPARE(countLines(ftp, "USER rigreader"), 1);
     QCOMPARE(countLines(ftp, "RETR setup64.exe"), 1);
     QVERIFY(!logLines().contains("info: get file failed"));
 
-    rig.ftp.stop();
-    QVERIFY(rig.startFtp());
+    if (idleTimeout) {
+        rig.ftp.stop();
+        QVERIFY(rig.startFtp());
+    }
 }
 
 void TestUpdater::failures_data()
