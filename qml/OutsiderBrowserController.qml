@@ -16,10 +16,16 @@ QW.Window {
     color: "transparent"
     width: buttonSize
     height: buttonSize
-    x: anchorItem ? Math.round(anchorItem.mapToGlobal(0, 0).x + anchorItem.width - 1.2 * buttonSize) : 0
-    y: anchorItem ? Math.round(anchorItem.mapToGlobal(0, 0).y) : 0
     opacity: 0
     Behavior on opacity { NumberAnimation { duration: 100 } }
+
+    // Into the anchor item's upper right corner. Called before it shows: the item's place on the
+    // screen is known only once the editor screen is laid out, and no binding follows it there.
+    function placeOverAnchor() {
+        var corner = anchorItem.mapToGlobal(0, 0)
+        x = Math.round(corner.x + anchorItem.width - 1.2 * buttonSize)
+        y = Math.round(corner.y)
+    }
 
     onVisibleChanged: {
         if (visible)

@@ -613,10 +613,7 @@ Item {
         }
         function onBrowserOpened() {
             console.debug("browser opened")
-            // Placed now: the top menu has its final place only once the screen is laid out.
-            var corner = top_menu.mapToGlobal(0, 0)
-            browserController.x = Math.round(corner.x + top_menu.width - 1.2 * browserController.buttonSize)
-            browserController.y = Math.round(corner.y)
+            browserController.placeOverAnchor()
             main_screen.browserMode = true
             main_screen.hideAll()
             main_window.flags |= Qt.WindowTransparentForInput

@@ -4,7 +4,8 @@
 #
 # A test on the X server (QT_QPA_PLATFORM=xcb) gets an X server of its own when Xvfb is at hand, so
 # the windows of tests running side by side never take its focus or show in its grabs. Xvfb picks
-# a free display itself and names it on a file descriptor.
+# a free display itself and names it on a file descriptor. PAGEMOOR_TEST_SCREEN sets its size
+# (1920x1080 when unset).
 set -u
 root=$(mktemp -d "${TMPDIR:-/tmp}/pagemoor-test.XXXXXX") || exit 1
 mkdir -p "$root/home/Pictures" "$root/data" "$root/config" "$root/cache" "$root/runtime"
@@ -14,7 +15,7 @@ export HOME="$root/home" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/confi
 
 xvfb=
 if [ "${QT_QPA_PLATFORM:-}" = xcb ] && [ -z "${PAGEMOOR_OWN_DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$root/display" 2>"$root/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${PAGEMOOR_TEST_SCREEN:-1920x1080}x24" -nolisten tcp 3>"$root/display" 2>"$root/xvfb.log" &
     xvfb=$!
     tries=0
     while [ ! -s "$root/display" ] && [ $tries -lt 200 ] && kill -0 $xvfb 2>/dev/null; do

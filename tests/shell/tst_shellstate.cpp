@@ -8,10 +8,28 @@
 #include "shellwindow.h"
 #include "wiringprobe.h"
 
+#include <QLoggingCategory>
 #include <QQmlContext>
 #include <QThread>
 
 using namespace fixture;
+
+namespace {
+
+// What QML reports when an assignment replaces a binding (the category is switched on below).
+QStringList& bindingRemovals()
+{
+    static QStringList removals;
+    return removals;
+}
+
+void collectBindingRemovals(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (message.contains(QLatin1String("Overwriting binding")))
+        bindingRemovals().append(message);
+}
+
+} // namespace
 
 class TestShellState : public QObject
 {
@@ -57,6 +75,8 @@ private:
 
 void TestShellState::initTestCase()
 {
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qml.binding.removal.info=true"));
+    installQmlWarningCollector(collectBindingRemovals);
     shell = std::make_unique<ShellWindow>();
     QVERIFY(shell->waitInteractive());
     probe = WiringProbe::attach(*shell);
@@ -126,6 +146,7 @@ void TestShellState::interfaceComesBackWhole()
         return;
     QTRY_COMPARE(undoBar->isVisible(), expanded);
     const QRect undoArea = sceneRect(undoBar);
+    bindingRemovals().clear();
 
     if (way == "cut-out") {
         clickToolsEntry("btn_scissors");
@@ -165,6 +186,8 @@ void TestShellState::interfaceComesBackWhole()
     QTRY_COMPARE(check("right_menu.isShow"), expanded);
     QCOMPARE(check("right_menu.isLocked"), locked);
     QTest::qWait(800);
+    // Hiding and showing replaced no binding of any item.
+    QVERIFY2(bindingRemovals().isEmpty(), qPrintable(bindingRemovals().join('\n')));
     QCOMPARE(camera->property("button_body").value<QQuickItem*>()->opacity(), expanded ? 1.0 : 0.0);
     QCOMPARE(shell->item("lockToggle")->opacity(), expanded ? 1.0 : 0.0);
     QCOMPARE(undoBar->isVisible(), expanded);
