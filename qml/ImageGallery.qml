@@ -551,7 +551,7 @@ Rectangle {
 
             objectName: "tile:" + model.fileName
             width: galleryImgWidth
-            height: grid.cellHeight
+            height: frame.height + getScaledValue(4) + nameField.height
             onEditingChanged: followEditing()
             Component.onCompleted: if (editing) followEditing()
             onDisplayNameChanged: {
