@@ -18,7 +18,7 @@ chromium"
 # The updater checks installer signatures with gpgv; its benchmark fetches with curl.
 PACKAGES="$PACKAGES gnupg curl"
 # Headers found by the build on their own (X11 window search, compositor check, CRC reference).
-PACKAGES="$PACKAGES libx11-dev libxcb1-dev zlib1g-dev"
+PACKAGES="$PACKAGES libx11-dev libxfixes-dev libxcb1-dev zlib1g-dev"
 
 missing=""
 for p in $PACKAGES; do
