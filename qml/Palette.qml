@@ -24,6 +24,10 @@ Item {
     property var paintToolsProperties: ({})
     readonly property bool shapesPanelVisible: shapes_panel.state === "show"
     readonly property bool brushesPanelVisible: brushes_panel.state === "show"
+    // The right edge of whatever shows: the body, or the panel that slides out beyond it (a hidden
+    // panel's edge lies under the body).
+    readonly property real outerEdge: Math.max(width, brushes_panel.x + brushes_panel.width,
+                                               shapes_panel.x + shapes_panel.width)
 
     width: getScaledValue(277)
     height: getScaledValue(500)
@@ -616,11 +620,6 @@ Item {
         swallowOnly: !paint_canvas.isHistoryForward
         onClicked: paint_canvas.historyAction(false)
     }
-
-    // The right edge of whatever shows: the body, or the panel that slides out beyond it. A hidden
-    // panel's edge lies under the body.
-    readonly property real outerEdge: Math.max(root.width, brushes_panel.x + brushes_panel.width,
-                                               shapes_panel.x + shapes_panel.width)
 
     // The panel buttons sit against the outer edge, so they ride along with the panel that is out and
     // never lie over the items of the other one.
