@@ -282,7 +282,9 @@ void TestWebWindow::browserCloseButton()
     QVERIFY(controller);
     QVERIFY(!controller->isVisible());
     QCOMPARE(controller->size(), QSize(40, 40));
+    // The editor screen places it over the top menu when the browser opens:
     // x = top menu's x + its width − 1.2 × 40 = 1500 + 400 − 48; y = the top menu's y.
+    QVERIFY(QMetaObject::invokeMethod(controller, "placeOverAnchor"));
     QCOMPARE(controller->position(), QPoint(1852, 10));
 
     controller->setVisible(true);
