@@ -3,6 +3,7 @@
 // its page picture by itself. Both end in the ready hand-over, which records their one undo state.
 
 #include "linklayer.h"
+#include "localurl.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
 #include "qrpicture.h"
@@ -42,7 +43,7 @@ QString fileNameOf(const QString& pathOrUrl)
 
 QString videoFolder()
 {
-    return PathSingleton::instance()->getTmpVideoDirUrl().toString();
+    return LocalUrl::toPath(PathSingleton::instance()->getTmpVideoDirUrl());
 }
 
 } // namespace
@@ -189,12 +190,15 @@ void PaintCanvas::addLink(QString url)
     refreshSelection();
     // The state is recorded at the hand-over, once the layer is ready to be in it.
     QPointer<LinkLayer> guarded(layer);
-    connect(layer, &LinkLayer::loadedThumbnail, this, [this, guarded] {
-        if (!guarded)
-            return;
-        disconnect(guarded.data(), &LinkLayer::loadedThumbnail, this, nullptr);
-        onMediaLayerReady(guarded.data());
-    }, Qt::QueuedConnection);
+    connect(
+        layer, &LinkLayer::loadedThumbnail, this,
+        [this, guarded] {
+            if (!guarded)
+                return;
+            disconnect(guarded.data(), &LinkLayer::loadedThumbnail, this, nullptr);
+            onMediaLayerReady(guarded.data());
+        },
+        Qt::QueuedConnection);
 }
 
 void PaintCanvas::addQRImage(QString htmlText)

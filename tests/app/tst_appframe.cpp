@@ -42,6 +42,8 @@ private slots:
     void coverColours();
     void temporaryTree();
     void temporaryTreeRemovedAtExit();
+    void foldersUnderAnyHomeName_data();
+    void foldersUnderAnyHomeName();
     void exitButtonEmitsAlways();
     void renderTextDocument();
 
@@ -58,6 +60,8 @@ private slots:
     void virtualKeyboardSetting();
 
     void localUrl();
+    void typedNameSuffix_data();
+    void typedNameSuffix();
 };
 
 void TestAppFrame::initTestCase()
@@ -79,22 +83,21 @@ void TestAppFrame::commandLine_data()
     QTest::newRow("-f an existing folder") << QStringList{"-f", "{dir}"} << true << QByteArray("file://{dir}");
     QTest::newRow("-f a relative path") << QStringList{"-f", "book.kelm"} << true
                                         << QByteArray("file://{dir}/book.kelm");
-    QTest::newRow("-f a path through ..") << QStringList{"-f", "{dir}/sub/../book.kelm"} << true
-                                          << QByteArray("file://{dir}/book.kelm");
-    QTest::newRow("-f through .. of a missing folder") << QStringList{"-f", "{dir}/none/../book.kelm"} << true
-                                                       << QByteArray();
-    QTest::newRow("-f with a blank and #") << QStringList{"-f", "{dir}/my book #1.kelm"} << true
-                                           << QByteArray("file://{dir}/my%20book%20%231.kelm");
+    QTest::newRow("-f a path through ..")
+        << QStringList{"-f", "{dir}/sub/../book.kelm"} << true << QByteArray("file://{dir}/book.kelm");
+    QTest::newRow("-f through .. of a missing folder")
+        << QStringList{"-f", "{dir}/none/../book.kelm"} << true << QByteArray();
+    QTest::newRow("-f with a blank and #")
+        << QStringList{"-f", "{dir}/my book #1.kelm"} << true << QByteArray("file://{dir}/my%20book%20%231.kelm");
     QTest::newRow("-f a Cyrillic name") << QStringList{"-f", "{dir}/книга.kelm"} << true
                                         << QByteArray("file://{dir}/%D0%BA%D0%BD%D0%B8%D0%B3%D0%B0.kelm");
     QTest::newRow("-f a missing file") << QStringList{"-f", "{dir}/none.kelm"} << true << QByteArray();
     QTest::newRow("-f an empty value") << QStringList{"-f", ""} << true << QByteArray();
     QTest::newRow("-f a file URL") << QStringList{"-f", "file://{dir}/book.kelm"} << true << QByteArray();
-    QTest::newRow("-f a web address") << QStringList{"-f", "https://example.org/book.kelm"} << true
-                                      << QByteArray();
+    QTest::newRow("-f a web address") << QStringList{"-f", "https://example.org/book.kelm"} << true << QByteArray();
     QTest::newRow("a bare path without -f") << QStringList{"{dir}/book.kelm"} << true << QByteArray();
-    QTest::newRow("-f after a bare path") << QStringList{"other", "-f", "{dir}/book.kelm"} << true
-                                          << QByteArray("file://{dir}/book.kelm");
+    QTest::newRow("-f after a bare path")
+        << QStringList{"other", "-f", "{dir}/book.kelm"} << true << QByteArray("file://{dir}/book.kelm");
     QTest::newRow("unknown option") << QStringList{"--no-such-option"} << false << QByteArray();
     QTest::newRow("unknown short option") << QStringList{"-x", "{dir}/book.kelm"} << false << QByteArray();
     QTest::newRow("-f without its value") << QStringList{"-f"} << false << QByteArray();
@@ -252,6 +255,45 @@ void TestAppFrame::temporaryTreeRemovedAtExit()
     const QString printed = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
     QVERIFY2(printed.contains("/tmpdir."), qPrintable(printed));
     QVERIFY(!QFileInfo::exists(printed));
+}
+
+void TestAppFrame::foldersUnderAnyHomeName_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"h%41#x", "a?b", "100%", "with space", "Кириллица"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+// A child run on a home of that name: its library root and temporary folders lie under that very
+// folder, the stale-folder sweep at start keeps the new tree, and nothing is made beside the home.
+void TestAppFrame::foldersUnderAnyHomeName()
+{
+    QFETCH(QString, name);
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString home = base.path() + '/' + name;
+    QVERIFY(QDir().mkpath(home + "/Pictures"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_PICTURES_DIR", home + "/Pictures");
+    env.insert("PAGEMOOR_TEST_HOME", home);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-folders")});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList printed = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(printed.size(), 8);
+    QCOMPARE(printed.at(0), home + "/Pictures/Веск");
+    const QString tmp = printed.at(1);
+    QVERIFY2(tmp.startsWith(home + "/.local/share/Kelm/"), qPrintable(tmp));
+    const QStringList sub{"/covers", "/sounds", "/bookmarks", "/previews", "/video"};
+    for (int i = 0; i < sub.size(); ++i)
+        QCOMPARE(printed.at(2 + i), tmp + sub.at(i));
+    QCOMPARE(printed.at(7), QStringLiteral("kept"));
+    QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{name});
 }
 
 void TestAppFrame::exitButtonEmitsAlways()
@@ -465,6 +507,49 @@ void TestAppFrame::localUrl()
     const QUrl preview = LocalUrl::fromPath(folder + "/slide_preview_1.png");
     QVERIFY(preview.isLocalFile());
     QCOMPARE(preview.toLocalFile(), folder + "/slide_preview_1.png");
+
+    // Where a file dialog starts: the folder when it exists, else the fallback.
+    const QUrl home = LocalUrl::fromPath(QDir::homePath());
+    QTemporaryDir odd(QDir::homePath() + "/d#%41.XXXXXX");
+    QVERIFY(odd.isValid());
+    QCOMPARE(LocalUrl::existingFolder(LocalUrl::fromPath(odd.path()), home), LocalUrl::fromPath(odd.path()));
+    QCOMPARE(LocalUrl::existingFolder(LocalUrl::fromPath(odd.path() + "/Music"), home), home);
+    QCOMPARE(LocalUrl::existingFolder(QUrl(), home), home);
+    QCOMPARE(LocalUrl::existingFolder(QUrl("https://example.org/"), home), home);
+}
+
+void TestAppFrame::typedNameSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no suffix") << "/d/mybook"
+                               << "/d/mybook.kelm";
+    QTest::newRow("own suffix kept") << "/d/mybook.old"
+                                     << "/d/mybook.old";
+    QTest::newRow("the suffix already") << "/d/mybook.kelm"
+                                        << "/d/mybook.kelm";
+    QTest::newRow("hash") << "/d/note#1"
+                          << "/d/note#1.kelm";
+    QTest::newRow("percent") << "/d/x%41"
+                             << "/d/x%41.kelm";
+    QTest::newRow("question mark") << "/d/a?b"
+                                   << "/d/a?b.kelm";
+    QTest::newRow("dot in a folder only") << "/d.e/book"
+                                          << "/d.e/book.kelm";
+    QTest::newRow("cyrillic") << "/d/Книга"
+                              << "/d/Книга.kelm";
+}
+
+// A name typed in the save dialog without a suffix gets the filter's; the URL stays a local-file URL
+// of exactly that name.
+void TestAppFrame::typedNameSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    const QUrl result = LocalUrl::withSuffix(QUrl::fromLocalFile(typed), "kelm");
+    QVERIFY(result.isLocalFile());
+    QCOMPARE(result.toLocalFile(), expected);
+    QCOMPARE(LocalUrl::withSuffix(QUrl("https://example.org/book"), "kelm"), QUrl("https://example.org/book"));
 }
 
 int main(int argc, char** argv)
@@ -473,6 +558,21 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
         std::printf("%s\n", qPrintable(PathSingleton::instance()->getTmpDirUrl().toString()));
+        return 0;
+    }
+    if (argc == 2 && qstrcmp(argv[1], "--print-folders") == 0) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
+        PathSingleton* paths = PathSingleton::instance();
+        const QString tmp = LocalUrl::toPath(paths->getTmpDirUrl());
+        Startup::removeStaleTempFolders(paths->getTmpDirUrl());
+        for (const QUrl& folder : {paths->getPituresLocationUrl(), paths->getTmpDirUrl(), paths->getTmpCoverDirUrl(),
+                                   paths->getTmpSoundDirUrl(), paths->getTmpBookmarksDirUrl(),
+                                   paths->getTmpPreviewDirUrl(), paths->getTmpVideoDirUrl()}) {
+            const QString path = LocalUrl::toPath(folder);
+            std::printf("%s\n", qPrintable(QFileInfo(path).isDir() ? path : QStringLiteral("missing ") + path));
+        }
+        std::printf("%s\n", QFileInfo(tmp + "/video").isDir() ? "kept" : "swept");
         return 0;
     }
     QApplication app(argc, argv);
