@@ -20,8 +20,24 @@ QString toPath(const QUrl& url)
     if (url.scheme() == QLatin1String("qrc"))
         return QLatin1Char(':') + url.path();
     if (url.scheme().isEmpty())
-        return url.toString(QUrl::PreferLocalFile);
+        return url.path(QUrl::FullyDecoded);
     return QString();
+}
+
+QUrl existingFolder(const QUrl& folder, const QUrl& fallback)
+{
+    const QString path = toPath(folder);
+    return !path.isEmpty() && QFileInfo(path).isDir() ? folder : fallback;
+}
+
+QUrl withSuffix(const QUrl& url, const QString& suffix)
+{
+    const QString path = toPath(url);
+    if (path.isEmpty() || suffix.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return url;
+    if (QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        return url;
+    return fromPath(path + QLatin1Char('.') + suffix);
 }
 
 } // namespace LocalUrl

@@ -12,7 +12,15 @@ namespace LocalUrl {
 QUrl fromPath(const QString& path);
 
 // The local path a URL names: a "file:" URL, a "qrc:" URL (as a ":/" resource path), or a URL
-// parsed from a plain path (the folder service's folder URLs). Other schemes give an empty string.
+// without a scheme, whose decoded path is taken (the folder service's folder URLs). Other schemes
+// give an empty string.
 QString toPath(const QUrl& url);
+
+// `folder` when it names an existing folder, else `fallback` (where a file dialog starts).
+QUrl existingFolder(const QUrl& folder, const QUrl& fallback);
+
+// The local-file URL of `url`'s file with "." + `suffix` added when its name has no suffix of its
+// own (a name typed in a save dialog); other URLs come back unchanged.
+QUrl withSuffix(const QUrl& url, const QString& suffix);
 
 } // namespace LocalUrl

@@ -13,3 +13,13 @@ QString LocalUrlQml::toPath(const QUrl& url) const
 {
     return LocalUrl::toPath(url);
 }
+
+QUrl LocalUrlQml::existingFolder(const QUrl& folder, const QUrl& fallback) const
+{
+    return LocalUrl::existingFolder(folder, fallback);
+}
+
+QUrl LocalUrlQml::withSuffix(const QUrl& url, const QString& suffix) const
+{
+    return LocalUrl::withSuffix(url, suffix);
+}

@@ -15,4 +15,6 @@ public:
 
     Q_INVOKABLE QUrl fromPath(const QString& path) const;
     Q_INVOKABLE QString toPath(const QUrl& url) const;
+    Q_INVOKABLE QUrl existingFolder(const QUrl& folder, const QUrl& fallback) const;
+    Q_INVOKABLE QUrl withSuffix(const QUrl& url, const QString& suffix) const;
 };

@@ -10,6 +10,21 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+namespace {
+
+// A URL with no scheme whose decoded path is exactly `path`. Parsing the path as URL text instead
+// would read "%41" in a folder name as "A" and cut the path at a "#".
+QUrl folderUrl(const QString& path)
+{
+    if (path.isEmpty())
+        return QUrl();
+    QUrl url;
+    url.setPath(path, QUrl::DecodedMode);
+    return url;
+}
+
+} // namespace
+
 PathSingleton* PathSingleton::instance()
 {
     static PathSingleton singleton;
@@ -40,8 +55,8 @@ PathSingleton::PathSingleton()
         QUrl* const folders[] = {&m_coverUrl, &m_soundUrl, &m_bookmarksUrl, &m_previewUrl, &m_videoUrl};
         const char* const names[] = {"/covers", "/sounds", "/bookmarks", "/previews", "/video"};
         for (int i = 0; i < 5; ++i) {
-            *folders[i] = QUrl(m_tmpDir->path() + QLatin1String(names[i]));
-            const QString path = folders[i]->toString();
+            const QString path = m_tmpDir->path() + QLatin1String(names[i]);
+            *folders[i] = folderUrl(path);
             if (!QFileInfo::exists(path))
                 QDir().mkpath(path);
         }
@@ -69,7 +84,7 @@ QUrl PathSingleton::getPituresLocationUrl() const
 
 QUrl PathSingleton::getTmpDirUrl() const
 {
-    return QUrl(tmpDirPath());
+    return folderUrl(tmpDirPath());
 }
 
 QUrl PathSingleton::getTmpCoverDirUrl() const

@@ -24,6 +24,8 @@ public:
 
     Q_INVOKABLE static PathSingleton* instance();
     Q_INVOKABLE QUrl getPituresLocationUrl() const;
+    // The temporary folders' URLs have no scheme and hold the folder's path as it is ("%" and "#"
+    // included); LocalUrl::toPath gives the path back.
     Q_INVOKABLE QUrl getTmpDirUrl() const;
     Q_INVOKABLE QUrl getTmpCoverDirUrl() const;
     Q_INVOKABLE QUrl getTmpSoundDirUrl() const;

@@ -1,5 +1,6 @@
 #include "mediafileclaim.h"
 
+#include "localurl.h"
 #include "pathsingleton.h"
 
 #include <QFile>
@@ -27,7 +28,7 @@ bool MediaFileClaim::isPlainFileName(const QString& fileName)
 
 QString MediaFileClaim::pathInVideoFolder(const QString& fileName)
 {
-    const QString folder = PathSingleton::instance()->getTmpVideoDirUrl().toString();
+    const QString folder = LocalUrl::toPath(PathSingleton::instance()->getTmpVideoDirUrl());
     // Without a temporary tree there is no folder: never fall back to a path from the root.
     if (!isPlainFileName(fileName) || folder.isEmpty())
         return QString();

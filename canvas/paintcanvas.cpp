@@ -158,13 +158,13 @@ void PaintCanvas::clearSlide(bool addToHistory)
 void PaintCanvas::loadBuiltInBackground(int galleryCoverId)
 {
     m_backgroundUrl = PathSingleton::instance()->getCoverUrl(galleryCoverId);
-    // "qrc:/files/..." becomes the resource path ":/files/...".
-    const QImage picture(m_backgroundUrl.toString().remove(QStringLiteral("qrc")));
+    const QImage picture(LocalUrl::toPath(m_backgroundUrl));
     // A solid colour covers the whole page; its picture's own aspect would leave bands.
     const bool colour = galleryCoverId >= PathSingleton::instance()->getFirstColorId();
-    m_backgroundImage = picture.isNull() ? QImage()
-                                         : picture.scaled(canvasSize(), colour ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio,
-                                                          Qt::SmoothTransformation);
+    m_backgroundImage = picture.isNull()
+                            ? QImage()
+                            : picture.scaled(canvasSize(), colour ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio,
+                                             Qt::SmoothTransformation);
 }
 
 QImage PaintCanvas::fittedToCanvas(const QImage& picture) const
@@ -189,11 +189,13 @@ bool PaintCanvas::saveCustomBackground(const QImage& fitted)
     const QImage previousImage = m_backgroundImage;
     const QUrl previousUrl = m_backgroundUrl;
     composeCustomBackground(fitted);
-    m_backgroundUrl = QUrl(PathSingleton::instance()->getTmpCoverDirUrl().toString() + QStringLiteral("/background_") +
-                           QString::number(m_slideId) + QStringLiteral(".jpg"));
+    const QString folder = LocalUrl::toPath(PathSingleton::instance()->getTmpCoverDirUrl());
+    const QString file = folder + QStringLiteral("/background_") + QString::number(m_slideId) + QStringLiteral(".jpg");
     // The book keeps only what is on disk: a background that could not be written is not set.
-    if (m_backgroundImage.save(m_backgroundUrl.toString()))
+    if (!folder.isEmpty() && m_backgroundImage.save(file)) {
+        m_backgroundUrl = LocalUrl::fromPath(file);
         return true;
+    }
     m_backgroundImage = previousImage;
     m_backgroundUrl = previousUrl;
     emit backgroundErrored(QStringLiteral("Не удалось сохранить изображение фона"));

@@ -200,7 +200,7 @@ void PaintCanvas::addInsertedToSelection(ImageLayer* layer)
 QString PaintCanvas::getCopyPath(QString sourcePath)
 {
     // Without a temporary tree there is no folder: never fall back to a path from the root.
-    const QString videoFolder = PathSingleton::instance()->getTmpVideoDirUrl().toString();
+    const QString videoFolder = LocalUrl::toPath(PathSingleton::instance()->getTmpVideoDirUrl());
     if (videoFolder.isEmpty())
         return QString();
     const QString folder = videoFolder + QLatin1Char('/');
@@ -222,7 +222,7 @@ QString PaintCanvas::getCopyPath(QString sourcePath)
 
 bool PaintCanvas::checkVideoSizeLimit(qint64 addedBytes)
 {
-    const QString folder = PathSingleton::instance()->getTmpVideoDirUrl().toString();
+    const QString folder = LocalUrl::toPath(PathSingleton::instance()->getTmpVideoDirUrl());
     qint64 total = 0;
     if (folder.isEmpty())
         return addedBytes < kVideoFolderLimit; // not the working directory's files

@@ -3,6 +3,7 @@
 // its page picture by itself. Both end in the ready hand-over, which records their one undo state.
 
 #include "linklayer.h"
+#include "localurl.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
 #include "qrpicture.h"
@@ -42,7 +43,7 @@ QString fileNameOf(const QString& pathOrUrl)
 
 QString videoFolder()
 {
-    return PathSingleton::instance()->getTmpVideoDirUrl().toString();
+    return LocalUrl::toPath(PathSingleton::instance()->getTmpVideoDirUrl());
 }
 
 } // namespace

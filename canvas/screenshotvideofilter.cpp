@@ -2,10 +2,7 @@
 
 #include <QMutexLocker>
 
-ScreenshotVideoFilter::ScreenshotVideoFilter(QObject* parent)
-    : QAbstractVideoFilter(parent)
-{
-}
+ScreenshotVideoFilter::ScreenshotVideoFilter(QObject* parent) : QAbstractVideoFilter(parent) {}
 
 QVideoFilterRunnable* ScreenshotVideoFilter::createFilterRunnable()
 {
@@ -56,17 +53,18 @@ QImage ScreenshotVideoFilter::frameImage(QVideoFrame& frame)
     return frame.image().copy();
 }
 
-ScreenshotVideoFilterRunnable::ScreenshotVideoFilterRunnable(ScreenshotVideoFilter* filter)
-    : filter(filter)
-{
-}
+ScreenshotVideoFilterRunnable::ScreenshotVideoFilterRunnable(ScreenshotVideoFilter* filter) : filter(filter) {}
 
 QVideoFrame ScreenshotVideoFilterRunnable::run(QVideoFrame* input, const QVideoSurfaceFormat&, RunFlags)
 {
     if (input && filter->takeFrame(*input)) {
         const QImage picture = ScreenshotVideoFilter::frameImage(*input);
+        // Queued also when the scene graph renders on the GUI thread (the basic render loop): the
+        // receiver changes the player's source, which waits on the video node being updated here.
+        ScreenshotVideoFilter* const target = filter;
         if (!picture.isNull())
-            emit filter->finished(picture);
+            QMetaObject::invokeMethod(
+                target, [target, picture] { emit target->finished(picture); }, Qt::QueuedConnection);
         else
             filter->start(input->startTime() / 1000); // an unreadable frame: wait for the next one
     }

@@ -19,12 +19,13 @@ function(pagemoor_module name)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# A QtTest executable registered with CTest; every test gets its own HOME and XDG folders.
+# A QtTest executable registered with CTest; every test gets its own HOME and XDG folders, from
+# run_isolated.sh under CTest and from tests/common/ownhome.cpp when started by hand.
 #
 #   pagemoor_test(<name> SOURCES <files...> DEPS <targets...> [ENV <VAR=value...>] [TIMEOUT <s>])
 function(pagemoor_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
+    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/common/ownhome.cpp)
     pagemoor_warnings(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt5::Test)
     target_include_directories(${name} PRIVATE ${PAGEMOOR_GENERATED_DIR} ${CMAKE_SOURCE_DIR}/tests/common)

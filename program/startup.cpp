@@ -63,9 +63,9 @@ void removeStaleTempFolders(const QUrl& currentTmpDirUrl)
     const QDir dataDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     const QFileInfoList entries =
         dataDir.entryInfoList({QStringLiteral("tmpdir*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    const QString current = LocalUrl::toPath(currentTmpDirUrl);
     for (const QFileInfo& entry : entries) {
-        // Compared the way the folder service builds its URL: parsed from the plain path.
-        if (QUrl(entry.absoluteFilePath()) == currentTmpDirUrl)
+        if (entry.absoluteFilePath() == current)
             continue;
         QDir(entry.absoluteFilePath()).removeRecursively();
     }

@@ -105,7 +105,7 @@ QVariant SlideModel::data(const QModelIndex& index, int role) const
     case HasGalleryBrg:
         return slide.backgroundId;
     case SoundPath:
-        return slide.soundUrl.toString();
+        return LocalUrl::toPath(slide.soundUrl);
     default:
         return QVariant();
     }
@@ -178,7 +178,7 @@ void SlideModel::insert(int i, int id, bool active, bool last)
             const QString target = folderPath(paths()->getTmpCoverDirUrl()) + QStringLiteral("/background_") +
                                    QString::number(id) + QStringLiteral(".jpg");
             if (copyFileReplacing(LocalUrl::toPath(slide.backgroundUrl), target)) {
-                slide.backgroundUrl = QUrl(target);
+                slide.backgroundUrl = LocalUrl::fromPath(target);
             } else {
                 qWarning() << "failed to copy the background of the duplicated spread to" << target;
                 slide.backgroundId = paths()->getFirstColorId();
@@ -396,7 +396,7 @@ void SlideModel::setSound(QUrl path)
             emit errored(QStringLiteral("Не удалось добавить озвучку!"));
             return;
         }
-        slide.soundUrl = QUrl(target);
+        slide.soundUrl = LocalUrl::fromPath(target);
         emit dataChanged(index(row), index(row));
         return;
     }

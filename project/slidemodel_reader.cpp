@@ -105,7 +105,7 @@ void SlideModel::commitProject(ProjectReader& reader, const QString& stagedMedia
             const QString cover =
                 coverFolder + QStringLiteral("/background_") + QString::number(slide.id) + QStringLiteral(".jpg");
             if (writeFile(cover, read.backgroundPicture)) {
-                slide.backgroundUrl = QUrl(cover);
+                slide.backgroundUrl = LocalUrl::fromPath(cover);
             } else {
                 slide.backgroundId = firstColorId;
                 slide.backgroundUrl = paths()->getBackgroundUrl(firstColorId);
@@ -118,7 +118,7 @@ void SlideModel::commitProject(ProjectReader& reader, const QString& stagedMedia
             const QString sound = soundFolder + QStringLiteral("/sound_") + QString::number(slide.id) +
                                   QLatin1Char('.') + read.soundSuffix;
             if (writeFile(sound, read.sound))
-                slide.soundUrl = QUrl(sound);
+                slide.soundUrl = LocalUrl::fromPath(sound);
         }
         if (read.hasPreview)
             writeFile(previewPath(slide.id), read.preview);

@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.12
-import QtQuick.Dialogs 1.3
 import LocalUrl 1.0
 import SlideModel 1.0
 
@@ -26,6 +25,11 @@ Rectangle {
 
     // The highest spread id handed out.
     property int max_id: 1
+    // The archive the running save writes; it becomes `openFile` only once the save has succeeded,
+    // so that a failed "Сохранить как" leaves the next save on the last good file.
+    property url savingFile
+    // A book to open once the save asked for before opening it has succeeded.
+    property url openAfterSave
 
     signal startSaveSlides(var path)
     signal fileSaved()
@@ -38,7 +42,7 @@ Rectangle {
             return
         }
         showKeyboard()
-        save_dialog.open()
+        save_dialog.show()
     }
 
     function createNewProject() {
@@ -86,24 +90,37 @@ Rectangle {
         main_window.loading_popup.close()
         flagQuit = false
         flagCreateNew = false
+        openAfterSave = ""
         notification.show("Ошибка при сохранении!")
     }
 
-    // The save dialog's answers.
+    // The save dialog's answers. A name typed without a suffix gets the chosen filter's, so that
+    // the Open dialog's filter lists the book.
     function saveDialogAccepted(fileUrl, nameFilter) {
         if (nameFilter === save_dialog.nameFilters[1]) {
-            printPdfBook(fileUrl)
+            openAfterSave = ""
+            printPdfBook(LocalUrl.withSuffix(fileUrl, "pdf"))
             return
         }
-        openFile = fileUrl
-        startSaveSlides(fileUrl)
+        startSaveSlides(nameFilter === save_dialog.nameFilters[0] ? LocalUrl.withSuffix(fileUrl, "kelm") : fileUrl)
     }
     function saveDialogRejected() {
         flagQuit = false
         flagCreateNew = false
+        openAfterSave = ""
     }
+    // Unsaved work is not replaced without a question: "Да" saves first and opens after the save.
     function openDialogAccepted(fileUrl) {
-        openVeskFile(fileUrl)
+        if (!hasChanges) {
+            openVeskFile(fileUrl)
+            return
+        }
+        ask("Сохранить изменения?", function () {
+            openAfterSave = fileUrl
+            saveOrShowDialog()
+        }, function () {
+            openVeskFile(fileUrl)
+        })
     }
 
     // "Создать".
@@ -122,11 +139,11 @@ Rectangle {
 
     function saveAs() {
         showKeyboard()
-        save_dialog.open()
+        save_dialog.show()
     }
     function showOpenDialog() {
         showKeyboard()
-        open_dialog.open()
+        open_dialog.show()
     }
 
     function checkSound() {
@@ -221,10 +238,12 @@ Rectangle {
         main_window.loading_popup.open()
         var tile = strip.itemAtIndex(activeSlideArrayId)
         var save = function () {
+            // Only the save the model took names the file: a refused second press leaves it alone.
             model_slide.saveToFile(function (saved) {
-                if (saved)
+                if (saved) {
+                    savingFile = path
                     model_slide.packProject(path)
-                else
+                } else
                     saveFileErrored()
             })
         }
@@ -258,6 +277,7 @@ Rectangle {
         onSlideActivated: left_menu.activeSlideArrayId = id
         onProjectSaved: {
             main_window.loading_popup.close()
+            left_menu.openFile = left_menu.savingFile
             if (left_menu.flagQuit) {
                 Qt.quit()
             } else if (left_menu.flagUpdate) {
@@ -270,6 +290,10 @@ Rectangle {
             if (left_menu.flagCreateNew) {
                 left_menu.flagCreateNew = false
                 left_menu.createNewProject()
+            } else if (left_menu.openAfterSave.toString() !== "") {
+                var book = left_menu.openAfterSave
+                left_menu.openAfterSave = ""
+                left_menu.openVeskFile(book)
             }
         }
         onProjectSaveErrored: left_menu.saveFileErrored()
@@ -607,22 +631,20 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    StartingFileDialog {
         id: save_dialog
         objectName: "saveDialog"
         selectExisting: false
         modality: Qt.NonModal
-        folder: shortcuts.desktop
         title: "Сохранить проект"
         nameFilters: ["Проект (*.kelm)", "PDF для печати (*.pdf)", "Все файлы (*)"]
         onAccepted: left_menu.saveDialogAccepted(fileUrl, selectedNameFilter)
         onRejected: left_menu.saveDialogRejected()
     }
 
-    FileDialog {
+    StartingFileDialog {
         id: open_dialog
         objectName: "openDialog"
-        folder: shortcuts.desktop
         title: "Открыть проект"
         nameFilters: ["Проект (*.kelm)", "Все файлы (*)"]
         onAccepted: left_menu.openDialogAccepted(fileUrl)

@@ -68,9 +68,8 @@ Item {
         leftPageVisible = !isFirstPage
         checkSound()
 
-        if (onlyReadMode)
-            editor_button.opacity = 0
-        else
+        editor_button.opacity = onlyReadMode ? 0 : 1
+        if (!onlyReadMode)
             reader.opacity = 1
         popup_close_timer.start()
     }

@@ -1,5 +1,4 @@
 import QtQuick 2.12
-import QtQuick.Dialogs 1.3
 import LocalUrl 1.0
 
 // The narration chooser: gives the active spread a sound file (the book model checks its suffix).
@@ -9,9 +8,7 @@ Item {
     property alias dialog: sound_dialog
 
     function show() {
-        var music = LocalUrl.fromPath(LocalUrl.toPath(sound_dialog.shortcuts.home) + "/Music")
-        sound_dialog.folder = left_menu.slideModel.fileExists(music) ? music : sound_dialog.shortcuts.home
-        sound_dialog.open()
+        sound_dialog.show()
     }
 
     function soundChosen(fileUrl) {
@@ -19,9 +16,10 @@ Item {
         left_menu.checkSound()
     }
 
-    FileDialog {
+    StartingFileDialog {
         id: sound_dialog
         objectName: "soundDialog"
+        startFolder: LocalUrl.fromPath(LocalUrl.toPath(shortcuts.home) + "/Music")
         title: "Выберите звуковой файл"
         nameFilters: ["(*.mp3 *.aac *.wav *.wma *m4a)"]
         onAccepted: sound_worker.soundChosen(fileUrl)

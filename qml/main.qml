@@ -547,15 +547,12 @@ Item {
             case "btn_background": background_selector.show(right_menu.getBackgroundButtonRect()); break
             case "btn_scissors": main_screen.startCutting(); break
             case "btn_video":
-                // Set at each opening: the binding's value is not the dialog's folder yet when the
-                // dialog first builds its window.
-                video_dialog.folder = video_dialog.shortcuts.desktop
-                video_dialog.open()
+                video_dialog.show()
                 break
             }
         }
 
-        FileDialog {
+        StartingFileDialog {
             id: video_dialog
             objectName: "videoDialog"
             title: "Выберите файл видео"
@@ -994,6 +991,21 @@ Item {
         id: runReaderTimer
         interval: 500
         onTriggered: reader.open()
+    }
+    // When that book cannot be opened, no reader comes up on an empty book: the editor stays, as
+    // after a start without a book, and the page panel's error toast is not covered by the popup.
+    Connections {
+        target: left_menu.slideModel
+        function onProjectOpenErrored() {
+            if (!reader.onlyReadMode)
+                return
+            runReaderTimer.stop()
+            reader.onlyReadMode = false
+            if (reader.visible)
+                reader.close()
+            left_menu.isShow = left_menu.isLocked
+            main_window.loading_popup.close()
+        }
     }
 
     PreviewPlayer { id: previewPlayer }

@@ -11,7 +11,8 @@ root=$(mktemp -d "${TMPDIR:-/tmp}/pagemoor-test.XXXXXX") || exit 1
 mkdir -p "$root/home/Pictures" "$root/data" "$root/config" "$root/cache" "$root/runtime"
 chmod 700 "$root/runtime"
 export HOME="$root/home" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" \
-    XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime" XDG_PICTURES_DIR="$root/home/Pictures"
+    XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime" XDG_PICTURES_DIR="$root/home/Pictures" \
+    PAGEMOOR_TEST_HOME="$root/home"
 
 xvfb=
 if [ "${QT_QPA_PLATFORM:-}" = xcb ] && [ -z "${PAGEMOOR_OWN_DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then

@@ -52,6 +52,8 @@ private slots:
     void virtualKeyboardSetting();
 
     void localUrl();
+    void typedNameSuffix_data();
+    void typedNameSuffix();
 };
 
 void TestAppFrame::initTestCase()
@@ -388,6 +390,49 @@ void TestAppFrame::localUrl()
     const QUrl preview = LocalUrl::fromPath(folder + "/slide_preview_1.png");
     QVERIFY(preview.isLocalFile());
     QCOMPARE(preview.toLocalFile(), folder + "/slide_preview_1.png");
+
+    // Where a file dialog starts: the folder when it exists, else the fallback.
+    const QUrl home = LocalUrl::fromPath(QDir::homePath());
+    QTemporaryDir odd(QDir::homePath() + "/d#%41.XXXXXX");
+    QVERIFY(odd.isValid());
+    QCOMPARE(LocalUrl::existingFolder(LocalUrl::fromPath(odd.path()), home), LocalUrl::fromPath(odd.path()));
+    QCOMPARE(LocalUrl::existingFolder(LocalUrl::fromPath(odd.path() + "/Music"), home), home);
+    QCOMPARE(LocalUrl::existingFolder(QUrl(), home), home);
+    QCOMPARE(LocalUrl::existingFolder(QUrl("https://example.org/"), home), home);
+}
+
+void TestAppFrame::typedNameSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no suffix") << "/d/mybook"
+                               << "/d/mybook.kelm";
+    QTest::newRow("own suffix kept") << "/d/mybook.old"
+                                     << "/d/mybook.old";
+    QTest::newRow("the suffix already") << "/d/mybook.kelm"
+                                        << "/d/mybook.kelm";
+    QTest::newRow("hash") << "/d/note#1"
+                          << "/d/note#1.kelm";
+    QTest::newRow("percent") << "/d/x%41"
+                             << "/d/x%41.kelm";
+    QTest::newRow("question mark") << "/d/a?b"
+                                   << "/d/a?b.kelm";
+    QTest::newRow("dot in a folder only") << "/d.e/book"
+                                          << "/d.e/book.kelm";
+    QTest::newRow("cyrillic") << "/d/Книга"
+                              << "/d/Книга.kelm";
+}
+
+// A name typed in the save dialog without a suffix gets the filter's; the URL stays a local-file URL
+// of exactly that name.
+void TestAppFrame::typedNameSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    const QUrl result = LocalUrl::withSuffix(QUrl::fromLocalFile(typed), "kelm");
+    QVERIFY(result.isLocalFile());
+    QCOMPARE(result.toLocalFile(), expected);
+    QCOMPARE(LocalUrl::withSuffix(QUrl("https://example.org/book"), "kelm"), QUrl("https://example.org/book"));
 }
 
 int main(int argc, char** argv)

@@ -88,7 +88,7 @@ void TestPaintCanvas::customBackgroundIsFittedOnWhite()
 
     QCOMPARE(announced.count(), 1);
     const QString saved = PathSingleton::instance()->getTmpCoverDirUrl().toString() + "/background_5.jpg";
-    QCOMPARE(announced.at(0).at(0).toUrl().toString(), saved);
+    QCOMPARE(announced.at(0).at(0).toUrl(), QUrl::fromLocalFile(saved));
     QCOMPARE(announced.at(0).at(1).toInt(), -1);
     QVERIFY(QFileInfo::exists(saved));
 
@@ -184,8 +184,8 @@ void TestPaintCanvas::memorizedBackgroundSkipsTheCover()
     QVERIFY(canvas.isMemorizedCustomBackground());
     canvas.loadSlide(none, QUrl(), 3, 4);
     canvas.installMemorizedCustomBackground();
-    QCOMPARE(announced.last().at(0).toUrl().toString(),
-             PathSingleton::instance()->getTmpCoverDirUrl().toString() + "/background_3.jpg");
+    QCOMPARE(announced.last().at(0).toUrl(),
+             QUrl::fromLocalFile(PathSingleton::instance()->getTmpCoverDirUrl().toString() + "/background_3.jpg"));
     QCOMPARE(announced.last().at(1).toInt(), -1);
     canvas.resetMemorizedCustomBackground();
     QVERIFY(!canvas.isMemorizedCustomBackground());

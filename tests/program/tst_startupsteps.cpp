@@ -1,6 +1,7 @@
 // The start-up sequence's steps that stand on their own, in process: command line, scaling rule,
 // stale temporary folders and fonts.
 
+#include "localurl.h"
 #include "pathsingleton.h"
 #include "startup.h"
 
@@ -8,9 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
 
 class TestStartupSteps : public QObject
 {
@@ -26,6 +30,8 @@ private slots:
     void commandLine();
 
     void staleTempFolders();
+    void foldersUnderAnyHomeName_data();
+    void foldersUnderAnyHomeName();
     void fonts();
 };
 
@@ -144,6 +150,46 @@ void TestStartupSteps::staleTempFolders()
     QFile::remove(dataDir + "/tmpdir.link");
 }
 
+void TestStartupSteps::foldersUnderAnyHomeName_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"h%41#x", "a?b", "100%", "with space", "Кириллица"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+// A child run on a home of that name: its library root and temporary folders lie under that very
+// folder, the stale-folder sweep at start keeps the new tree, and nothing is made beside the home.
+void TestStartupSteps::foldersUnderAnyHomeName()
+{
+    QFETCH(QString, name);
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString home = base.path() + '/' + name;
+    QVERIFY(QDir().mkpath(home + "/Pictures"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_PICTURES_DIR", home + "/Pictures");
+    env.insert("PAGEMOOR_TEST_HOME", home);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-folders")});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList printed = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(printed.size(), 8);
+    QCOMPARE(printed.at(0), home + "/Pictures/Веск");
+    const QString tmp = printed.at(1);
+    QVERIFY2(tmp.startsWith(home + "/.local/share/Kelm/"), qPrintable(tmp));
+    const QStringList sub{"/covers", "/sounds", "/bookmarks", "/previews", "/video"};
+    for (int i = 0; i < sub.size(); ++i)
+        QCOMPARE(printed.at(2 + i), tmp + sub.at(i));
+    QCOMPARE(printed.at(7), QStringLiteral("kept"));
+    QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{name});
+}
+
+
 void TestStartupSteps::fonts()
 {
     const QStringList families = Startup::loadApplicationFonts();
@@ -158,6 +204,21 @@ void TestStartupSteps::fonts()
 
 int main(int argc, char* argv[])
 {
+    if (argc == 2 && qstrcmp(argv[1], "--print-folders") == 0) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
+        PathSingleton* paths = PathSingleton::instance();
+        const QString tmp = LocalUrl::toPath(paths->getTmpDirUrl());
+        Startup::removeStaleTempFolders(paths->getTmpDirUrl());
+        for (const QUrl& folder : {paths->getPituresLocationUrl(), paths->getTmpDirUrl(), paths->getTmpCoverDirUrl(),
+                                   paths->getTmpSoundDirUrl(), paths->getTmpBookmarksDirUrl(),
+                                   paths->getTmpPreviewDirUrl(), paths->getTmpVideoDirUrl()}) {
+            const QString path = LocalUrl::toPath(folder);
+            std::printf("%s\n", qPrintable(QFileInfo(path).isDir() ? path : QStringLiteral("missing ") + path));
+        }
+        std::printf("%s\n", QFileInfo(tmp + "/video").isDir() ? "kept" : "swept");
+        return 0;
+    }
     QApplication app(argc, argv);
     TestStartupSteps test;
     return QTest::qExec(&test, argc, argv);

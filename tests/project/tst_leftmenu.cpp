@@ -415,6 +415,8 @@ void TestLeftMenu::openingAtAnotherWidthWarns()
     QCOMPARE(model()->rowCount(), 1);
 
     QSignalSpy opened(model(), &SlideModel::projectOpened);
+    // Nothing to save: the open goes ahead without the question about changes.
+    panel()->setProperty("hasChanges", false);
     QMetaObject::invokeMethod(panel(), "openDialogAccepted", Q_ARG(QVariant, book));
     QTRY_VERIFY_WITH_TIMEOUT(opened.count() == 1, 30000);
     QCOMPARE(model()->rowCount(), 3);

@@ -483,9 +483,9 @@ void TestProjectFile::roundTripKeepsTheBook()
 
     const Slide& covers = opened.model.slideList().at(0);
     QCOMPARE(covers.backgroundId, -1);
-    QCOMPARE(covers.backgroundUrl.toString(), coverFolder() + "/background_1.jpg");
+    QCOMPARE(covers.backgroundUrl, QUrl::fromLocalFile(coverFolder() + "/background_1.jpg"));
     QCOMPARE(readFile(coverFolder() + "/background_1.jpg"), QByteArray("custom"));
-    QCOMPARE(covers.soundUrl.toString(), soundFolder() + "/sound_1.m4a");
+    QCOMPARE(covers.soundUrl, QUrl::fromLocalFile(soundFolder() + "/sound_1.m4a"));
     QCOMPARE(readFile(soundFolder() + "/sound_1.m4a"), QByteArray("m4a sound"));
     QCOMPARE(readFile(previewFile(1)), QByteArray("preview one"));
     QCOMPARE(opened.model.getCurtains(0), (QVariantList{QRect(1, 2, 3, 4), QRect(-5, 6, 70, 80)}));
@@ -704,7 +704,7 @@ void TestProjectFile::olderFilesReadTheirForms()
         QCOMPARE(b.model.slideList().first().backgroundId, -1);
     } else if (check == "bg123") {
         QCOMPARE(b.model.slideList().at(0).backgroundId, -1);
-        QCOMPARE(b.model.slideList().at(0).backgroundUrl.toString(), coverFolder() + "/background_1.jpg");
+        QCOMPARE(b.model.slideList().at(0).backgroundUrl, QUrl::fromLocalFile(coverFolder() + "/background_1.jpg"));
         QCOMPARE(readFile(coverFolder() + "/background_1.jpg"), QByteArray("five"));
         QCOMPARE(b.model.slideList().at(1).backgroundId, -1);
         QCOMPARE(readFile(coverFolder() + "/background_2.jpg"), QByteArray("custom"));

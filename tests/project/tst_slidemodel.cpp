@@ -221,7 +221,7 @@ void TestSlideModel::duplicateWithCustomBackgroundGetsItsOwnFile()
     b.model.insert(3, 4, false, false);
     const Slide& copy = b.model.slideList().at(3);
     QCOMPARE(copy.backgroundId, -1);
-    QCOMPARE(copy.backgroundUrl.toString(), coverFolder() + "/background_4.jpg");
+    QCOMPARE(copy.backgroundUrl, QUrl::fromLocalFile(coverFolder() + "/background_4.jpg"));
     QCOMPARE(readFile(coverFolder() + "/background_4.jpg"), original);
     QCOMPARE(errors.count(), 0);
 

@@ -1,11 +1,28 @@
 // Starts the built program under the test run's X server (1920 x 1080), as the README's run command
 // does, and reads the screen: the editor screen after the busy popup, and a quit by the close
-// button that ends the program with 0.
+// button that ends the program with 0; the folders made under a home whose name holds URL syntax;
+// a book on the command line that cannot be opened.
 
 #include "programrun.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// The page frame's left edge: the editor screen is up once the busy popup's white cover is gone.
+const QColor kFrame("#9DB2B2");
+const int kPageLeft = (1921 - 1148) / 2;
+
+bool editorShown(const QImage& screen)
+{
+    return columnHas(screen, kPageLeft - 2, kPageLeft + 2, 540, kFrame);
+}
+
+} // namespace
 
 class TestProgramWindow : public QObject
 {
@@ -14,6 +31,8 @@ class TestProgramWindow : public QObject
 private slots:
     void initTestCase();
     void editorScreenAtStartAndQuit();
+    void foldersUnderAHomeWithUrlSyntax();
+    void unopenableBookOnTheCommandLine();
 };
 
 void TestProgramWindow::initTestCase()
@@ -33,9 +52,9 @@ void TestProgramWindow::editorScreenAtStartAndQuit()
 
     // The page area (1148 x 811 on a 1920-wide screen) is centred in the 1921 x 1081 window; its
     // frames show once the busy popup's white cover is gone.
-    const QColor frame("#9DB2B2");
-    const int left = (1921 - 1148) / 2;
-    QTRY_VERIFY_WITH_TIMEOUT(columnHas(grabScreen(), left - 2, left + 2, 540, frame), 60000);
+    const QColor frame = kFrame;
+    const int left = kPageLeft;
+    QTRY_VERIFY_WITH_TIMEOUT(editorShown(grabScreen()), 60000);
     QTest::qWait(1500); // the right menu's slide
     const QImage screen = grabScreen();
     screen.save(grabPath("program_start.png"));
@@ -76,6 +95,79 @@ void TestProgramWindow::editorScreenAtStartAndQuit()
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+}
+
+// A home named "h%41#x": the library root and this run's temporary tree are made under that very
+// folder, nothing under "hA" or anywhere else beside it.
+void TestProgramWindow::foldersUnderAHomeWithUrlSyntax()
+{
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString home = base.path() + "/h%41#x";
+    QVERIFY(QDir().mkpath(home + "/Pictures"));
+    ProgramRun run(PAGEMOOR_EXECUTABLE, {}, home);
+    QVERIFY(run.process.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(editorShown(grabScreen()), 60000);
+
+    QVERIFY(QFileInfo(home + "/Pictures/Веск").isDir());
+    const QDir data(home + "/.local/share/Kelm/Pagemoor");
+    const QStringList trees = data.entryList({"tmpdir.*"}, QDir::Dirs);
+    QCOMPARE(trees.size(), 1);
+    for (const char* folder : {"covers", "sounds", "bookmarks", "previews", "video"})
+        QVERIFY2(QFileInfo(data.filePath(trees.first() + '/' + folder)).isDir(), folder);
+    QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"h%41#x"});
+}
+
+// A truncated book given with -f: the error toast shows over the editor screen, with no busy popup
+// over it and no read-only reader on an empty book; the editor then works as after a plain start.
+void TestProgramWindow::unopenableBookOnTheCommandLine()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString book = home.path() + "/truncated.kelm";
+    QFile file(book);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10) + QByteArray(40, 'k'));
+    file.close();
+
+    ProgramRun run(PAGEMOOR_EXECUTABLE, {"-f", book}, home.path());
+    QProcess& program = run.process;
+    QVERIFY(program.waitForStarted(10000));
+
+    // The toast bar (black at 0.6 over the white screen) across the top; the busy popup's blue dots
+    // in the middle of the screen.
+    const QRect toastBar(0, 10, 1920, 40);
+    const QRect dots(QRect(0, 0, 1920, 1080).center() - QPoint(80, 60), QSize(160, 120));
+    QImage screen;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QVERIFY2(waited.elapsed() < 60000, "no error toast");
+        QVERIFY(program.state() == QProcess::Running);
+        screen = grabScreen();
+        if (pixelsOf(screen, QColor("#666666"), toastBar, 6).size() > 20000)
+            break;
+        QTest::qWait(50);
+    }
+    screen.save(grabPath("program_unopenable_book.png"));
+    QCOMPARE(pixelsOf(screen, QColor("#1f75de"), dots).size(), 0);
+    QVERIFY(editorShown(screen));
+
+    // No reader comes up later; the page panel is in, as after a plain start.
+    QTest::qWait(3000);
+    screen = grabScreen();
+    screen.save(grabPath("program_unopenable_book_after.png"));
+    QVERIFY(editorShown(screen));
+    QVERIFY(pixelsOf(screen, QColor("#5ab039"), QRect(700, 950, 520, 131)).size() > 200);
+    QVERIFY(pixelsOf(screen, QColor("#106b9c"), QRect(305, 0, 10, 1081), 8).size() > 500);
+
+    // "Добавить" adds a spread: its tile, now the active one with the blue border, under the covers.
+    const QRect secondTile(10, 280, 270, 160);
+    QCOMPARE(pixelsOf(screen, QColor("#106b9c"), secondTile, 8).size(), 0);
+    const QList<QPoint> add = pixelsOf(screen, QColor("#5ab039"), QRect(700, 950, 520, 131));
+    clickAt(add.at(add.size() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(grabScreen(), QColor("#106b9c"), secondTile, 8).size() > 300, 10000);
 }
 
 QTEST_MAIN(TestProgramWindow)
