@@ -1,45 +1,26 @@
 import QtQuick 2.15
-import QtQuick.Scene3D 2.15
-import Qt3D.Core 2.15
-import Qt3D.Render 2.15
-import Qt3D.Extras 2.15
 
-// The reference: a Scene3D of the reader's size with nothing in it, its camera drifting so that
-// every frame renders the 3-D scene again.
+// The reference: the reader's 3-D space at the reader's size with nothing in it, its camera drifting
+// by a pixel a second so that every frame renders the scene again.
 Item {
     width: 1920
     height: 1080
 
-    Scene3D {
+    BookScene3D {
+        id: scene
         anchors.fill: parent
+        startX: 960
+        startY: 130
+        pageHeight: 811
+    }
 
-        Entity {
-            components: [
-                RenderSettings {
-                    renderPolicy: RenderSettings.OnDemand
-                    activeFrameGraph: ForwardRenderer {
-                        clearColor: "transparent"
-                        camera: Camera {
-                            id: camera
-                            property real drift: 0
-                            projectionType: CameraLens.PerspectiveProjection
-                            fieldOfView: 60
-                            aspectRatio: 1920 / 1080
-                            nearPlane: 100
-                            farPlane: 5000
-                            position: Qt.vector3d(960 + drift, 535, 936)
-                            viewCenter: Qt.vector3d(960 + drift, 535, 0)
-                            upVector: Qt.vector3d(0, 1, 0)
-                            NumberAnimation on drift {
-                                from: 0
-                                to: 1
-                                duration: 1000
-                                loops: Animation.Infinite
-                            }
-                        }
-                    }
-                }
-            ]
-        }
+    NumberAnimation {
+        target: scene
+        property: "startX"
+        from: 960
+        to: 960 + 1
+        duration: 1000
+        loops: Animation.Infinite
+        running: true
     }
 }

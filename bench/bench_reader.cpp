@@ -1,7 +1,9 @@
 // The 3-D reader over a book of three spreads on the X display: the process's CPU use while the
 // reader stands open and nothing moves, and the time between rendered frames while pages turn,
-// against an empty Scene3D of the same size in the same run.
-// Prints "name: value" lines (medians) and ends with "ratio: X" (turning frame / empty frame).
+// against two references of the same size in the same run: the book standing still in 3-D (the
+// reader's space with its two pages and the sheet's two sides lying flat) and an empty Scene3D.
+// Prints "name: value" lines (medians, and the frames a second over all turns) and ends with
+// "ratio: X" (turning frame / empty frame).
 
 #include "benchbook.h"
 #include "canvasqml.h"
@@ -17,9 +19,11 @@
 #include <QMutex>
 #include <QPainter>
 #include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -37,7 +41,9 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Times between frames shown while `counting` holds, taken on the thread that swaps the buffers.
+// Times between frames shown between start() and stop(), taken on the thread that swaps the
+// buffers, and the process's CPU time over those spans (every thread: the software rasteriser's
+// too), which a busy machine stretches less than the times between frames.
 class FrameClock : public QObject
 {
 public:
@@ -48,7 +54,17 @@ public:
             window, &QQuickWindow::frameSwapped, this, [this] { swapped(); }, Qt::DirectConnection);
     }
 
-    std::atomic<bool> counting{false};
+    void start()
+    {
+        cpuAtStart = cpuSeconds();
+        counting = true;
+    }
+    void stop()
+    {
+        counting = false;
+        cpuSpent += cpuSeconds() - cpuAtStart;
+    }
+    double cpuMsPerFrame(std::size_t frames) const { return frames > 0 ? 1000.0 * cpuSpent / double(frames) : 0.0; }
 
     std::vector<double> take()
     {
@@ -73,11 +89,63 @@ private:
         last = now;
     }
 
+    std::atomic<bool> counting{false};
+    double cpuAtStart = 0;
+    double cpuSpent = 0;
     QElapsedTimer clock;
     QMutex mutex;
     std::vector<double> intervals;
     double last = -1;
 };
+
+// Runs the event loop for `ms` without spinning or sleeping between events.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until the property holds `wanted`, for at most `timeoutMs`.
+bool waitForProperty(QObject* object, const char* name, const QVariant& wanted, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QQmlProperty property(object, QString::fromLatin1(name));
+    while (property.read() != wanted) {
+        const int left = timeoutMs - int(clock.elapsed());
+        if (left <= 0)
+            return false;
+        QEventLoop loop;
+        property.connectNotifySignal(&loop, SLOT(quit()));
+        QTimer::singleShot(left, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// The frame intervals of a reference scene shown alone for three seconds, and its CPU time a frame.
+std::vector<double> referenceFrames(QQuickView& view, const QString& source, double& cpuMs)
+{
+    view.setSource(QUrl(source));
+    if (view.status() != QQuickView::Ready) {
+        for (const QQmlError& error : view.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        return {};
+    }
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return {};
+    runFor(500);
+    FrameClock clock(&view);
+    clock.start();
+    runFor(3000);
+    clock.stop();
+    std::vector<double> frames = clock.take();
+    cpuMs = clock.cpuMsPerFrame(frames.size());
+    view.hide();
+    return frames;
+}
 
 } // namespace
 
@@ -121,7 +189,7 @@ int main(int argc, char** argv)
         canvas->loadSlide(list, slide.backgroundUrl, slide.id, slide.backgroundId);
     }
     QMetaObject::invokeMethod(reader, "open");
-    QTest::qWait(1500);
+    runFor(1500);
 
     // Standing open: five windows of two seconds.
     std::vector<double> idle;
@@ -130,7 +198,7 @@ int main(int argc, char** argv)
         const double before = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        QTest::qWait(2000);
+        runFor(2000);
         idle.push_back(100.0 * (cpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9));
     }
 
@@ -140,16 +208,11 @@ int main(int argc, char** argv)
     for (int turn = 0; turn < 24; ++turn) {
         const int next = (turn / spreads) % 2 == 0 ? page + 1 : page - 1;
         QMetaObject::invokeMethod(reader, "startAutoAnimation", Q_ARG(QVariant, next));
-        flipClock.counting = true;
-        QElapsedTimer guard;
-        guard.start();
-        while (reader->property("sidesMoving").toBool() && guard.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        flipClock.counting = false;
-        while (reader->property("isLock").toBool() && guard.elapsed() < 5000)
-            QTest::qWait(10);
+        flipClock.start();
+        const bool landed = waitForProperty(reader, "sheetMoving", false, 10000);
+        flipClock.stop();
         page = reader->property("currentPage").toInt();
-        if (page != next) {
+        if (!landed || !waitForProperty(reader, "isLock", false, 10000) || page != next) {
             std::fprintf(stderr, "turn %d did not reach page %d (at %d)\n", turn, next, page);
             return 1;
         }
@@ -157,31 +220,38 @@ int main(int argc, char** argv)
     const std::vector<double> flipFrames = flipClock.take();
     view.hide();
 
-    // The empty scene of the same size.
+    QQuickView staticBook;
+    staticBook.rootContext()->setContextProperty(QStringLiteral("bookCanvas"), canvas);
+    double staticCpu = 0;
+    const std::vector<double> staticFrames =
+        referenceFrames(staticBook, QStringLiteral("qrc:/StaticBook3D.qml"), staticCpu);
     QQuickView empty;
-    empty.setSource(QUrl(QStringLiteral("qrc:/EmptyScene3D.qml")));
-    empty.show();
-    if (!QTest::qWaitForWindowExposed(&empty))
-        return 1;
-    QTest::qWait(500);
-    FrameClock emptyClock(&empty);
-    emptyClock.counting = true;
-    QTest::qWait(3000);
-    emptyClock.counting = false;
-    const std::vector<double> emptyFrames = emptyClock.take();
+    double emptyCpu = 0;
+    const std::vector<double> emptyFrames = referenceFrames(empty, QStringLiteral("qrc:/EmptyScene3D.qml"), emptyCpu);
 
-    if (flipFrames.empty() || emptyFrames.empty()) {
+    if (flipFrames.empty() || staticFrames.empty() || emptyFrames.empty()) {
         std::fprintf(stderr, "no frames were counted\n");
         return 1;
     }
     const double idleCpu = benchbook::median(idle);
     const double flip = benchbook::median(flipFrames);
+    double flipTime = 0;
+    for (double interval : flipFrames)
+        flipTime += interval;
+    const double still = benchbook::median(staticFrames);
     const double reference = benchbook::median(emptyFrames);
     std::printf("idle_cpu_percent: %.2f\n", idleCpu);
     std::printf("flip_frames: %zu\n", flipFrames.size());
     std::printf("flip_frame_ms: %.2f\n", flip);
+    std::printf("flip_cpu_ms_per_frame: %.2f\n", flipClock.cpuMsPerFrame(flipFrames.size()));
+    std::printf("fps: %.1f\n", 1000.0 * double(flipFrames.size()) / flipTime);
+    std::printf("static_book_frames: %zu\n", staticFrames.size());
+    std::printf("static_book_frame_ms: %.2f\n", still);
+    std::printf("static_book_cpu_ms_per_frame: %.2f\n", staticCpu);
     std::printf("empty_frames: %zu\n", emptyFrames.size());
     std::printf("empty_frame_ms: %.2f\n", reference);
+    std::printf("empty_cpu_ms_per_frame: %.2f\n", emptyCpu);
+    std::printf("static_book_ratio: %.2f\n", still > 0 ? flip / still : 0.0);
     std::printf("ratio: %.2f\n", reference > 0 ? flip / reference : 0.0);
     return 0;
 }

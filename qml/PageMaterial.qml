@@ -2,32 +2,41 @@ import Qt3D.Core 2.15
 import Qt3D.Render 2.15
 import Vesk 1.0
 
-// The page's own material: one half of the spread picture (u' = positionU + 0.5·u, turned upside
-// down for the picture's top row, mirrored beyond 1), lit by one directional light. Both faces of a
-// bent sheet take the light alike; `cullMode` decides which face is drawn at all.
+// The page's own material: a half of a spread picture on each face, turned upside down for the
+// picture's top row and mirrored beyond 1: u' = positionU + 0.5·u on the front (the face whose
+// triangles wind counter-clockwise towards the viewer), backPositionU + 0.5·u of the back picture on
+// the back. Both faces take the one directional light alike. A page lying flat towards the viewer
+// shows its front alone; a sheet needs one mesh for both of its faces.
 Material {
     id: root
 
     property real positionU: 0
-    property int cullMode: CullFace.Back
+    property real backPositionU: 0
     property vector3d lightDirection: Qt.vector3d(0, 0, -1)
     property alias pageImage: page_image
+    property alias backImage: back_image
 
     parameters: [
         Parameter {
             name: "pageTexture"
-            value: Texture2D {
-                minificationFilter: Texture.Linear
-                magnificationFilter: Texture.Linear
-                wrapMode.x: WrapMode.MirroredRepeat
-                wrapMode.y: WrapMode.ClampToEdge
-                generateMipMaps: false
-                ReaderPageTexture { id: page_image }
-            }
+            value: PageTexture { ReaderPageTexture { id: page_image } }
+        },
+        Parameter {
+            name: "backTexture"
+            value: PageTexture { ReaderPageTexture { id: back_image } }
         },
         Parameter { name: "positionU"; value: root.positionU },
+        Parameter { name: "backPositionU"; value: root.backPositionU },
         Parameter { name: "lightDirection"; value: root.lightDirection }
     ]
+
+    component PageTexture: Texture2D {
+        minificationFilter: Texture.Linear
+        magnificationFilter: Texture.Linear
+        wrapMode.x: WrapMode.MirroredRepeat
+        wrapMode.y: WrapMode.ClampToEdge
+        generateMipMaps: false
+    }
 
     effect: Effect {
         techniques: Technique {
@@ -40,7 +49,7 @@ Material {
             }
             renderPasses: RenderPass {
                 renderStates: [
-                    CullFace { mode: root.cullMode },
+                    CullFace { mode: CullFace.NoCulling },
                     DepthTest { depthFunction: DepthTest.Less }
                 ]
                 shaderProgram: ShaderProgram {
@@ -50,18 +59,20 @@ Material {
                         attribute vec2 vertexTexCoord;
                         uniform mat4 modelMatrix;
                         uniform mat4 mvp;
-                        uniform float positionU;
                         varying vec2 texCoord;
                         varying vec3 worldPosition;
                         void main()
                         {
-                            texCoord = vec2(positionU + 0.5 * vertexTexCoord.x, 1.0 - vertexTexCoord.y);
+                            texCoord = vec2(0.5 * vertexTexCoord.x, 1.0 - vertexTexCoord.y);
                             worldPosition = vec3(modelMatrix * vec4(vertexPosition, 1.0));
                             gl_Position = mvp * vec4(vertexPosition, 1.0);
                         }"
                     fragmentShaderCode: "
                         #version 110
                         uniform sampler2D pageTexture;
+                        uniform sampler2D backTexture;
+                        uniform float positionU;
+                        uniform float backPositionU;
                         uniform vec3 lightDirection;
                         varying vec2 texCoord;
                         varying vec3 worldPosition;
@@ -70,7 +81,9 @@ Material {
                             // The mesh carries no normals: the surface's own slope gives them.
                             vec3 normal = normalize(cross(dFdx(worldPosition), dFdy(worldPosition)));
                             float diffuse = abs(dot(normal, normalize(-lightDirection)));
-                            vec4 colour = texture2D(pageTexture, texCoord);
+                            vec4 colour = gl_FrontFacing
+                                ? texture2D(pageTexture, vec2(positionU + texCoord.x, texCoord.y))
+                                : texture2D(backTexture, vec2(backPositionU + texCoord.x, texCoord.y));
                             gl_FragColor = vec4(colour.rgb * (0.45 + 0.55 * diffuse), 1.0);
                         }"
                 }

@@ -1,18 +1,16 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.12
 import QtQuick.Window 2.15 as QQW
-import QtQuick.Scene3D 2.15
 import QtMultimedia 5.15
-import Qt3D.Core 2.15
 import Qt3D.Render 2.15
-import Qt3D.Extras 2.15
 import Vesk 1.0
 
-// The book in 3-D: the open spread as two pages, and while a page turns, a sheet curling over the
-// spine. The pages are pictures of the canvas, which shows the spread being read; the layer buttons
-// keep working on them. A Scene3D on screen renders every frame even when nothing in it changes, so
-// it is shown only while a page turns; between turns the flat pages are the canvas's own halves,
-// taken from the canvas (which then no longer draws in its own place) only when it changes.
+// The book: the open spread as two flat pages, and while a page turns, a sheet curling over the
+// spine in 3-D. The pages are pictures of the canvas, which shows the spread being read; the layer
+// buttons keep working on them. The flat pages are the canvas's own halves, taken from the canvas
+// (which then no longer draws in its own place), live between turns and held through a turn; they
+// lie flat facing the viewer, so the 3-D scene would draw them unchanged at many times the cost.
+// Only the sheet is 3-D, and only while a page turns.
 Item {
     id: reader
     objectName: "reader"
@@ -34,10 +32,10 @@ Item {
 
     property bool leftPageVisible: false
     property bool rightPageVisible: true
-    property bool sidesVisible: false
-    // A side is turning or being dragged: the sides are ticked once per rendered frame.
-    readonly property bool sidesMoving: forward_geometry.pageState !== PageGeometry.Idle
-                                        || back_geometry.pageState !== PageGeometry.Idle
+    property bool pagesLive: true
+    property bool sheetVisible: false
+    // The sheet is turning or being dragged: it is ticked once per rendered frame.
+    readonly property bool sheetMoving: sheet.geometry.pageState !== PageGeometry.Idle
     property real tickPhase: 0
 
     readonly property var flipSounds: ["qrc:/files/sound/Flipping_sound_1.mp3", "qrc:/files/sound/Flipping_sound_2.mp3",
@@ -61,7 +59,8 @@ Item {
             pageImages[i].canvas = paint_canvas
             pageImages[i].scheduleUpdate()
         }
-        sidesVisible = false
+        pagesLive = true
+        sheetVisible = false
 
         currentPage = left_menu.activeSlideArrayId
         rightPageVisible = !isEndPage
@@ -103,23 +102,21 @@ Item {
     }
 
     function startManualAnimation(mousePosition) {
-        if (forward_geometry.pageState !== PageGeometry.Idle || isLock)
+        if (sheet.geometry.pageState !== PageGeometry.Idle || isLock)
             return
         var toLeft = mousePosition.x < scene.width / 2
         if ((toLeft && isFirstPage) || (!toLeft && isEndPage))
             return
-        forward_geometry.setStartPosition(toLeft)
-        back_geometry.setStartPosition(toLeft)
+        sheet.geometry.setStartPosition(toLeft)
         var world = convertToWorldCoordinate(mousePosition)
         var point = Qt.vector2d(world.x, world.y)
-        if (!forward_geometry.checkMousePosition(point))
+        if (!sheet.geometry.checkMousePosition(point))
             return
 
         isLeftAnimation = toLeft
         beginTurn()
         turnTo(toLeft ? currentPage - 1 : currentPage + 1)
-        forward_geometry.mousePressed(point)
-        back_geometry.mousePressed(point)
+        sheet.geometry.mousePressed(point)
         playFlipSound()
     }
 
@@ -127,12 +124,10 @@ Item {
         if (isLock || pageIndex === currentPage)
             return
         isLeftAnimation = pageIndex < currentPage
-        forward_geometry.setStartPosition(isLeftAnimation)
-        back_geometry.setStartPosition(isLeftAnimation)
+        sheet.geometry.setStartPosition(isLeftAnimation)
         beginTurn()
         turnTo(pageIndex)
-        forward_geometry.startAutoAnimation(isLeftAnimation)
-        back_geometry.startAutoAnimation(isLeftAnimation)
+        sheet.geometry.startAutoAnimation(isLeftAnimation)
         playFlipSound()
     }
 
@@ -140,26 +135,27 @@ Item {
         if (flipIsSuccess) {
             if (isLeftAnimation) {
                 rightPageVisible = !isEndPage
-                right_material.pageImage.scheduleUpdate()
+                right_page.scheduleUpdate()
             } else {
                 leftPageVisible = !isFirstPage
-                left_material.pageImage.scheduleUpdate()
+                left_page.scheduleUpdate()
             }
         } else if (isLeftAnimation) {
             currentPage += 1
             activateCurrent()
             if (isSecondPage)
                 leftPageVisible = true
-            left_material.pageImage.scheduleUpdate()
+            left_page.scheduleUpdate()
         } else {
             currentPage -= 1
             activateCurrent()
             if (isPenultimatePage)
                 rightPageVisible = true
-            right_material.pageImage.scheduleUpdate()
+            right_page.scheduleUpdate()
         }
-        forward_material.pageImage.scheduleUpdate()
-        back_material.pageImage.scheduleUpdate()
+        pagesLive = true
+        sheet.material.pageImage.scheduleUpdate()
+        sheet.material.backImage.scheduleUpdate()
         checkSound()
         unlock_timer.start()
     }
@@ -168,14 +164,12 @@ Item {
         hasSound = left_menu.loadNarration(soundPlayer)
     }
 
-    // The pages take the canvas as it is now (animations, a link's page may have changed it since
-    // the last turn) and keep it through the turn; the sides come up.
+    // The pages keep the canvas as it was last drawn through the turn; the sheet comes up.
     function beginTurn() {
         soundPlayer.stop()
         isLock = true
-        left_material.pageImage.scheduleUpdate()
-        right_material.pageImage.scheduleUpdate()
-        sidesVisible = true
+        pagesLive = false
+        sheetVisible = true
     }
 
     // The canvas shows the spread of `page` (the covers at the end page); the page beneath the sheet
@@ -186,13 +180,13 @@ Item {
         if (isLeftAnimation) {
             if (isFirstPage)
                 leftPageVisible = false
-            forward_material.pageImage.scheduleUpdate()
-            left_material.pageImage.scheduleUpdate()
+            sheet.material.pageImage.scheduleUpdate()
+            left_page.scheduleUpdate()
         } else {
             if (isEndPage)
                 rightPageVisible = false
-            back_material.pageImage.scheduleUpdate()
-            right_material.pageImage.scheduleUpdate()
+            sheet.material.backImage.scheduleUpdate()
+            right_page.scheduleUpdate()
         }
     }
 
@@ -212,34 +206,29 @@ Item {
 
     function initGeometries() {
         var rightArea = Qt.rect(startX, startY, pageWidth, pageHeight)
-        left_geometry.init("leftPageGeometry", Qt.rect(startX - pageWidth + 1, startY, pageWidth, pageHeight))
-        right_geometry.init("rightPageGeometry", rightArea)
-        forward_geometry.init("forwardSideGeometry", rightArea)
-        back_geometry.init("backSideGeometry", rightArea)
+        sheet.geometry.init("sheetGeometry", rightArea)
     }
 
     function updateTopMenu() {
         top_menu.showButtons(left_menu.isShow && !pathSingleton.exitBtnEnabled)
     }
 
-    property var pageImages: [left_material.pageImage, right_material.pageImage, forward_material.pageImage,
-        back_material.pageImage]
+    property var pageImages: [sheet.material.pageImage, sheet.material.backImage]
 
     anchors.fill: parent
     opacity: 0
     visible: opacity > 0
 
-    // One tick per rendered frame, and only while a side moves.
+    // One tick per rendered frame, and only while the sheet moves.
     NumberAnimation on tickPhase {
-        running: reader.sidesMoving && reader.visible
+        running: reader.sheetMoving && reader.visible
         from: 0
         to: 1
         duration: 1000
         loops: Animation.Infinite
     }
     onTickPhaseChanged: {
-        forward_geometry.tick()
-        back_geometry.tick()
+        sheet.geometry.tick()
     }
 
     Connections {
@@ -265,134 +254,58 @@ Item {
         visible: source != ""
     }
 
-    // The flat pages between turns.
-    Repeater {
-        model: 2
-        ShaderEffectSource {
-            // The reader fills the editor screen, the page area's parent.
-            objectName: index === 0 ? "leftFlatPage" : "rightFlatPage"
-            x: page_area.x + index * width
-            y: page_area.y
-            z: 2
-            width: paint_canvas.width / 2
-            height: paint_canvas.height
-            visible: reader.visible && !reader.sidesVisible
-                     && (index === 0 ? reader.leftPageVisible : reader.rightPageVisible)
-            sourceItem: reader.visible ? paint_canvas : null
-            sourceRect: Qt.rect(index * width, 0, width, height)
-            hideSource: reader.visible
-        }
+    // The flat pages. The reader fills the editor screen, the page area's parent.
+    FlatPage {
+        id: left_page
+        objectName: "leftFlatPage"
+        x: page_area.x
+        shown: reader.leftPageVisible
+    }
+    FlatPage {
+        id: right_page
+        objectName: "rightFlatPage"
+        x: page_area.x + width
+        shown: reader.rightPageVisible
     }
 
-    Scene3D {
+    component FlatPage: ShaderEffectSource {
+        property bool shown
+        y: page_area.y
+        z: 2
+        width: paint_canvas.width / 2
+        height: paint_canvas.height
+        visible: reader.visible && shown
+        live: reader.pagesLive
+        sourceItem: reader.visible ? paint_canvas : null
+        sourceRect: Qt.rect(x - page_area.x, 0, width, height)
+        hideSource: reader.visible
+    }
+
+    // The turning sheet: one mesh, the forward side on its front face and the back side on its back.
+    BookScene3D {
         id: scene
         objectName: "readerScene"
         anchors.fill: parent
         z: 2
-        visible: reader.visible && reader.sidesVisible
+        visible: reader.visible && reader.sheetVisible
+        startX: reader.startX
+        startY: reader.startY
+        pageHeight: reader.pageHeight
 
-        Entity {
-            components: [
-                RenderSettings {
-                    renderPolicy: RenderSettings.OnDemand
-                    activeFrameGraph: ForwardRenderer {
-                        clearColor: "transparent"
-                        camera: Camera {
-                            projectionType: CameraLens.PerspectiveProjection
-                            fieldOfView: 60
-                            aspectRatio: scene.width / Math.max(1, scene.height)
-                            nearPlane: 100
-                            farPlane: 5000
-                            position: Qt.vector3d(reader.startX, reader.startY + reader.pageHeight / 2,
-                                                  2 * reader.pageHeight / Math.tan(fieldOfView * Math.PI / 180))
-                            viewCenter: Qt.vector3d(reader.startX, reader.startY + reader.pageHeight / 2, 0)
-                            upVector: Qt.vector3d(0, 1, 0)
-                        }
-                    }
-                }
-            ]
-
-            Entity {
-                components: [
-                    DirectionalLight {
-                        id: light
-                        worldDirection: Qt.vector3d(0, 0, -1)
-                    },
-                    Transform {
-                        translation: Qt.vector3d(reader.startX, reader.startY + reader.pageHeight / 2, 1200)
-                    }
-                ]
-            }
-
-            Entity {
-                objectName: "leftPage"
-                enabled: reader.leftPageVisible
-                components: [
-                    Transform { translation: Qt.vector3d(reader.startX - reader.pageWidth + 1, reader.startY, 0) },
-                    GeometryRenderer { geometry: PageGeometry { id: left_geometry } },
-                    PageMaterial {
-                        id: left_material
-                        positionU: 0
-                        lightDirection: light.worldDirection
-                    }
-                ]
-            }
-
-            Entity {
-                objectName: "rightPage"
-                enabled: reader.rightPageVisible
-                components: [
-                    Transform { translation: Qt.vector3d(reader.startX, reader.startY, 0) },
-                    GeometryRenderer { geometry: PageGeometry { id: right_geometry } },
-                    PageMaterial {
-                        id: right_material
-                        positionU: 0.5
-                        lightDirection: light.worldDirection
-                    }
-                ]
-            }
-
-            Entity {
-                objectName: "forwardSide"
-                enabled: reader.sidesVisible
-                components: [
-                    Transform { translation: Qt.vector3d(reader.startX, reader.startY, 0.01) },
-                    GeometryRenderer {
-                        geometry: PageGeometry {
-                            id: forward_geometry
-                            objectName: "forwardSideGeometry"
-                            onPageFliped: reader.endAnimation(flipIsSuccess)
-                        }
-                    },
-                    PageMaterial {
-                        id: forward_material
-                        positionU: 0.5
-                        cullMode: CullFace.Back
-                        lightDirection: light.worldDirection
-                    }
-                ]
-            }
-
-            Entity {
-                objectName: "backSide"
-                enabled: reader.sidesVisible
-                components: [
-                    Transform { translation: Qt.vector3d(reader.startX, reader.startY, 0.01) },
-                    GeometryRenderer {
-                        geometry: PageGeometry {
-                            id: back_geometry
-                            objectName: "backSideGeometry"
-                        }
-                    },
-                    PageMaterial {
-                        id: back_material
-                        positionU: 1.5
-                        cullMode: CullFace.Front
-                        lightDirection: light.worldDirection
-                    }
-                ]
-            }
+        PageEntity {
+            id: sheet
+            objectName: "sheet"
+            enabled: reader.sheetVisible
+            position: Qt.vector3d(reader.startX, reader.startY, 0.01)
+            geometry.objectName: "sheetGeometry"
+            material.positionU: 0.5
+            material.backPositionU: 1.5
+            material.lightDirection: scene.lightDirection
         }
+    }
+    Connections {
+        target: sheet.geometry
+        function onPageFliped(flipIsSuccess) { reader.endAnimation(flipIsSuccess) }
     }
 
     // Layer buttons on the pages, and presses held 50 ms that turn a page by hand.
@@ -435,10 +348,9 @@ Item {
             soundPlayer.stop()
         }
         onPositionChanged: {
-            if (forward_geometry.pageState !== PageGeometry.Idle) {
+            if (sheet.geometry.pageState !== PageGeometry.Idle) {
                 var world = worldPoint(mouse.x, mouse.y)
-                forward_geometry.mouseDragged(world)
-                back_geometry.mouseDragged(world)
+                sheet.geometry.mouseDragged(world)
             } else if (pressedId !== -1) {
                 paint_canvas.pressPlayButton(pressedId, inside(canvasPoint(mouse.x, mouse.y)))
             }
@@ -455,8 +367,7 @@ Item {
                     paint_canvas.pressLayerButton(id)
                 return
             }
-            forward_geometry.mouseReleased()
-            back_geometry.mouseReleased()
+            sheet.geometry.mouseReleased()
         }
         onCanceled: {
             hold_timer.stop()
@@ -467,8 +378,7 @@ Item {
                 pressedId = -1
             }
             // A sheet in the hand falls where it lies rather than staying lifted.
-            forward_geometry.mouseReleased()
-            back_geometry.mouseReleased()
+            sheet.geometry.mouseReleased()
         }
 
         Timer {
@@ -609,7 +519,7 @@ Item {
         id: unlock_timer
         interval: 100
         onTriggered: {
-            reader.sidesVisible = false
+            reader.sheetVisible = false
             reader.isLock = false
         }
     }

@@ -20,11 +20,10 @@ using namespace BookFixture;
 
 namespace ReaderColours {
 
-
 // Half colours: spread s has kHalf[2s] on its left half and kHalf[2s + 1] on its right half.
 inline const char* const kHalfName[] = {"L0", "R0", "L1", "R1", "L2", "R2"};
-inline const QColor kHalf[] = {QColor(220, 30, 30), QColor(30, 200, 30), QColor(30, 30, 220),
-                        QColor(220, 220, 30), QColor(220, 30, 220), QColor(30, 200, 200)};
+inline const QColor kHalf[] = {QColor(220, 30, 30),  QColor(30, 200, 30),  QColor(30, 30, 220),
+                               QColor(220, 220, 30), QColor(220, 30, 220), QColor(30, 200, 200)};
 
 inline QImage spreadPicture(QSize size, int spread)
 {
@@ -83,7 +82,6 @@ inline QStringList runs(const QImage& image, int y, int fromX, int toX)
 
 } // namespace ReaderColours
 
-
 class ReaderRig
 {
 public:
@@ -102,7 +100,7 @@ public:
         scene->context()->setContextProperty(QStringLiteral("initialFileToOpen"), QUrl());
         QVERIFY(scene->load(QStringLiteral("ReaderScene.qml")));
         QVERIFY(reader() && panel() && model() && canvas());
-        QVERIFY(side("forwardSideGeometry") && side("backSideGeometry"));
+        QVERIFY(sheet());
     }
 
     void unload()
@@ -118,7 +116,7 @@ public:
     SlideModel* model() { return qobject_cast<SlideModel*>(panel()->property("slideModel").value<QObject*>()); }
     // The 3-D scene's nodes hang below the Scene3D's root entity, not below the items.
     QObject* sceneRoot() { return scene->item(QStringLiteral("readerScene"))->property("entity").value<QObject*>(); }
-    PageGeometry* side(const char* name) { return sceneRoot()->findChild<PageGeometry*>(QString::fromLatin1(name)); }
+    PageGeometry* sheet() { return sceneRoot()->findChild<PageGeometry*>(QStringLiteral("sheetGeometry")); }
     QObject* entity(const char* name) { return sceneRoot()->findChild<QObject*>(QString::fromLatin1(name)); }
     int page() { return reader()->property("currentPage").toInt(); }
     bool locked() { return reader()->property("isLock").toBool(); }
@@ -133,7 +131,6 @@ public:
         return ReaderColours::runs(scene->screenshot(shot), 540, fromX, 1720);
     }
 
-
     // A book of `count` spreads, each holding its coloured picture as its one layer.
     void makeBook(int count)
     {
@@ -144,7 +141,8 @@ public:
         for (int row = 0; row < count; ++row) {
             QMetaObject::invokeMethod(panel(), "setActiveSlide", Q_ARG(QVariant, row));
             QCOMPARE(activeRow(), row);
-            auto* layer = placed(new ImageLayer(size), QRectF(QPointF(0, 0), size), ReaderColours::spreadPicture(size, row));
+            auto* layer =
+                placed(new ImageLayer(size), QRectF(QPointF(0, 0), size), ReaderColours::spreadPicture(size, row));
             QList<QPointer<ImageLayer>> list{layer};
             const Slide& slide = model()->slideList().at(row);
             canvas()->loadSlide(list, slide.backgroundUrl, slide.id, slide.backgroundId);

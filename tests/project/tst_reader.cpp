@@ -36,9 +36,9 @@ void TestReader::openShowsTheFrontCover()
     QCOMPARE(canvas()->currentIndex(), 0);
     QVERIFY(canvas()->isReaderMode());
     QVERIFY(panel()->property("isReaderMode").toBool());
-    QVERIFY(!entity("leftPage")->property("enabled").toBool());
-    QVERIFY(entity("rightPage")->property("enabled").toBool());
-    QVERIFY(!entity("forwardSide")->property("enabled").toBool());
+    QVERIFY(!scene->item(QStringLiteral("leftFlatPage"))->isVisible());
+    QVERIFY(scene->item(QStringLiteral("rightFlatPage"))->isVisible());
+    QVERIFY(!entity("sheet")->property("enabled").toBool());
     QVERIFY(!scene->item(QStringLiteral("readerNaviHome"))->isEnabled());
     QVERIFY(!scene->item(QStringLiteral("readerNaviBack"))->isEnabled());
     QVERIFY(scene->item(QStringLiteral("readerNaviForward"))->isEnabled());
@@ -62,9 +62,9 @@ void TestReader::forwardFromTheLastSpreadShowsTheBackCover()
 
     // The lock outlives the end of the turn by 100 ms: still set when the sheet lands, and the
     // buttons stay disabled meanwhile.
-    QSignalSpy flipped(side("forwardSideGeometry"), &PageGeometry::pageFliped);
+    QSignalSpy flipped(sheet(), &PageGeometry::pageFliped);
     bool lockedWhenLanded = false;
-    connect(side("forwardSideGeometry"), &PageGeometry::pageFliped, this, [&] { lockedWhenLanded = locked(); });
+    connect(sheet(), &PageGeometry::pageFliped, this, [&] { lockedWhenLanded = locked(); });
     scene->click(scene->item(QStringLiteral("readerNaviForward")));
     QTRY_COMPARE_WITH_TIMEOUT(flipped.count(), 1, 10000);
     QCOMPARE(flipped.at(0).at(0).toBool(), true);
@@ -73,13 +73,13 @@ void TestReader::forwardFromTheLastSpreadShowsTheBackCover()
     QVERIFY(locked());
     QVERIFY(!scene->item(QStringLiteral("readerNavigation"))->isEnabled());
     QTRY_VERIFY(!locked());
-    QVERIFY(!entity("forwardSide")->property("enabled").toBool());
+    QVERIFY(!entity("sheet")->property("enabled").toBool());
 
     QCOMPARE(page(), 3);
     QCOMPARE(activeRow(), 0);
     QCOMPARE(canvas()->currentIndex(), 0);
-    QVERIFY(entity("leftPage")->property("enabled").toBool());
-    QVERIFY(!entity("rightPage")->property("enabled").toBool());
+    QVERIFY(scene->item(QStringLiteral("leftFlatPage"))->isVisible());
+    QVERIFY(!scene->item(QStringLiteral("rightFlatPage"))->isVisible());
     QVERIFY(!scene->item(QStringLiteral("readerNaviForward"))->isEnabled());
     QVERIFY(scene->item(QStringLiteral("readerNaviBack"))->isEnabled());
     // The back cover alone: the left half of spread 0 left of the spine.
@@ -114,9 +114,9 @@ void TestReader::manualTurnReleasedEarlyFallsBack()
     if (startPage == 1)
         navigate(QStringLiteral("readerNaviForward"), 1);
     const QStringList before = middleRow(QStringLiteral("reader_before_manual"));
-    const bool leftShown = entity("leftPage")->property("enabled").toBool();
+    const bool leftShown = scene->item(QStringLiteral("leftFlatPage"))->isVisible();
 
-    PageGeometry* forward = side("forwardSideGeometry");
+    PageGeometry* forward = sheet();
     QSignalSpy flipped(forward, &PageGeometry::pageFliped);
     QTest::mousePress(&scene->view, Qt::LeftButton, {}, QPoint(pressX, 540));
     QTRY_COMPARE(forward->pageState(), PageGeometry::Flip);
@@ -134,8 +134,8 @@ void TestReader::manualTurnReleasedEarlyFallsBack()
     QTRY_VERIFY(!locked());
     QCOMPARE(page(), startPage);
     QCOMPARE(activeRow(), startPage);
-    QCOMPARE(entity("leftPage")->property("enabled").toBool(), leftShown);
-    QVERIFY(entity("rightPage")->property("enabled").toBool());
+    QCOMPARE(scene->item(QStringLiteral("leftFlatPage"))->isVisible(), leftShown);
+    QVERIFY(scene->item(QStringLiteral("rightFlatPage"))->isVisible());
     QTRY_COMPARE(middleRow(QStringLiteral("reader_after_fallback")), before);
 }
 void TestReader::closeGivesTheCanvasBack()

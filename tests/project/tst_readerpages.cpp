@@ -4,7 +4,7 @@
 #include <QProcess>
 
 // The 3-D reader in a real window: the layer buttons on its pages, a spread's narration, and what
-// the turning sheet shows on each face in both directions.
+// the turning sheet shows on each face in both directions, by hand and by button.
 
 class TestReaderPages : public QObject, private ReaderRig
 {
@@ -68,7 +68,7 @@ void TestReaderPages::playButtonOnAPage()
     QTest::mousePress(&scene->view, Qt::LeftButton, {}, centre);
     QTest::qWait(120);
     // A press on a button never starts a turn.
-    QCOMPARE(side("forwardSideGeometry")->pageState(), PageGeometry::Idle);
+    QCOMPARE(sheet()->pageState(), PageGeometry::Idle);
     QVERIFY(!locked());
     QPoint release = centre;
     if (slideOut) {
@@ -88,7 +88,7 @@ void TestReaderPages::playButtonOnAPage()
         QCOMPARE(player->property("videoLink").toString(), video);
     }
     QCOMPARE(page(), 1);
-    QCOMPARE(side("forwardSideGeometry")->pageState(), PageGeometry::Idle);
+    QCOMPARE(sheet()->pageState(), PageGeometry::Idle);
 }
 void TestReaderPages::narrationPlays()
 {
@@ -122,16 +122,22 @@ void TestReaderPages::sheetFacesShowTheirHalves_data()
     QTest::addColumn<QStringList>("early");
     QTest::addColumn<QStringList>("late");
     QTest::addColumn<int>("endPage");
+    QTest::addColumn<bool>("byButton");
 
-    // Right turn 1 → 2. At 70° the sheet's front shows spread 1's right half (its band at the
-    // spine), the page beneath spread 2's right half; at 160° its back shows spread 2's left half,
-    // mirrored so that its band lies at the spine again.
-    QTest::newRow("right turn") << 1 << 1400 << -1 << QStringList{"white", "L1", "black", "R1", "R2", "white"}
-                                << QStringList{"white", "L2", "black", "R2", "white"} << 2;
+    // Dragged to 70° and 160°, or turned by the navigation button and seen past 60° and past 150°.
+    // Right turn 1 → 2. Early the sheet's front shows spread 1's right half (its band at the spine),
+    // the page beneath spread 2's right half; late its back shows spread 2's left half, mirrored so
+    // that its band lies at the spine again.
+    const QStringList rightEarly{"white", "L1", "black", "R1", "R2", "white"};
+    const QStringList rightLate{"white", "L2", "black", "R2", "white"};
+    QTest::newRow("right turn") << 1 << 1400 << -1 << rightEarly << rightLate << 2 << false;
+    QTest::newRow("right turn by button") << 1 << 0 << -1 << rightEarly << rightLate << 2 << true;
     // Left turn 2 → 1, mirrored: the back face of the lifted sheet shows spread 2's left half, the
     // page beneath spread 1's left half; late, the front shows spread 1's right half.
-    QTest::newRow("left turn") << 2 << 520 << 1 << QStringList{"white", "L1", "L2", "black", "R2", "white"}
-                               << QStringList{"white", "L1", "black", "R1", "white"} << 1;
+    const QStringList leftEarly{"white", "L1", "L2", "black", "R2", "white"};
+    const QStringList leftLate{"white", "L1", "black", "R1", "white"};
+    QTest::newRow("left turn") << 2 << 520 << 1 << leftEarly << leftLate << 1 << false;
+    QTest::newRow("left turn by button") << 2 << 0 << 1 << leftEarly << leftLate << 1 << true;
 }
 void TestReaderPages::sheetFacesShowTheirHalves()
 {
@@ -141,36 +147,52 @@ void TestReaderPages::sheetFacesShowTheirHalves()
     QFETCH(QStringList, early);
     QFETCH(QStringList, late);
     QFETCH(int, endPage);
+    QFETCH(bool, byButton);
     makeBook(3);
     openReader();
     for (int p = 1; p <= startPage; ++p)
         navigate(QStringLiteral("readerNaviForward"), p);
 
-    PageGeometry* forward = side("forwardSideGeometry");
-    const int width = int(forward->core().pageWidth());
-    auto dragTo = [&](QPoint from, QPoint to) {
-        for (int i = 1; i <= 10; ++i)
-            QTest::mouseMove(&scene->view, from + (to - from) * i / 10, 10);
-        QTest::qWait(200);
-    };
-    // The free edge follows the pointer: angle = 180 × (1 − edge ÷ width).
-    const QPoint press(pressX, 540);
-    const QPoint at70 = press + QPoint(direction * (width * 70 / 180), 0);
-    const QPoint at160 = press + QPoint(direction * (width * 160 / 180), 0);
-    QTest::mousePress(&scene->view, Qt::LeftButton, {}, press);
-    QTRY_COMPARE(forward->pageState(), PageGeometry::Flip);
-    dragTo(press, at70);
-    QVERIFY2(qAbs(forward->core().turnAngle() - 70) < 2, qPrintable(QString::number(forward->core().turnAngle())));
+    PageGeometry* forward = sheet();
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
-    QTRY_COMPARE(middleRow(QStringLiteral("reader_") + tag + QStringLiteral("_70")), early);
-
-    dragTo(at70, at160);
-    QVERIFY2(qAbs(forward->core().turnAngle() - 160) < 2, qPrintable(QString::number(forward->core().turnAngle())));
-    QTRY_COMPARE(middleRow(QStringLiteral("reader_") + tag + QStringLiteral("_160")), late);
-
-    // Released past 90° the sheet lands on the other side.
     QSignalSpy flipped(forward, &PageGeometry::pageFliped);
-    QTest::mouseRelease(&scene->view, Qt::LeftButton, {}, at160);
+    if (byButton) {
+        // The sheet turns on its own: the window row as soon as it has passed an angle.
+        auto rowPast = [&](float angle, const QString& moment) {
+            QElapsedTimer clock;
+            clock.start();
+            while (forward->core().turnAngle() < angle && clock.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return middleRow(QStringLiteral("reader_") + tag + moment);
+        };
+        scene->click(
+            scene->item(direction < 0 ? QStringLiteral("readerNaviForward") : QStringLiteral("readerNaviBack")));
+        QCOMPARE(rowPast(60, QStringLiteral("_early")), early);
+        QCOMPARE(rowPast(150, QStringLiteral("_late")), late);
+    } else {
+        const int width = int(forward->core().pageWidth());
+        auto dragTo = [&](QPoint from, QPoint to) {
+            for (int i = 1; i <= 10; ++i)
+                QTest::mouseMove(&scene->view, from + (to - from) * i / 10, 10);
+            QTest::qWait(200);
+        };
+        // The free edge follows the pointer: angle = 180 × (1 − edge ÷ width).
+        const QPoint press(pressX, 540);
+        const QPoint at70 = press + QPoint(direction * (width * 70 / 180), 0);
+        const QPoint at160 = press + QPoint(direction * (width * 160 / 180), 0);
+        QTest::mousePress(&scene->view, Qt::LeftButton, {}, press);
+        QTRY_COMPARE(forward->pageState(), PageGeometry::Flip);
+        dragTo(press, at70);
+        QVERIFY2(qAbs(forward->core().turnAngle() - 70) < 2, qPrintable(QString::number(forward->core().turnAngle())));
+        QTRY_COMPARE(middleRow(QStringLiteral("reader_") + tag + QStringLiteral("_70")), early);
+
+        dragTo(at70, at160);
+        QVERIFY2(qAbs(forward->core().turnAngle() - 160) < 2, qPrintable(QString::number(forward->core().turnAngle())));
+        QTRY_COMPARE(middleRow(QStringLiteral("reader_") + tag + QStringLiteral("_160")), late);
+        // Released past 90° the sheet lands on the other side.
+        QTest::mouseRelease(&scene->view, Qt::LeftButton, {}, at160);
+    }
+
     QTRY_COMPARE_WITH_TIMEOUT(flipped.count(), 1, 10000);
     QCOMPARE(flipped.at(0).at(0).toBool(), true);
     QTRY_VERIFY(!locked());

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+
+// Keeps a Scene3D from waking its window while it shows nothing. A Scene3D in a window asks for
+// the next frame at every frame, hidden or not, so the window prepares frames for ever; paused, the
+// scene's item has no content for the window to update, and the window rests.
+class ScenePause : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QQuickItem* scene READ scene WRITE setScene NOTIFY sceneChanged)
+    Q_PROPERTY(bool paused READ paused WRITE setPaused NOTIFY pausedChanged)
+
+public:
+    explicit ScenePause(QObject* parent = nullptr);
+
+    QQuickItem* scene() const;
+    void setScene(QQuickItem* scene);
+    bool paused() const { return m_paused; }
+    void setPaused(bool paused);
+
+signals:
+    void sceneChanged();
+    void pausedChanged();
+
+private:
+    void apply();
+
+    QPointer<QQuickItem> m_scene;
+    bool m_paused = false;
+};
