@@ -27,6 +27,8 @@ private slots:
     void startAndAddedSpreads();
     void newBookAsksAboutChanges_data();
     void newBookAsksAboutChanges();
+    void openAsksAboutChanges_data();
+    void openAsksAboutChanges();
     void saveDialogFilters_data();
     void saveDialogFilters();
     void failedSaveConsumesQuitAndNew_data();
@@ -48,7 +50,10 @@ private:
     SlideModel* model() { return qobject_cast<SlideModel*>(panel()->property("slideModel").value<QObject*>()); }
     QQuickItem* tile(int row) { return scene->item(QStringLiteral("slideTile%1").arg(row)); }
     QString label(int row) { return scene->item(QStringLiteral("tileLabel"), tile(row))->property("text").toString(); }
-    QStringList toasts() { return scene->item<QObject>(QStringLiteral("notification"))->property("shown").toStringList(); }
+    QStringList toasts()
+    {
+        return scene->item<QObject>(QStringLiteral("notification"))->property("shown").toStringList();
+    }
     bool busy() { return scene->item<QObject>(QStringLiteral("busyPopup"))->property("opened").toBool(); }
     QObject* dialog() { return scene->item<QObject>(QStringLiteral("leftMenuDialog")); }
     QString question() { return dialog()->property("message").value<QObject*>()->property("text").toString(); }
@@ -92,7 +97,8 @@ private:
     }
     void openMenuItem(int row, const QString& item)
     {
-        QTest::mouseClick(&scene->view, Qt::RightButton, {}, QuickScene::at(tile(row), QPointF(tile(row)->width() / 2, 30)));
+        QTest::mouseClick(&scene->view, Qt::RightButton, {},
+                          QuickScene::at(tile(row), QPointF(tile(row)->width() / 2, 30)));
         QQuickItem* entry = scene->item(item);
         QTRY_VERIFY(entry && entry->isVisible() && entry->height() > 0);
         QTest::qWait(100);
@@ -158,8 +164,10 @@ void TestLeftMenu::startAndAddedSpreads()
     const QImage shot = scene->screenshot(QStringLiteral("page_panel_three_tiles"));
     const QPoint selected = QuickScene::at(tile(2), QPointF(0, 20));
     const QPoint other = QuickScene::at(tile(1), QPointF(0, 20));
-    QVERIFY2(QuickScene::near(shot.pixelColor(selected), QColor("#106b9c"), 12), qPrintable(shot.pixelColor(selected).name()));
-    QVERIFY2(QuickScene::near(shot.pixelColor(other), QColor("#999999"), 12), qPrintable(shot.pixelColor(other).name()));
+    QVERIFY2(QuickScene::near(shot.pixelColor(selected), QColor("#106b9c"), 12),
+             qPrintable(shot.pixelColor(selected).name()));
+    QVERIFY2(QuickScene::near(shot.pixelColor(other), QColor("#999999"), 12),
+             qPrintable(shot.pixelColor(other).name()));
 
     // Clicking a tile makes its spread active.
     scene->click(tile(1));
@@ -204,6 +212,52 @@ void TestLeftMenu::newBookAsksAboutChanges()
     QCOMPARE(ids(), (QList<int>{1, 2}));
 }
 
+void TestLeftMenu::openAsksAboutChanges_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("no: opened at once") << "no";
+    QTest::newRow("yes: saved, then opened") << "yes";
+    QTest::newRow("closed: the book stays") << "closed";
+}
+
+// Open over unsaved work asks "Сохранить изменения?" before the book is replaced.
+void TestLeftMenu::openAsksAboutChanges()
+{
+    QFETCH(QString, reply);
+    addSpreads(2);
+    const QUrl book = QUrl::fromLocalFile(work.filePath(QStringLiteral("three_%1.kelm").arg(reply)));
+    const QUrl current = QUrl::fromLocalFile(work.filePath(QStringLiteral("current_%1.kelm").arg(reply)));
+    QVERIFY(saveTo(book));
+    QMetaObject::invokeMethod(panel(), "createNewProject");
+    QVERIFY(saveTo(current));
+    QVERIFY(QFile::remove(current.toLocalFile()));
+    panel()->setProperty("hasChanges", true);
+    QSignalSpy opened(model(), &SlideModel::projectOpened);
+    QSignalSpy saved(model(), &SlideModel::projectSaved);
+
+    QMetaObject::invokeMethod(panel(), "openDialogAccepted", Q_ARG(QVariant, book));
+    QTRY_VERIFY(dialog()->property("opened").toBool());
+    QCOMPARE(question(), QStringLiteral("Сохранить изменения?"));
+    QCOMPARE(opened.count(), 0);
+    if (reply == "closed") {
+        QMetaObject::invokeMethod(dialog(), "close");
+        QTRY_VERIFY(!dialog()->property("visible").toBool());
+        QTest::qWait(300);
+        QCOMPARE(opened.count(), 0);
+        QCOMPARE(saved.count(), 0);
+        QCOMPARE(model()->rowCount(), 1);
+        QCOMPARE(panel()->property("openFile").toUrl(), current);
+        return;
+    }
+    answer(reply == "yes");
+    QTRY_VERIFY_WITH_TIMEOUT(opened.count() == 1, 30000);
+    QCOMPARE(model()->rowCount(), 3);
+    QCOMPARE(panel()->property("openFile").toUrl(), book);
+    // "Да" wrote the book being replaced to its file first.
+    QCOMPARE(saved.count(), reply == "yes" ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(current.toLocalFile()), reply == "yes");
+}
+
 void TestLeftMenu::saveDialogFilters_data()
 {
     QTest::addColumn<int>("filter");
@@ -230,11 +284,13 @@ void TestLeftMenu::saveDialogFilters()
     QObject* canvas = scene->item<QObject>(QStringLiteral("canvas"));
     QSignalSpy printed(canvas, SIGNAL(startPrintPdfAsBook(QUrl)));
     QSignalSpy saved(model(), &SlideModel::projectSaved);
-    const QStringList filters = scene->item<QObject>(QStringLiteral("saveDialog"))->property("nameFilters").toStringList();
+    const QStringList filters =
+        scene->item<QObject>(QStringLiteral("saveDialog"))->property("nameFilters").toStringList();
     QCOMPARE(filters, (QStringList{QStringLiteral("Проект (*.kelm)"), QStringLiteral("PDF для печати (*.pdf)"),
                                    QStringLiteral("Все файлы (*)")}));
 
-    QMetaObject::invokeMethod(panel(), "saveDialogAccepted", Q_ARG(QVariant, target), Q_ARG(QVariant, filters.at(filter)));
+    QMetaObject::invokeMethod(panel(), "saveDialogAccepted", Q_ARG(QVariant, target),
+                              Q_ARG(QVariant, filters.at(filter)));
     if (pdf) {
         QCOMPARE(printed.count(), 1);
         QCOMPARE(printed.at(0).at(0).toUrl(), target);
@@ -331,7 +387,8 @@ void TestLeftMenu::removingSpreads()
     QTRY_VERIFY(tile(0)->property("isLast").toBool());
     // With one spread left its menu has no "Удалить".
     QTest::mouseClick(&scene->view, Qt::RightButton, {}, QuickScene::at(tile(0), QPointF(tile(0)->width() / 2, 30)));
-    QTRY_VERIFY(scene->item(QStringLiteral("menuDuplicate")) && scene->item(QStringLiteral("menuDuplicate"))->isVisible());
+    QTRY_VERIFY(scene->item(QStringLiteral("menuDuplicate")) &&
+                scene->item(QStringLiteral("menuDuplicate"))->isVisible());
     QVERIFY(!scene->item(QStringLiteral("menuRemove"))->isVisible());
 }
 
@@ -340,7 +397,9 @@ void TestLeftMenu::reorderByHolding()
     addSpreads(2);
     QCOMPARE(ids(), (QList<int>{1, 2, 3}));
     panel()->setProperty("hasChanges", false);
-    auto centre = [this](int row) { return QuickScene::at(tile(row), QPointF(tile(row)->width() / 2, tile(row)->width() * 9 / 32)); };
+    auto centre = [this](int row) {
+        return QuickScene::at(tile(row), QPointF(tile(row)->width() / 2, tile(row)->width() * 9 / 32));
+    };
 
     // The covers tile cannot be picked up.
     scene->drag(centre(0), {centre(2)}, 450);
@@ -451,12 +510,14 @@ void TestLeftMenu::openingAtAnotherWidthWarns()
 void TestLeftMenu::soundPickerGivesTheSpreadItsSound()
 {
     QObject* picker = scene->item<QObject>(QStringLiteral("soundDialog"));
-    QCOMPARE(picker->property("nameFilters").toStringList(), QStringList{QStringLiteral("(*.mp3 *.aac *.wav *.wma *m4a)")});
+    QCOMPARE(picker->property("nameFilters").toStringList(),
+             QStringList{QStringLiteral("(*.mp3 *.aac *.wav *.wma *m4a)")});
     QCOMPARE(picker->property("title").toString(), QStringLiteral("Выберите звуковой файл"));
     addSpreads(1);
     const QString sound = work.filePath(QStringLiteral("voice.wav"));
     QVERIFY(writeFile(sound, QByteArray("RIFF") + QByteArray(40, '\0')));
-    QMetaObject::invokeMethod(scene->item(QStringLiteral("soundWorker")), "soundChosen", Q_ARG(QVariant, QUrl::fromLocalFile(sound)));
+    QMetaObject::invokeMethod(scene->item(QStringLiteral("soundWorker")), "soundChosen",
+                              Q_ARG(QVariant, QUrl::fromLocalFile(sound)));
     QTRY_VERIFY(model()->data(model()->index(1), SlideModel::HasSoundRole).toBool());
     const QUrl playing(scene->item<QObject>(QStringLiteral("soundPlayer"))->property("source").toString());
     QVERIFY2(playing.isLocalFile() && QFile::exists(playing.toLocalFile()), qPrintable(playing.toString()));
