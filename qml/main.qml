@@ -873,10 +873,25 @@ Item {
             }
         }
 
+        // Qt 5 times QML timers with the animation driver: while one runs, the window prepares a
+        // frame at every refresh even when nothing changes. The keyboard's full-screen input field
+        // blinks its cursor with a timer that always runs; it runs only while the keyboard shows.
+        function blinkOnlyWhileShown(node) {
+            var children = node.data || []
+            for (var i = 0; i < children.length; ++i) {
+                var child = children[i]
+                if (String(child).startsWith("QQmlTimer") && child.repeat)
+                    child.running = Qt.binding(function() { return keyboard.active })
+                else
+                    blinkOnlyWhileShown(child)
+            }
+        }
+
         Component.onCompleted: {
             appEnabled = utils.getEnabledVirtualKeyboard()
             VirtualKeyboardSettings.activeLocales = ["en_GB", "ru_RU"]
             keyboard.keyboard.style.selectionHandle = null
+            blinkOnlyWhileShown(keyboard.keyboard.shadowInputControl)
         }
     }
 

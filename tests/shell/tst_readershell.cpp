@@ -12,6 +12,7 @@ private slots:
     void cleanupTestCase();
     void openAndCloseFromTheEditor();
     void readOnlyStart();
+    void restingWindowPreparesNoFrames();
 
 private:
     bool busy() { return shell->eval("main_window.loading_popup.visible").toBool(); }
@@ -99,6 +100,45 @@ void TestReaderShell::readOnlyStart()
     // Closing leaves the read-only reader on screen.
     shell->eval("reader.close()");
     QVERIFY(shell->eval("reader.visible").toBool());
+}
+
+// Left alone, neither the editor screen nor the open reader makes the window prepare a frame: no
+// timer or animation runs that draws nothing, and the reader's hidden 3-D scene asks for none.
+void TestReaderShell::restingWindowPreparesNoFrames()
+{
+    QSignalSpy syncs(shell->window, &QQuickWindow::afterAnimating);
+    auto settled = [&] {
+        // What opening asked for may come late on a busy machine: let it end first.
+        for (int i = 0; i < 40; ++i) {
+            syncs.clear();
+            QTest::qWait(250);
+            if (syncs.isEmpty())
+                return true;
+        }
+        return false;
+    };
+    shell->eval("reader.close()");
+    shell->eval("reader.opacity = 0");
+    QTRY_VERIFY(!shell->eval("reader.visible").toBool());
+    QVERIFY(settled());
+    QTest::qWait(1000);
+    QCOMPARE(syncs.count(), 0);
+
+    shell->eval("reader.onlyReadMode = false");
+    shell->eval("reader.open()");
+    QTRY_VERIFY(shell->eval("reader.visible").toBool());
+    QVERIFY(settled());
+    QTest::qWait(1000);
+    QCOMPARE(syncs.count(), 0);
+
+    // A turn still draws, and the window rests again after it.
+    shell->eval("reader.startAutoAnimation(1)");
+    QTRY_VERIFY(syncs.count() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!shell->eval("reader.isLock").toBool(), 10000);
+    QVERIFY(settled());
+    QTest::qWait(1000);
+    QCOMPARE(syncs.count(), 0);
+    shell->eval("reader.close()");
 }
 
 int main(int argc, char** argv)
