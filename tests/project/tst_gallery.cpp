@@ -1,6 +1,5 @@
 #include "gallery.h"
 #include "localurl.h"
-#include "ownhome.h"
 #include "pathsingleton.h"
 
 #include <QtTest>
@@ -13,7 +12,6 @@ namespace {
 
 QStringList infoLines;
 // The run's own home (made in main).
-const OwnHome* ownHome = nullptr;
 
 void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
@@ -86,7 +84,8 @@ private:
 void TestGallery::initTestCase()
 {
     // The set-up empties the library root: it must be the one of this run's own home.
-    QVERIFY(root().startsWith(ownHome->path() + QLatin1Char('/')));
+    // Every test runs on a home of its own (run_isolated.sh, or tests/common/ownhome.cpp by hand).
+    QVERIFY(root().startsWith(qEnvironmentVariable("PAGEMOOR_TEST_HOME") + QLatin1Char('/')));
     QVERIFY(QFileInfo(root()).isDir());
     QVERIFY(root().endsWith(QStringLiteral("/Веск")));
     qInstallMessageHandler(collect);
@@ -370,8 +369,6 @@ void TestGallery::staysInTheRoot()
 
 int main(int argc, char** argv)
 {
-    OwnHome home;
-    ownHome = &home;
     QCoreApplication app(argc, argv);
     TestGallery test;
     QTEST_SET_MAIN_SOURCE_PATH

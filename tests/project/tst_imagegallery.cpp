@@ -1,7 +1,6 @@
 #include "gallery.h"
 #include "librarythumbnails.h"
 #include "localurl.h"
-#include "ownhome.h"
 #include "pathsingleton.h"
 #include "projectqml.h"
 #include "quickscene.h"
@@ -17,7 +16,6 @@
 namespace {
 
 // The run's own home (made in main).
-const OwnHome* ownHome = nullptr;
 
 QString root()
 {
@@ -129,7 +127,8 @@ void TestImageGallery::initTestCase()
     registerProjectQmlTypes();
     QVERIFY(root().endsWith(QStringLiteral("/Веск")));
     // Every set-up empties the library root: it must be the one of this run's own home.
-    QVERIFY(root().startsWith(ownHome->path() + QLatin1Char('/')));
+    // Every test runs on a home of its own (run_isolated.sh, or tests/common/ownhome.cpp by hand).
+    QVERIFY(root().startsWith(qEnvironmentVariable("PAGEMOOR_TEST_HOME") + QLatin1Char('/')));
 }
 
 void TestImageGallery::init()
@@ -681,8 +680,6 @@ void TestImageGallery::bottomBarLabelsStandApart()
 
 int main(int argc, char** argv)
 {
-    OwnHome home;
-    ownHome = &home;
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
     TestImageGallery test;
