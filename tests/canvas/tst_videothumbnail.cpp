@@ -71,6 +71,8 @@ private slots:
             QScopedPointer<QVideoFilterRunnable> runnable(filter.createFilterRunnable());
             filter.start(0);
             runnable->run(&frame, QVideoSurfaceFormat(frame.size(), frame.pixelFormat()), {});
+            // The picture is handed over queued, as the render thread would hand it to the GUI thread.
+            QCoreApplication::sendPostedEvents(&filter, QEvent::MetaCall);
             QCOMPARE(finished.count(), 1);
             picture = finished.first().first().value<QImage>();
             frame.map(QAbstractVideoBuffer::ReadOnly);
@@ -137,6 +139,7 @@ private slots:
         // Unarmed: nothing passes.
         QVideoFrame early = yuvFrame(4, 4, 81, 90, 240);
         runnable->run(&early, QVideoSurfaceFormat(), {});
+        QCoreApplication::sendPostedEvents(&filter, QEvent::MetaCall);
         QCOMPARE(finished.count(), 0);
 
         filter.start(targetMs);
@@ -146,6 +149,7 @@ private slots:
             frame.setStartTime(startTimesUs[i]);
             const int before = finished.count();
             runnable->run(&frame, QVideoSurfaceFormat(), {});
+            QCoreApplication::sendPostedEvents(&filter, QEvent::MetaCall);
             if (finished.count() > before)
                 passed << i;
         }

@@ -117,6 +117,19 @@ private:
         return found;
     }
 
+    // The library window in a scene of its own, with the objects it reaches; not shown yet.
+    bool loadLibrary()
+    {
+        scene = new QuickScene;
+        scene->context()->setContextProperty(QStringLiteral("gallery"), &gallery);
+        scene->context()->setContextProperty(QStringLiteral("pathSingleton"), PathSingleton::instance());
+        addLibraryThumbnails(scene->engine());
+        if (!scene->load(QStringLiteral("LibraryScene.qml")))
+            return false;
+        library = scene->item("library");
+        return library != nullptr;
+    }
+
     Gallery gallery;
     QuickScene* scene = nullptr;
     QQuickItem* library = nullptr;
@@ -146,12 +159,7 @@ void TestImageGallery::init()
     picture(QStringLiteral("sub/three.jpeg"), Qt::red);
     picture(QStringLiteral("sub/.hidden.png"), Qt::red);
 
-    scene = new QuickScene;
-    scene->context()->setContextProperty(QStringLiteral("gallery"), &gallery);
-    scene->context()->setContextProperty(QStringLiteral("pathSingleton"), PathSingleton::instance());
-    addLibraryThumbnails(scene->engine());
-    QVERIFY(scene->load(QStringLiteral("LibraryScene.qml")));
-    library = scene->item("library");
+    QVERIFY(loadLibrary());
     QMetaObject::invokeMethod(library, "show");
     QTRY_COMPARE(library->opacity(), 1.0);
     QVERIFY(waitForTile(QStringLiteral("sub")));
@@ -529,12 +537,7 @@ void TestImageGallery::closedWindowHoldsNothing()
     const int watch = inotify_init1(IN_NONBLOCK);
     QVERIFY(watch >= 0);
     QVERIFY(inotify_add_watch(watch, QFile::encodeName(root()).constData(), IN_OPEN | IN_ACCESS) >= 0);
-    scene = new QuickScene;
-    scene->context()->setContextProperty(QStringLiteral("gallery"), &gallery);
-    scene->context()->setContextProperty(QStringLiteral("pathSingleton"), PathSingleton::instance());
-    addLibraryThumbnails(scene->engine());
-    QVERIFY(scene->load(QStringLiteral("LibraryScene.qml")));
-    library = scene->item("library");
+    QVERIFY(loadLibrary());
     QTest::qWait(500);
     char events[4096];
     const ssize_t closedBytes = read(watch, events, sizeof events);
