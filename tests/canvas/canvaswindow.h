@@ -66,7 +66,10 @@ public:
     }
 
     void press(QPoint p) { QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, p); }
-    void move(QPoint p) { QTest::mouseMove(&view, p); }
+    // A pointer that moves, as a real one does, at most once a millisecond: the brush engine takes
+    // points within the same millisecond a tenth of a second apart, so a burst of them would draw a
+    // stroke seconds long.
+    void move(QPoint p) { QTest::mouseMove(&view, p, 2); }
     void release(QPoint p) { QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, p); }
     // The points between `from` and `to`, `from` excluded, in `steps` even steps.
     static QList<QPoint> path(QPoint from, QPoint to, int steps = 25)
