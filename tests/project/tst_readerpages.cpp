@@ -158,12 +158,26 @@ void TestReaderPages::sheetFacesShowTheirHalves()
     QSignalSpy flipped(forward, &PageGeometry::pageFliped);
     if (byButton) {
         // The sheet turns on its own: the window row as soon as it has passed an angle.
+        // The turn is held still while the window is grabbed, so a slow frame on a loaded machine
+        // cannot carry the sheet far past the angle before the picture is taken.
+        QList<QObject*> ticks;
+        for (QObject* child : reader()->findChildren<QObject*>()) {
+            if (qstrcmp(child->metaObject()->className(), "QQuickNumberAnimation") == 0
+                && child->property("loops").toInt() < 0)
+                ticks << child;
+        }
+        QVERIFY(!ticks.isEmpty());
         auto rowPast = [&](float angle, const QString& moment) {
             QElapsedTimer clock;
             clock.start();
             while (forward->core().turnAngle() < angle && clock.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            return middleRow(QStringLiteral("reader_") + tag + moment);
+            for (QObject* tick : qAsConst(ticks))
+                tick->setProperty("paused", true);
+            const QStringList row = middleRow(QStringLiteral("reader_") + tag + moment);
+            for (QObject* tick : qAsConst(ticks))
+                tick->setProperty("paused", false);
+            return row;
         };
         scene->click(
             scene->item(direction < 0 ? QStringLiteral("readerNaviForward") : QStringLiteral("readerNaviBack")));
