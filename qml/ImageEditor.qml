@@ -348,8 +348,6 @@ Rectangle {
 
             color: "transparent"
             visible: cutImageMode
-            width: getScaledValue(174)
-            height: getScaledValue(169)
 
             MouseArea {
                 anchors.fill: parent

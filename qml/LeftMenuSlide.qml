@@ -25,7 +25,8 @@ Item {
 
     // The canvas picture is kept once the spread has been on the canvas; the covers tile shows it
     // from its creation on.
-    property bool showsCanvas: slideId === 1 || isSelected
+    property bool showsCanvas: slideId === 1 || isSelected || wasSelected
+    property bool wasSelected: false
     readonly property real pictureHeight: width * 9 / 16
 
     signal clicked()
@@ -66,7 +67,7 @@ Item {
 
     onIsSelectedChanged: {
         if (isSelected)
-            showsCanvas = true
+            wasSelected = true
         else
             tile_menu.close()
     }

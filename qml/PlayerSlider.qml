@@ -15,17 +15,18 @@ Item {
     signal released()
 
     function seek(offset) {
-        if (duration > 0 && bar.width > 0)
-            handle.x = bar.width / duration * offset - handle.width / 2
+        if (duration > 0)
+            state_.fraction = Math.max(0, Math.min(1, offset / duration))
     }
 
     function updatePosition() {
-        state_.position = bar.width > 0 ? Math.round(duration / bar.width * (handle.x + handle.width / 2)) : 0
+        state_.position = Math.round(duration * state_.fraction)
         mouseMoved()
     }
 
-    function placeHandle(centreX) {
-        handle.x = Math.max(-handle.width / 2, Math.min(bar.width - handle.width / 2, centreX - handle.width / 2))
+    // Puts the handle's centre at `barX` of the bar, within the bar.
+    function placeHandle(barX) {
+        state_.fraction = bar.width > 0 ? Math.max(0, Math.min(1, barX / bar.width)) : 0
     }
 
     height: getScaledValue(10)
@@ -34,6 +35,9 @@ Item {
         id: state_
         property int position: 0
         property bool seeking: false
+        // Where the handle's centre sits, as a share of the bar: it stays in place when the bar
+        // changes its width.
+        property real fraction: 0
     }
 
     Rectangle {
@@ -81,20 +85,25 @@ Item {
         radius: width / 2
         color: "#1F75DE"
         anchors.verticalCenter: parent.verticalCenter
-        x: -width / 2
+        x: bar.width * state_.fraction - width / 2
 
         MouseArea {
+            // How far right of the handle's centre it was taken, so it does not jump under the
+            // finger.
+            property real grabOffset: 0
+
             anchors.fill: parent
-            drag.target: handle
-            drag.axis: Drag.XAxis
-            drag.minimumX: -handle.width / 2
-            drag.maximumX: bar.width - handle.width / 2
-            drag.threshold: 0
             onPressed: {
+                grabOffset = mouse.x - handle.width / 2
                 state_.seeking = true
                 slider.pressed()
             }
-            onPositionChanged: if (pressed) slider.updatePosition()
+            onPositionChanged: {
+                if (!pressed)
+                    return
+                slider.placeHandle(mapToItem(bar, mouse.x, mouse.y).x - grabOffset)
+                slider.updatePosition()
+            }
             onReleased: {
                 state_.seeking = false
                 slider.released()

@@ -69,6 +69,7 @@ private slots:
     void playerOpensEmpty();
     void clipPlaysThroughTheLayerButton();
     void timelineReleaseAtSamePositionSeeksAgain();
+    void timelineHandleDragsAndKeepsItsShareOfTheBar();
 
 private:
     QQuickItem* item(const char* name) const;
@@ -447,6 +448,45 @@ void TestViewers::timelineReleaseAtSamePositionSeeksAgain()
     QTest::mouseClick(view.data(), Qt::LeftButton, Qt::NoModifier, quarter);
     QCOMPARE(player->property("position").toInt(), seekTarget);
     QTRY_VERIFY_WITH_TIMEOUT(player->property("seeking").toInt() < seekTarget + 500, 5000);
+}
+
+void TestViewers::timelineHandleDragsAndKeepsItsShareOfTheBar()
+{
+    QList<QPointer<ImageLayer>> layers{new VideoLayer(clipName, QSize(320, 240), QImage(), false)};
+    canvas->loadSlide(layers, QUrl(), 2, 4);
+    QMetaObject::invokeMethod(canvas, "pressLayerButton", Q_ARG(int, 0));
+    QQuickItem* player = item("videoPlayer");
+    QTRY_VERIFY(player->isVisible());
+    QQuickItem* timeline = item("videoTimeline");
+    QTRY_VERIFY_WITH_TIMEOUT(timeline->property("duration").toInt() > 5000, 15000);
+    click(item("videoPlayButton"));
+    QCOMPARE(player->property("playing").toBool(), false);
+
+    // The handle taken 3 px right of its centre and dragged to half the bar: 3 s of the 6 s clip.
+    QQuickItem* handle = timeline->findChild<QQuickItem*>(QStringLiteral("sliderHandle"));
+    QQuickItem* bar = timeline->findChild<QQuickItem*>(QStringLiteral("sliderBar"));
+    const auto centre = [&] { return handle->x() + handle->width() / 2; };
+    const QPointF taken(centre() + 3, handle->height() / 2);
+    const QPoint from = timeline->mapToScene(taken).toPoint();
+    const QPoint to = timeline->mapToScene(QPointF(bar->width() / 2 + 3, handle->height() / 2)).toPoint();
+    QTest::mousePress(view.data(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(view.data(), from + (to - from) * step / 10, 5);
+    QVERIFY2(qAbs(centre() - bar->width() / 2) <= 1, qPrintable(QString::number(centre())));
+    QTest::mouseRelease(view.data(), Qt::LeftButton, Qt::NoModifier, to);
+    const int duration = timeline->property("duration").toInt();
+    QVERIFY2(qAbs(player->property("position").toInt() - duration / 2) < 50,
+             qPrintable(QString::number(player->property("position").toInt())));
+
+    // A narrower window keeps the handle at its share of the bar, not at its old pixel.
+    QCOMPARE(timeline->property("seeking").toBool(), false);
+    QTest::qWait(300);
+    const double share = centre() / bar->width();
+    const double oldWidth = bar->width();
+    view->resize(view->width() - 280, view->height());
+    QTRY_VERIFY(bar->width() < oldWidth - 200);
+    QVERIFY2(qAbs(centre() - share * bar->width()) <= 1,
+             qPrintable(QStringLiteral("%1 of %2").arg(centre()).arg(bar->width())));
 }
 
 QTEST_MAIN(TestViewers)
