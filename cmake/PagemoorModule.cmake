@@ -25,9 +25,15 @@ endfunction()
 #   pagemoor_test(<name> SOURCES <files...> DEPS <targets...> [ENV <VAR=value...>] [TIMEOUT <s>])
 function(pagemoor_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/common/ownhome.cpp)
+    # Built once; its objects go into every test, so its static set-up runs before main().
+    if(NOT TARGET pagemoor_test_home)
+        add_library(pagemoor_test_home OBJECT ${CMAKE_SOURCE_DIR}/tests/common/ownhome.cpp)
+        pagemoor_warnings(pagemoor_test_home)
+        target_link_libraries(pagemoor_test_home PRIVATE Qt5::Core)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
     pagemoor_warnings(${name})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt5::Test)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt5::Test pagemoor_test_home)
     target_include_directories(${name} PRIVATE ${PAGEMOOR_GENERATED_DIR} ${CMAKE_SOURCE_DIR}/tests/common)
     target_compile_definitions(${name} PRIVATE
         PAGEMOOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -1,23 +1,17 @@
 #include "gallery.h"
 #include "localurl.h"
+#include "messagelog.h"
 #include "pathsingleton.h"
 
 #include <QtTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 
 // The picture library's file operations on a temporary tree under the test's own library root.
 
 namespace {
-
-QStringList infoLines;
-// The run's own home (made in main).
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtInfoMsg)
-        infoLines << message;
-}
 
 QString root()
 {
@@ -79,6 +73,9 @@ private slots:
 
 private:
     Gallery gallery;
+    // Made once the test runner has installed its own handler.
+    std::unique_ptr<MessageLog> log;
+    QStringList infoLines() const { return log->lines(QtInfoMsg); }
 };
 
 void TestGallery::initTestCase()
@@ -88,14 +85,14 @@ void TestGallery::initTestCase()
     QVERIFY(root().startsWith(qEnvironmentVariable("PAGEMOOR_TEST_HOME") + QLatin1Char('/')));
     QVERIFY(QFileInfo(root()).isDir());
     QVERIFY(root().endsWith(QStringLiteral("/Веск")));
-    qInstallMessageHandler(collect);
+    log = std::make_unique<MessageLog>();
 }
 
 void TestGallery::init()
 {
     QDir(root()).removeRecursively();
     QVERIFY(QDir().mkpath(root()));
-    infoLines.clear();
+    log->clear();
 }
 
 void TestGallery::uniqueNames_data()
@@ -149,14 +146,14 @@ void TestGallery::newFolders()
     QVERIFY(QFileInfo(root() + QStringLiteral("/Новая папка (1)")).isDir());
     // A folder that does not exist gets nothing.
     QCOMPARE(gallery.addFolder(url(QStringLiteral("missing/deeper"))), QString());
-    QVERIFY(infoLines.last().startsWith(QStringLiteral("error addFolder: ")));
+    QVERIFY(infoLines().last().startsWith(QStringLiteral("error addFolder: ")));
 }
 
 void TestGallery::pasteInPlace()
 {
     touch(root() + QStringLiteral("/a/p.png"));
     gallery.pasteFile(url(QStringLiteral("a/p.png")), url(QStringLiteral("a")), true);
-    QCOMPARE(infoLines, QStringList{QStringLiteral("paste into same folder, useless")});
+    QCOMPARE(infoLines(), QStringList{QStringLiteral("paste into same folder, useless")});
     QCOMPARE(tree(root() + QStringLiteral("/a")), QStringList{"p.png"});
 
     gallery.pasteFile(url(QStringLiteral("a/p.png")), url(QStringLiteral("a")), false);
@@ -166,8 +163,8 @@ void TestGallery::pasteInPlace()
     QDir().mkpath(root() + QStringLiteral("/b"));
     gallery.pasteFile(url(QStringLiteral("a/p.png")), url(QStringLiteral("b")), true);
     QCOMPARE(tree(root()), QStringList({"a", "a/p (1).png", "b", "b/p.png"}));
-    QVERIFY(infoLines.contains(QStringLiteral("moveFile from:  \"%1\"").arg(root() + QStringLiteral("/a/p.png"))));
-    QCOMPARE(infoLines.last(), QStringLiteral("result:  true"));
+    QVERIFY(infoLines().contains(QStringLiteral("moveFile from:  \"%1\"").arg(root() + QStringLiteral("/a/p.png"))));
+    QCOMPARE(infoLines().last(), QStringLiteral("result:  true"));
 }
 
 void TestGallery::rename_data()
@@ -223,7 +220,7 @@ void TestGallery::rename()
     const QStringList before = tree(root());
 
     QCOMPARE(rel(gallery.renameFile(url(entry), newName)), result);
-    QCOMPARE(infoLines.last(), result.isEmpty() ? QStringLiteral("result:  false") : QStringLiteral("result:  true"));
+    QCOMPARE(infoLines().last(), result.isEmpty() ? QStringLiteral("result:  false") : QStringLiteral("result:  true"));
     if (result.isEmpty()) {
         QCOMPARE(tree(root()), before);
     } else {
@@ -283,13 +280,14 @@ void TestGallery::copiesFolders()
     gallery.pasteFile(url("F"), url(QString()), false);
     // Hidden entries and links stay behind.
     QCOMPARE(tree(root() + QStringLiteral("/F (1)")), QStringList({"B.png", "a.png", "sub", "sub/c.png"}));
-    QVERIFY(infoLines.contains(QStringLiteral("paste folder newPath:  \"%1\"").arg(root() + QStringLiteral("/F (1)"))));
+    QVERIFY(
+        infoLines().contains(QStringLiteral("paste folder newPath:  \"%1\"").arg(root() + QStringLiteral("/F (1)"))));
     // Files in name order, case ignored.
-    const int a = infoLines.indexOf(QStringLiteral("urlSrc:  QUrl(\"%1\")")
-                                        .arg(LocalUrl::fromPath(root() + QStringLiteral("/F/a.png")).toString()));
-    const int b = infoLines.indexOf(QStringLiteral("urlSrc:  QUrl(\"%1\")")
-                                        .arg(LocalUrl::fromPath(root() + QStringLiteral("/F/B.png")).toString()));
-    QVERIFY2(a >= 0 && b > a, qPrintable(infoLines.join('\n')));
+    const int a = infoLines().indexOf(QStringLiteral("urlSrc:  QUrl(\"%1\")")
+                                          .arg(LocalUrl::fromPath(root() + QStringLiteral("/F/a.png")).toString()));
+    const int b = infoLines().indexOf(QStringLiteral("urlSrc:  QUrl(\"%1\")")
+                                          .arg(LocalUrl::fromPath(root() + QStringLiteral("/F/B.png")).toString()));
+    QVERIFY2(a >= 0 && b > a, qPrintable(infoLines().join('\n')));
 
     // Moved folder: taken away from its place, kept whole.
     QDir().mkpath(root() + QStringLiteral("/G"));
@@ -302,7 +300,7 @@ void TestGallery::copiesFolders()
     gallery.removeFile(url("F"));
     QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/F")));
     QVERIFY(QFileInfo::exists(QDir::homePath() + QStringLiteral("/private/key.txt")));
-    QCOMPARE(infoLines.last(), QStringLiteral("result:  true"));
+    QCOMPARE(infoLines().last(), QStringLiteral("result:  true"));
 }
 
 void TestGallery::folderIntoItself_data()
@@ -318,11 +316,11 @@ void TestGallery::folderIntoItself()
     touch(root() + QStringLiteral("/F/sub/c.png"));
     const QStringList before = tree(root());
     for (bool move : {false, true}) {
-        infoLines.clear();
+        log->clear();
         gallery.pasteFile(url("F"), url(target), move);
         QCOMPARE(tree(root()), before);
-        QCOMPARE(infoLines.size(), 1);
-        QVERIFY(infoLines.first().startsWith(QStringLiteral("error copy:")));
+        QCOMPARE(infoLines().size(), 1);
+        QVERIFY(infoLines().first().startsWith(QStringLiteral("error copy:")));
     }
 }
 

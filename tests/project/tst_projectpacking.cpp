@@ -4,6 +4,7 @@
 #include "../canvas/layerfields.h"
 #include "archiverrun.h"
 #include "bookfixture.h"
+#include "messagelog.h"
 
 #include <QJSEngine>
 #include <QPainter>
@@ -15,17 +16,6 @@
 using namespace BookFixture;
 
 namespace {
-
-QStringList& capturedLog()
-{
-    static QStringList lines;
-    return lines;
-}
-
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    capturedLog() << message;
-}
 
 // The entry names the archiver lists for an archive, sorted.
 QStringList archiveEntries(const QString& archive)
@@ -120,7 +110,6 @@ void TestProjectPacking::init()
 
 void TestProjectPacking::cleanup()
 {
-    qInstallMessageHandler(nullptr);
     ArchiverRun::setProgram(QString());
     ArchiverRun::setTimeLimit(30000);
     paths()->usedMediaFiles().clear();
@@ -253,13 +242,15 @@ void TestProjectPacking::bareProjectFileOpensAndSavesWithoutItsMedia()
         QVERIFY(b.model.writeProject(LocalUrl::fromPath(bare)));
     }
     Book b;
-    capturedLog().clear();
-    qInstallMessageHandler(captureMessage);
+    QStringList logged;
     QSignalSpy done(&b.model, &SlideModel::projectOpened);
-    b.model.unpackProject(LocalUrl::fromPath(bare));
-    qInstallMessageHandler(nullptr);
+    {
+        MessageLog log;
+        b.model.unpackProject(LocalUrl::fromPath(bare));
+        logged = log.lines();
+    }
     QCOMPARE(done.count(), 1);
-    QVERIFY2(!capturedLog().filter("7z not open file").isEmpty(), qPrintable(capturedLog().join('\n')));
+    QVERIFY2(!logged.filter("7z not open file").isEmpty(), qPrintable(logged.join('\n')));
     QCOMPARE(paths()->usedMediaFiles(), QStringList{"far.mp4"});
     QVERIFY(!QFile::exists(videoFolder() + "/far.mp4"));
 

@@ -1,3 +1,4 @@
+#include "messagelog.h"
 #include "mphandler.h"
 #include "mpstroketime.h"
 #include "mpsurface.h"
@@ -10,8 +11,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <dlfcn.h>
+#include <limits>
 #include <mypaint-brush.h>
 
 // The arguments of every call the adapter makes into the engine's stroke function. The test
@@ -40,28 +41,6 @@ namespace {
 
 const char* const brushTrouble = "Trouble when reading the selected brush !";
 constexpr int radiusSetting = 3;
-
-// Collects the messages logged while it lives.
-class MessageLog
-{
-public:
-    MessageLog()
-    {
-        messages().clear();
-        m_previous = qInstallMessageHandler(&MessageLog::handle);
-    }
-    ~MessageLog() { qInstallMessageHandler(m_previous); }
-    int count(const QString& text) const { return messages().count(text); }
-
-private:
-    static QStringList& messages()
-    {
-        static QStringList list;
-        return list;
-    }
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) { messages().append(text); }
-    QtMessageHandler m_previous;
-};
 
 QByteArray readResource(const QString& path)
 {
