@@ -297,6 +297,7 @@ void VeskImage::setSourceImage(QImage image)
     m_picture = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     record(m_picture);
     m_sourceSize = m_picture.size();
+    update();
     emit sourceImageChanged();
     emit sourceSizeChanged();
 }
