@@ -35,7 +35,8 @@ QUrl withSuffix(const QUrl& url, const QString& suffix)
     const QString path = toPath(url);
     if (path.isEmpty() || suffix.isEmpty() || path.endsWith(QLatin1Char('/')))
         return url;
-    if (QFileInfo(path).fileName().contains(QLatin1Char('.')))
+    // A dot inside a title ("Глава 1. Начало", "v1.2") is no suffix: only the chosen one counts.
+    if (path.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
         return url;
     return fromPath(path + QLatin1Char('.') + suffix);
 }

@@ -19,8 +19,9 @@ QString toPath(const QUrl& url);
 // `folder` when it names an existing folder, else `fallback` (where a file dialog starts).
 QUrl existingFolder(const QUrl& folder, const QUrl& fallback);
 
-// The local-file URL of `url`'s file with "." + `suffix` added when its name has no suffix of its
-// own (a name typed in a save dialog); other URLs come back unchanged.
+// The local-file URL of `url`'s file with "." + `suffix` added unless its name ends in it already, in
+// any case (a name typed in a save dialog, where the chosen filter lists only that suffix); other
+// URLs come back unchanged.
 QUrl withSuffix(const QUrl& url, const QString& suffix);
 
 } // namespace LocalUrl

@@ -407,8 +407,12 @@ void TestAppFrame::typedNameSuffix_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("no suffix") << "/d/mybook"
                                << "/d/mybook.kelm";
-    QTest::newRow("own suffix kept") << "/d/mybook.old"
-                                     << "/d/mybook.old";
+    QTest::newRow("another suffix") << "/d/mybook.old"
+                                    << "/d/mybook.old.kelm";
+    QTest::newRow("dotted title") << "/d/Глава 1. Начало"
+                                  << "/d/Глава 1. Начало.kelm";
+    QTest::newRow("the suffix in capitals") << "/d/Book.KELM"
+                                            << "/d/Book.KELM";
     QTest::newRow("the suffix already") << "/d/mybook.kelm"
                                         << "/d/mybook.kelm";
     QTest::newRow("hash") << "/d/note#1"

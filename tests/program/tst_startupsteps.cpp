@@ -153,8 +153,12 @@ void TestStartupSteps::staleTempFolders()
 void TestStartupSteps::foldersUnderAnyHomeName_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("dataHome");
     for (const char* name : {"h%41#x", "a?b", "100%", "with space", "Кириллица"})
-        QTest::newRow(name) << QString::fromUtf8(name);
+        QTest::newRow(name) << QString::fromUtf8(name) << QStringLiteral("/.local/share");
+    // The data folder as a user may write it in the environment.
+    QTest::newRow("data folder with a trailing slash") << QStringLiteral("h") << QStringLiteral("/.local/share/");
+    QTest::newRow("data folder with a double slash") << QStringLiteral("h") << QStringLiteral("/.local//share");
 }
 
 // A child run on a home of that name: its library root and temporary folders lie under that very
@@ -162,13 +166,14 @@ void TestStartupSteps::foldersUnderAnyHomeName_data()
 void TestStartupSteps::foldersUnderAnyHomeName()
 {
     QFETCH(QString, name);
+    QFETCH(QString, dataHome);
     QTemporaryDir base;
     QVERIFY(base.isValid());
     const QString home = base.path() + '/' + name;
     QVERIFY(QDir().mkpath(home + "/Pictures"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_DATA_HOME", home + dataHome);
     env.insert("XDG_CONFIG_HOME", home + "/.config");
     env.insert("XDG_PICTURES_DIR", home + "/Pictures");
     env.insert("PAGEMOOR_TEST_HOME", home);
@@ -181,7 +186,7 @@ void TestStartupSteps::foldersUnderAnyHomeName()
     QCOMPARE(printed.size(), 8);
     QCOMPARE(printed.at(0), home + "/Pictures/Веск");
     const QString tmp = printed.at(1);
-    QVERIFY2(tmp.startsWith(home + "/.local/share/Kelm/"), qPrintable(tmp));
+    QVERIFY2(QDir::cleanPath(tmp).startsWith(home + "/.local/share/Kelm/"), qPrintable(tmp));
     const QStringList sub{"/covers", "/sounds", "/bookmarks", "/previews", "/video"};
     for (int i = 0; i < sub.size(); ++i)
         QCOMPARE(printed.at(2 + i), tmp + sub.at(i));

@@ -380,8 +380,10 @@ void TestFileNames::typedNameGetsTheFilterSuffix_data()
     QTest::addColumn<QString>("written");
     QTest::newRow("project") << 0 << "mybook"
                              << "mybook.kelm";
-    QTest::newRow("project, own suffix kept") << 0 << "mybook.old"
-                                              << "mybook.old";
+    QTest::newRow("project, another suffix") << 0 << "mybook.old"
+                                             << "mybook.old.kelm";
+    QTest::newRow("project, a dot in the title") << 0 << QString::fromUtf8("Глава 1. Начало")
+                                                 << "Глава 1. Начало.kelm";
     QTest::newRow("pdf") << 1 << "mybook"
                          << "mybook.pdf";
     QTest::newRow("all files: as typed") << 2 << "plainbook"
@@ -411,6 +413,7 @@ void TestFileNames::typedNameGetsTheFilterSuffix()
     QVERIFY(dialog);
     QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("Проект (*.kelm)"));
     QTRY_VERIFY(listedNames(dialog).contains("mybook.kelm"));
+    QCOMPARE(listedNames(dialog).contains(written), written.endsWith(".kelm"));
     QVERIFY(!listedNames(dialog).contains("mybook.old"));
     QVERIFY(!listedNames(dialog).contains("plainbook"));
     dialog->reject();

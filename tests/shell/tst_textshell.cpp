@@ -123,7 +123,7 @@ void TestTextShell::typedTextRoundTrip_data()
     QTest::addColumn<int>("boxWidth"); // 0: the new text's box
     QTest::addColumn<int>("lines");
 
-    // In the program's first font at 24 pt: "Hello world" is about 160 px wide, the words about
+    // In the program's first font at 24 pt: "Hello world" is about 160 px wide, the sentence below about
     // 560, all on one line of the new text's box; "Hello book text" is wider than the 252 px inside the
     // margins of a 272 px box, "Hello book" is not.
     QTest::newRow("Hello world") << "Hello world" << false << 0 << 1;
