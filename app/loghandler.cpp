@@ -1,6 +1,8 @@
 #include "loghandler.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -12,9 +14,6 @@ namespace LogHandler {
 // Set once the process is exiting: Qt's own globals (the standard paths among them) are torn down
 // after the exit handlers, and a message Qt logs then must not reach into them.
 static std::atomic<bool> s_processEnding{false};
-
-// Set once a missing sound server has been written: the one finding is not repeated.
-static std::atomic<bool> s_soundServerReported{false};
 
 static QString prefixOf(QtMsgType type)
 {
@@ -45,10 +44,18 @@ QString formatLine(QtMsgType type, const QString& text)
 
 // Qt's sound effects try the sound server again each time one is made, and each failure is
 // reported; the virtual keyboard alone makes two for every key sound. Without a server that is one
-// finding.
-static bool isSoundServerFailure(const QString& text)
+// finding: each distinct sound-server line is written once.
+static bool isRepeatedSoundServerLine(const QString& text)
 {
-    return text.startsWith(QLatin1String("PulseAudioService: "));
+    if (!text.startsWith(QLatin1String("PulseAudioService: ")))
+        return false;
+    static QMutex mutex;
+    static QSet<QString> written;
+    const QMutexLocker lock(&mutex);
+    if (written.contains(text))
+        return true;
+    written.insert(text);
+    return false;
 }
 
 QString logFilePath()
@@ -56,13 +63,13 @@ QString logFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/kelm.log");
 }
 
-// May run on any thread: the file is opened per message, and the only state kept is whether the
-// missing sound server was written.
+// May run on any thread: the file is opened per message, and the only state kept is which
+// sound-server lines were written.
 void handleMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
     if (s_processEnding.load())
         return;
-    if (isSoundServerFailure(text) && s_soundServerReported.exchange(true))
+    if (isRepeatedSoundServerLine(text))
         return;
     QFile file(logFilePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))

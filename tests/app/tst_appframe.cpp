@@ -136,6 +136,12 @@ void TestAppFrame::soundServerMissing()
     const QStringList log = lines();
     QCOMPARE(log.filter(QStringLiteral("PulseAudioService:")),
              QStringList{QStringLiteral("Warning: PulseAudioService: pa_context_connect() failed")});
+    // Another sound-server failure is a finding of its own, written once too.
+    for (int i = 0; i < 2; ++i)
+        LogHandler::handleMessage(QtWarningMsg, QMessageLogContext(), QStringLiteral("PulseAudioService: stream lost"));
+    QCOMPARE(lines().filter(QStringLiteral("PulseAudioService:")).size(), 2);
+    QCOMPARE(lines().filter(QStringLiteral("PulseAudioService:")).last(),
+             QStringLiteral("Warning: PulseAudioService: stream lost"));
     for (const QString& line : log)
         QVERIFY2(!line.startsWith(QStringLiteral("Warning: Warning:")), qPrintable(line));
 }
