@@ -473,17 +473,28 @@ void TestPaintCanvas::fastStrokeEndsWhereItIsLifted()
 void TestPaintCanvas::strokeDoesNotDependOnHandlingPace_data()
 {
     QTest::addColumn<int>("pointer");
-    QTest::newRow("mouse") << int(Mouse);
-    QTest::newRow("finger") << int(Finger);
+    QTest::addColumn<bool>("alongTheRuler");
+    QTest::newRow("mouse") << int(Mouse) << false;
+    QTest::newRow("finger") << int(Finger) << false;
+    QTest::newRow("mouse along the ruler") << int(Mouse) << true;
 }
 
 void TestPaintCanvas::strokeDoesNotDependOnHandlingPace()
 {
     QFETCH(int, pointer);
-    const QList<QPoint> points = line(QPoint(100, 300), QPoint(700, 360), 40);
+    QFETCH(bool, alongTheRuler);
+    // Started 3 px off the ruler's edge at y 400, the stroke is snapped to it all the way.
+    const QList<QPoint> points = line(QPoint(100, 403), QPoint(700, 430), 40);
     QList<QImage> drawings;
     for (int lateMs : {0, 4}) {
         Canvas canvas;
+        QQuickItem holder(&canvas);
+        Ruler ruler(&holder);
+        ruler.setObjectName(QStringLiteral("pageruler"));
+        ruler.setRulerStart(QPointF(50, 400));
+        ruler.setRulerEnd(QPointF(1000, 400));
+        ruler.setRulerEnabled(alongTheRuler);
+        canvas.componentComplete();
         QList<QPointer<ImageLayer>> none;
         canvas.loadSlide(none, QUrl(), 2, 4);
         loadBrush(canvas);
@@ -492,7 +503,9 @@ void TestPaintCanvas::strokeDoesNotDependOnHandlingPace()
         QCOMPARE(canvas.layers().size(), 1);
         drawings << canvas.layers().first()->image();
     }
-    QVERIFY(opaquePixels(drawings.first(), QRect(350, 300, 100, 60)) > 0);
+    QVERIFY(opaquePixels(drawings.first(), QRect(350, 400, 100, 15)) > 0);
+    if (alongTheRuler)
+        QCOMPARE(opaquePixels(drawings.first(), QRect(0, 460, 1148, 30)), 0);
     QVERIFY(drawings.first() == drawings.last());
 }
 
