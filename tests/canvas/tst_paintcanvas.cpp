@@ -100,6 +100,25 @@ private:
         return points;
     }
 
+    // A canvas on an empty spread whose ruler, found among its descendants by its object name, has
+    // its edge along y 400 from x 50 to 1000.
+    struct RulerCanvas
+    {
+        explicit RulerCanvas(bool enabled)
+        {
+            ruler.setObjectName(QStringLiteral("pageruler"));
+            ruler.setRulerStart(QPointF(50, 400));
+            ruler.setRulerEnd(QPointF(1000, 400));
+            ruler.setRulerEnabled(enabled);
+            canvas.componentComplete();
+            QList<QPointer<ImageLayer>> none;
+            canvas.loadSlide(none, QUrl(), 2, 4);
+        }
+        Canvas canvas;
+        QQuickItem holder{&canvas};
+        Ruler ruler{&holder};
+    };
+
     void loadBrush(Canvas& canvas)
     {
         canvas.setBrushFromFile(QStringLiteral(":/brushes/classic/brush.myb"), 2, 12);
@@ -405,16 +424,8 @@ void TestPaintCanvas::touchStrokesPaintAtOnce()
 // its edge follows the edge, one that starts away from it does not.
 void TestPaintCanvas::strokesFollowTheRuler()
 {
-    Canvas canvas;
-    QQuickItem holder(&canvas);
-    Ruler ruler(&holder);
-    ruler.setObjectName(QStringLiteral("pageruler"));
-    ruler.setRulerStart(QPointF(100, 400));
-    ruler.setRulerEnd(QPointF(1000, 400));
-    ruler.setRulerEnabled(true);
-    canvas.componentComplete();
-    QList<QPointer<ImageLayer>> none;
-    canvas.loadSlide(none, QUrl(), 2, 4);
+    RulerCanvas fixture(true);
+    Canvas& canvas = fixture.canvas;
     loadBrush(canvas);
     canvas.setBrushSize(1);
 
@@ -487,16 +498,8 @@ void TestPaintCanvas::strokeDoesNotDependOnHandlingPace()
     const QList<QPoint> points = line(QPoint(100, 403), QPoint(700, 430), 40);
     QList<QImage> drawings;
     for (int lateMs : {0, 4}) {
-        Canvas canvas;
-        QQuickItem holder(&canvas);
-        Ruler ruler(&holder);
-        ruler.setObjectName(QStringLiteral("pageruler"));
-        ruler.setRulerStart(QPointF(50, 400));
-        ruler.setRulerEnd(QPointF(1000, 400));
-        ruler.setRulerEnabled(alongTheRuler);
-        canvas.componentComplete();
-        QList<QPointer<ImageLayer>> none;
-        canvas.loadSlide(none, QUrl(), 2, 4);
+        RulerCanvas fixture(alongTheRuler);
+        Canvas& canvas = fixture.canvas;
         loadBrush(canvas);
         canvas.setBrushSize(30);
         timedStroke(canvas, Pointer(pointer), points, 3, [lateMs] { QThread::msleep(ulong(lateMs)); });
