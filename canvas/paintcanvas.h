@@ -354,8 +354,7 @@ public slots:
     // Renders the document and keeps the part the editor showed as a new text layer, or as the new
     // content of the text layer `layerId`. An empty document removes the layer `layerId` and adds
     // nothing new. One undo state per call that changes something.
-    void addTextLayer(QString htmlText, QQuickTextDocument* textDocument, QRectF roi, QString layerId,
-                      double conentY);
+    void addTextLayer(QString htmlText, QQuickTextDocument* textDocument, QRectF roi, QString layerId, double conentY);
     // Shows a hidden text layer again (an edit abandoned unchanged).
     void showTextLayer(QString layerId);
     // Hides the one selected text layer and asks for the text window over it.
@@ -446,12 +445,14 @@ private:
     QPoint snapped(QPoint p, bool strokeIsSnapped) const;
     bool rulerEnabled() const;
     void leaveSelectionMode();
-    void touchPressed(const QTouchEvent::TouchPoint& point, QSize size);
-    void touchMoved(const QTouchEvent::TouchPoint& point);
-    void touchReleased(const QTouchEvent::TouchPoint& point);
+    // `timestamp` is the touch event's, in milliseconds of the device's clock.
+    void touchPressed(const QTouchEvent::TouchPoint& point, QSize size, ulong timestamp);
+    void touchMoved(const QTouchEvent::TouchPoint& point, ulong timestamp);
+    void touchReleased(const QTouchEvent::TouchPoint& point, ulong timestamp);
+    // Commits the mouse stroke, its brush brought to rest on the stroke's last point first.
     void finishMouseStroke();
-    // Commits the finger's stroke (unless the tool is the picker, the fill or the shape) and drops
-    // its entry.
+    // Commits the finger's stroke (unless the tool is the picker, the fill or the shape), its brush
+    // brought to rest on the finger's last point first, and drops its entry.
     void finishTouchStroke(int id);
     void cancelTouchStrokes();
 

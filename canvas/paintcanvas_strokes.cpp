@@ -211,6 +211,9 @@ void PaintCanvas::mousePressEvent(QMouseEvent* event)
             // Whatever an earlier stroke left in the surface never reaches this one.
             brushEngine->clearSurface();
             brushEngine->startStroke();
+            // The engine paints nothing for a stroke's first point, but the first move then paints
+            // from the press point rather than from itself.
+            brushEngine->strokeTo(p.x(), p.y(), event->timestamp());
         }
     } else if (event->button() == Qt::RightButton) {
         if (!selectionMode)
@@ -232,7 +235,7 @@ void PaintCanvas::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     const QPoint p = snapped(event->pos(), strokeSnapped);
-    const QRect changed = brushEngine->strokeTo(p.x(), p.y());
+    const QRect changed = brushEngine->strokeTo(p.x(), p.y(), event->timestamp());
     strokeImage = brushEngine->renderImage();
     update(changed);
 }
@@ -258,6 +261,7 @@ void PaintCanvas::finishMouseStroke()
     strokeActive = false;
     if (!isTool(m_activeTool, "shape")) {
         if (!eraserActive) {
+            brushEngine->endStroke();
             strokeImage = brushEngine->renderImage();
             brushEngine->clearSurface();
         }
@@ -307,13 +311,13 @@ void PaintCanvas::touchEvent(QTouchEvent* event)
     for (const QTouchEvent::TouchPoint& point : event->touchPoints()) {
         switch (point.state()) {
         case Qt::TouchPointPressed:
-            touchPressed(point, size);
+            touchPressed(point, size, event->timestamp());
             break;
         case Qt::TouchPointMoved:
-            touchMoved(point);
+            touchMoved(point, event->timestamp());
             break;
         case Qt::TouchPointReleased:
-            touchReleased(point);
+            touchReleased(point, event->timestamp());
             break;
         default:
             break;
@@ -322,7 +326,7 @@ void PaintCanvas::touchEvent(QTouchEvent* event)
     event->accept();
 }
 
-void PaintCanvas::touchPressed(const QTouchEvent::TouchPoint& point, QSize size)
+void PaintCanvas::touchPressed(const QTouchEvent::TouchPoint& point, QSize size, ulong timestamp)
 {
     const int id = point.id();
     // A press under an id still in use: the earlier stroke lost its release, and is kept all the same.
@@ -356,10 +360,10 @@ void PaintCanvas::touchPressed(const QTouchEvent::TouchPoint& point, QSize size)
     }
     touch->engine->clearSurface();
     touch->engine->startStroke();
-    touch->engine->strokeTo(touch->lastPoint.x(), touch->lastPoint.y());
+    touch->engine->strokeTo(touch->lastPoint.x(), touch->lastPoint.y(), timestamp);
 }
 
-void PaintCanvas::touchMoved(const QTouchEvent::TouchPoint& point)
+void PaintCanvas::touchMoved(const QTouchEvent::TouchPoint& point, ulong timestamp)
 {
     if (isTool(m_activeTool, "color_picker") || isTool(m_activeTool, "fill"))
         return;
@@ -381,12 +385,12 @@ void PaintCanvas::touchMoved(const QTouchEvent::TouchPoint& point)
         return;
     }
     const QPoint p = snapped(point.pos().toPoint(), touch->snapped);
-    const QRect changed = touch->engine->strokeTo(p.x(), p.y());
+    const QRect changed = touch->engine->strokeTo(p.x(), p.y(), timestamp);
     touch->image = touch->engine->renderImage();
     update(changed);
 }
 
-void PaintCanvas::touchReleased(const QTouchEvent::TouchPoint& point)
+void PaintCanvas::touchReleased(const QTouchEvent::TouchPoint& point, ulong timestamp)
 {
     const int id = point.id();
     const QSharedPointer<TouchStroke> touch = touchStrokes.value(id);
@@ -400,8 +404,8 @@ void PaintCanvas::touchReleased(const QTouchEvent::TouchPoint& point)
             if (eraserActive) {
                 eraserDab(p, touch->image, touch->dirtyRect, touch->lastPoint);
             } else if (!isTool(m_activeTool, "shape")) {
-                touch->engine->strokeTo(p.x(), p.y());
-                update(touch->engine->strokeTo(p.x() + 1, p.y() + 1));
+                touch->engine->strokeTo(p.x(), p.y(), timestamp);
+                update(touch->engine->strokeTo(p.x() + 1, p.y() + 1, timestamp));
             }
         }
         // A shape ends where its finger is lifted; a cancelled finger commits no shape.
@@ -420,6 +424,7 @@ void PaintCanvas::finishTouchStroke(int id)
     const bool pickOrFill = isTool(m_activeTool, "color_picker") || isTool(m_activeTool, "fill");
     if (!pickOrFill && !isTool(m_activeTool, "shape")) {
         if (!eraserActive) {
+            touch->engine->endStroke();
             touch->image = touch->engine->renderImage();
             touch->engine->clearSurface();
         }

@@ -66,16 +66,13 @@ void MPHandler::startStroke()
     mypaint_brush_new_stroke(m_brush->engineBrush());
     m_firstPoint = true;
     m_strokeStarted = true;
+    m_hasLastPoint = false;
 }
 
 QRect MPHandler::strokeTo(float x, float y)
 {
     if (!isUsablePoint(x, y))
         return QRect();
-    // The brush's hidden warm-up stroke left the engine elsewhere: a first point must not join it.
-    if (!m_strokeStarted)
-        startStroke();
-
     double timeStep;
     if (!m_strokeTimer.isValid()) {
         m_strokeTimer.start();
@@ -83,10 +80,52 @@ QRect MPHandler::strokeTo(float x, float y)
     } else {
         timeStep = strokeTimeStep(m_strokeTimer.restart());
     }
+    return paintTo(x, y, timeStep);
+}
+
+QRect MPHandler::strokeTo(float x, float y, ulong timestamp)
+{
+    if (!isUsablePoint(x, y))
+        return QRect();
+    const ulong previous = m_lastTimestamp;
+    m_lastTimestamp = timestamp;
+    return paintTo(x, y, strokeTimeStep(timestamp > previous ? qint64(timestamp - previous) : 0));
+}
+
+float MPHandler::distanceToLastPoint() const
+{
+    MyPaintBrush* brush = m_brush->engineBrush();
+    return std::hypot(mypaint_brush_get_state(brush, MYPAINT_BRUSH_STATE_X) - m_lastX,
+                      mypaint_brush_get_state(brush, MYPAINT_BRUSH_STATE_Y) - m_lastY);
+}
+
+QRect MPHandler::endStroke()
+{
+    if (!m_hasLastPoint)
+        return QRect();
+    QRect changed;
+    for (int step = 0; step < maxSettleSteps; ++step) {
+        const float distance = distanceToLastPoint();
+        if (!(distance > settledDistance))
+            break;
+        const float slowTracking = m_brush->getValue(MYPAINT_BRUSH_SETTING_SLOW_TRACKING);
+        changed |= paintTo(m_lastX, m_lastY, settleTimeStep(slowTracking, distance));
+    }
+    return changed;
+}
+
+QRect MPHandler::paintTo(float x, float y, double timeStep)
+{
+    // The brush's hidden warm-up stroke left the engine elsewhere: a first point must not join it.
+    if (!m_strokeStarted)
+        startStroke();
     if (m_firstPoint) {
         timeStep = firstStrokeTimeStep;
         m_firstPoint = false;
     }
+    m_hasLastPoint = true;
+    m_lastX = x;
+    m_lastY = y;
 
     MyPaintSurface* engineSurface = m_surface->engineSurface();
     if (engineSurface->begin_atomic)

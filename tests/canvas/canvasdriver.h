@@ -140,19 +140,23 @@ public:
     using PaintCanvas::mouseReleaseEvent;
     using PaintCanvas::touchEvent;
 
-    void press(QPoint p, Qt::MouseButton button = Qt::LeftButton)
+    // `timestamp` is the event's time by the device's clock, in milliseconds.
+    void press(QPoint p, Qt::MouseButton button = Qt::LeftButton, ulong timestamp = 0)
     {
         QMouseEvent event(QEvent::MouseButtonPress, p, button, button, Qt::NoModifier);
+        event.setTimestamp(timestamp);
         mousePressEvent(&event);
     }
-    void move(QPoint p)
+    void move(QPoint p, ulong timestamp = 0)
     {
         QMouseEvent event(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        event.setTimestamp(timestamp);
         mouseMoveEvent(&event);
     }
-    void release(QPoint p)
+    void release(QPoint p, ulong timestamp = 0)
     {
         QMouseEvent event(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        event.setTimestamp(timestamp);
         mouseReleaseEvent(&event);
     }
     void click(QPoint p)
@@ -169,7 +173,7 @@ public:
         release(to);
     }
 
-    void touch(QEvent::Type type, const QList<QTouchEvent::TouchPoint>& points)
+    void touch(QEvent::Type type, const QList<QTouchEvent::TouchPoint>& points, ulong timestamp = 0)
     {
         static QTouchDevice* device = [] {
             auto* d = new QTouchDevice;
@@ -180,6 +184,7 @@ public:
         for (const auto& p : points)
             states |= p.state();
         QTouchEvent event(type, device, Qt::NoModifier, states, points);
+        event.setTimestamp(timestamp);
         touchEvent(&event);
     }
     // One finger: pressed at `from`, moved to `to` in ten steps, lifted there.

@@ -66,9 +66,9 @@ public:
     }
 
     void press(QPoint p) { QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, p); }
-    // A pointer that moves, as a real one does, at most once a millisecond: the brush engine takes
-    // points within the same millisecond a tenth of a second apart, so a burst of them would draw a
-    // stroke seconds long.
+    // A pointer that moves, as a real one does, at most once a millisecond by the events' clock,
+    // which the brush engine takes its time from: it takes points within the same millisecond a
+    // tenth of a second apart, so a burst of them would draw a stroke seconds long.
     void move(QPoint p) { QTest::mouseMove(&view, p, 2); }
     void release(QPoint p) { QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, p); }
     // The points between `from` and `to`, `from` excluded, in `steps` even steps.

@@ -2,9 +2,9 @@
 // cancelled input, a canvas that grows, the eraser on turned and mirrored layers, finger taps with
 // every brush, and the built-in colour backgrounds, all read back from grabs of the window.
 
-#include "canvaswindow.h"
 #include "animatedlayer.h"
 #include "canvasdriver.h"
+#include "canvaswindow.h"
 #include "gallerylayer.h"
 #include "imagelayer.h"
 #include "paintcanvas.h"
@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSet>
 #include <QPainter>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -92,9 +92,6 @@ void TestCanvasWindow::repeatUnlessHeld(void (TestCanvasWindow::*scenario)(bool&
 // committed whole at its release, and nothing of it leaks into the next stroke.
 void TestCanvasWindow::fingerTapDuringMouseDragLosesNothing()
 {
-    // Known fault, open: after an interruption (a finger tap, a lost grab) the rest of the mouse
-    // stroke is sometimes not committed; it shows on some runs only, the old tree's as well.
-    QSKIP("the rest of an interrupted mouse stroke is sometimes lost: open fault");
     Window w;
     QVERIFY(w.ready());
     w.emptySpreadWithBrush();
@@ -115,7 +112,8 @@ void TestCanvasWindow::fingerTapDuringMouseDragLosesNothing()
     const QImage drawing = w.canvas->layers().first()->image();
     const QImage shown = w.grab();
     for (const QPoint& p : inner(first + second)) {
-        QVERIFY2(qAlpha(drawing.pixel(p)) > 0, qPrintable(QStringLiteral("not committed at %1,%2").arg(p.x()).arg(p.y())));
+        QVERIFY2(qAlpha(drawing.pixel(p)) > 0,
+                 qPrintable(QStringLiteral("not committed at %1,%2").arg(p.x()).arg(p.y())));
         QVERIFY2(redNear(shown, p), qPrintable(QStringLiteral("not shown at %1,%2").arg(p.x()).arg(p.y())));
     }
 
@@ -162,7 +160,8 @@ void TestCanvasWindow::touchCancelScenario(bool& held)
     QCOMPARE(w.canvas->touchNum(), 1);
     // The window hands touch moves on with its next frame.
     QTRY_VERIFY(redNear(w.grab(), QPoint(400, 300))); // the live picture
-    // Once the last move is in, the live picture is exactly what the cancel commits.
+    // Once the last move is in, the live picture is what the cancel commits, with the line finished
+    // on to the finger's last point: the brush's smoothing leaves it behind a moving finger.
     QTRY_VERIFY(!moved.isEmpty() && moved.last().at(1).toPointF() == QPointF(to));
     const QImage live = w.grab();
     w.cancelTouch();
@@ -175,8 +174,11 @@ void TestCanvasWindow::touchCancelScenario(bool& held)
         QVERIFY(qAlpha(drawing.pixel(p)) > 0);
     const QImage committed = w.grab();
     for (int x = from.x(); x <= to.x() + 40; ++x)
-        QVERIFY2(redNear(live, QPoint(x, 300), 0) == redNear(committed, QPoint(x, 300), 0),
-                 qPrintable(QStringLiteral("live and committed pictures differ at %1,300").arg(x)));
+        QVERIFY2(!redNear(live, QPoint(x, 300), 0) || redNear(committed, QPoint(x, 300), 0),
+                 qPrintable(QStringLiteral("shown live but not committed at %1,300").arg(x)));
+    QVERIFY(redNear(committed, to, 0));
+    // Nothing beyond the last point but the brush's own reach (a dab of about 40 pixels' radius).
+    QVERIFY(!redNear(committed, to + QPoint(60, 0), 0));
 
     w.canvas->historyAction(true);
     QVERIFY(w.canvas->layers().isEmpty());
@@ -192,9 +194,6 @@ void TestCanvasWindow::touchCancelScenario(bool& held)
 // the canvas no longer receives, adds nothing.
 void TestCanvasWindow::ungrabbedMouseCommitsTheDrawnPart()
 {
-    // Known fault, open: after an interruption (a finger tap, a lost grab) the rest of the mouse
-    // stroke is sometimes not committed; it shows on some runs only, the old tree's as well.
-    QSKIP("the rest of an interrupted mouse stroke is sometimes lost: open fault");
     Window w;
     QVERIFY(w.ready());
     w.emptySpreadWithBrush();
@@ -385,9 +384,10 @@ void TestCanvasWindow::fingerTapLeavesADot_data()
 {
     QTest::addColumn<QString>("brush");
     // Particules leaves a dot for most taps but not all (its dabs fall at random).
-    for (const char* brush : {":/brushes/morvish/Sketch_1.myb", ":/brushes/quorvel/spray.myb", ":/brushes/quorvel/watercolor_glazing.myb",
-                              ":/brushes/skellan/oil-01-paint.myb", ":/brushes/skellan/texture-03.myb",
-                              ":/brushes/Tembrik/Tail_Feathers.myb", ":/brushes/Tembrik/Fountain_SF#1.myb"})
+    for (const char* brush :
+         {":/brushes/morvish/Sketch_1.myb", ":/brushes/quorvel/spray.myb", ":/brushes/quorvel/watercolor_glazing.myb",
+          ":/brushes/skellan/oil-01-paint.myb", ":/brushes/skellan/texture-03.myb",
+          ":/brushes/Tembrik/Tail_Feathers.myb", ":/brushes/Tembrik/Fountain_SF#1.myb"})
         QTest::newRow(brush) << QString::fromLatin1(brush);
 }
 
@@ -476,9 +476,9 @@ void TestCanvasWindow::customBackgroundOverAColourIsComposedOnWhite()
     {
         QPoint at;
         QColor colour;
-    } probes[] = {{{0, 0}, Qt::white},      {{1147, 0}, Qt::white},     {{0, 810}, Qt::white},
-                  {{1147, 810}, Qt::white}, {{574, 405}, Qt::blue},     {{574, 255}, Qt::white},
-                  {{574, 270}, Qt::blue},   {{574, 540}, Qt::blue},     {{574, 556}, Qt::white}};
+    } probes[] = {{{0, 0}, Qt::white},      {{1147, 0}, Qt::white}, {{0, 810}, Qt::white},
+                  {{1147, 810}, Qt::white}, {{574, 405}, Qt::blue}, {{574, 255}, Qt::white},
+                  {{574, 270}, Qt::blue},   {{574, 540}, Qt::blue}, {{574, 556}, Qt::white}};
     for (const auto& probe : probes)
         QVERIFY2(near(shown.pixelColor(probe.at), probe.colour, 30),
                  qPrintable(QStringLiteral("%1,%2: %3")

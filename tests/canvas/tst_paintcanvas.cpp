@@ -12,7 +12,10 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -42,6 +45,10 @@ private slots:
     void mouseStrokesCollectInOneDrawingLayer();
     void touchStrokesPaintAtOnce();
     void strokesFollowTheRuler();
+    void fastStrokeEndsWhereItIsLifted_data();
+    void fastStrokeEndsWhereItIsLifted();
+    void strokeDoesNotDependOnHandlingPace_data();
+    void strokeDoesNotDependOnHandlingPace();
     void pencilLoadsOnceAndRadiusFollowsSize();
     void rightClickAsksForTheColourSelector();
 
@@ -51,6 +58,67 @@ private slots:
     void eraserOutsideEveryLayerRecordsNothing();
 
 private:
+    enum Pointer
+    {
+        Mouse,
+        Finger
+    };
+    // A stroke timed by its device's clock: pressed at the first point at 1000 ms, moved through the
+    // others `stepMs` apart and lifted at the last one a millisecond after reaching it. `handled` runs
+    // after every event, for a machine that hands the events on at a pace of its own.
+    static void timedStroke(
+        Canvas& canvas, Pointer pointer, const QList<QPoint>& points, ulong stepMs,
+        const std::function<void()>& handled = [] {})
+    {
+        ulong time = 1000;
+        for (int i = 0; i < points.size(); ++i) {
+            const QPoint p = points.at(i);
+            if (i == 0 && pointer == Mouse)
+                canvas.press(p, Qt::LeftButton, time);
+            else if (i == 0)
+                canvas.touch(QEvent::TouchBegin, {touchPoint(1, p, Qt::TouchPointPressed)}, time);
+            else if (pointer == Mouse)
+                canvas.move(p, time);
+            else
+                canvas.touch(QEvent::TouchUpdate, {touchPoint(1, p, Qt::TouchPointMoved)}, time);
+            handled();
+            time += stepMs;
+        }
+        time = time - stepMs + 1;
+        if (pointer == Mouse)
+            canvas.release(points.last(), time);
+        else
+            canvas.touch(QEvent::TouchEnd, {touchPoint(1, points.last(), Qt::TouchPointReleased)}, time);
+        handled();
+    }
+    // From `from` to `to` in `steps` even steps, both ends included.
+    static QList<QPoint> line(QPoint from, QPoint to, int steps)
+    {
+        QList<QPoint> points;
+        for (int i = 0; i <= steps; ++i)
+            points << from + (to - from) * i / steps;
+        return points;
+    }
+
+    // A canvas on an empty spread whose ruler, found among its descendants by its object name, has
+    // its edge along y 400 from x 50 to 1000.
+    struct RulerCanvas
+    {
+        explicit RulerCanvas(bool enabled)
+        {
+            ruler.setObjectName(QStringLiteral("pageruler"));
+            ruler.setRulerStart(QPointF(50, 400));
+            ruler.setRulerEnd(QPointF(1000, 400));
+            ruler.setRulerEnabled(enabled);
+            canvas.componentComplete();
+            QList<QPointer<ImageLayer>> none;
+            canvas.loadSlide(none, QUrl(), 2, 4);
+        }
+        Canvas canvas;
+        QQuickItem holder{&canvas};
+        Ruler ruler{&holder};
+    };
+
     void loadBrush(Canvas& canvas)
     {
         canvas.setBrushFromFile(QStringLiteral(":/brushes/classic/brush.myb"), 2, 12);
@@ -356,16 +424,8 @@ void TestPaintCanvas::touchStrokesPaintAtOnce()
 // its edge follows the edge, one that starts away from it does not.
 void TestPaintCanvas::strokesFollowTheRuler()
 {
-    Canvas canvas;
-    QQuickItem holder(&canvas);
-    Ruler ruler(&holder);
-    ruler.setObjectName(QStringLiteral("pageruler"));
-    ruler.setRulerStart(QPointF(100, 400));
-    ruler.setRulerEnd(QPointF(1000, 400));
-    ruler.setRulerEnabled(true);
-    canvas.componentComplete();
-    QList<QPointer<ImageLayer>> none;
-    canvas.loadSlide(none, QUrl(), 2, 4);
+    RulerCanvas fixture(true);
+    Canvas& canvas = fixture.canvas;
     loadBrush(canvas);
     canvas.setBrushSize(1);
 
@@ -378,6 +438,78 @@ void TestPaintCanvas::strokesFollowTheRuler()
     canvas.drag(QPoint(200, 600), QPoint(800, 640));
     const QImage& free = canvas.layers().last()->image();
     QVERIFY(opaquePixels(free, QRect(760, 620, 60, 40)) > 0);
+}
+
+// The brush's smoothing keeps it behind a fast pointer (the classic brush: a tenth of a second at
+// 5,000 pixels a second is hundreds of pixels); the committed stroke still runs from the press to
+// the point where it was lifted, and no farther than the brush's reach (a dab of about 40 pixels'
+// radius at this size).
+void TestPaintCanvas::fastStrokeEndsWhereItIsLifted_data()
+{
+    QTest::addColumn<int>("pointer");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("stepMs");
+    QTest::newRow("mouse, 10 px every 2 ms") << int(Mouse) << 50 << 2;
+    QTest::newRow("finger, 10 px every 2 ms") << int(Finger) << 50 << 2;
+    // The engine paints nothing for the first point it is given: the mouse's press must be that point.
+    QTest::newRow("mouse, first move 250 px from the press") << int(Mouse) << 2 << 8;
+    QTest::newRow("finger, first move 250 px from the press") << int(Finger) << 2 << 8;
+}
+
+void TestPaintCanvas::fastStrokeEndsWhereItIsLifted()
+{
+    QFETCH(int, pointer);
+    QFETCH(int, steps);
+    QFETCH(int, stepMs);
+    Canvas canvas;
+    QList<QPointer<ImageLayer>> none;
+    canvas.loadSlide(none, QUrl(), 2, 4);
+    loadBrush(canvas);
+    canvas.setBrushSize(30);
+
+    const QPoint from(100, 200), to(600, 200);
+    timedStroke(canvas, Pointer(pointer), line(from, to, steps), ulong(stepMs));
+
+    QCOMPARE(canvas.layers().size(), 1);
+    const QImage drawing = canvas.layers().first()->image();
+    for (int x = from.x(); x <= to.x(); x += 10)
+        QVERIFY2(qAlpha(drawing.pixel(x, 200)) > 0, qPrintable(QStringLiteral("not committed at %1,200").arg(x)));
+    QCOMPARE(qAlpha(drawing.pixel(to + QPoint(60, 0))), 0);
+    QCOMPARE(qAlpha(drawing.pixel(from - QPoint(60, 0))), 0);
+    QVERIFY(canvas.render().pixelColor(to).red() > 150);
+}
+
+// The same input paints the same stroke whether the machine hands the events on at once or late:
+// the brush takes its time from the events, not from when they are handled.
+void TestPaintCanvas::strokeDoesNotDependOnHandlingPace_data()
+{
+    QTest::addColumn<int>("pointer");
+    QTest::addColumn<bool>("alongTheRuler");
+    QTest::newRow("mouse") << int(Mouse) << false;
+    QTest::newRow("finger") << int(Finger) << false;
+    QTest::newRow("mouse along the ruler") << int(Mouse) << true;
+}
+
+void TestPaintCanvas::strokeDoesNotDependOnHandlingPace()
+{
+    QFETCH(int, pointer);
+    QFETCH(bool, alongTheRuler);
+    // Started 3 px off the ruler's edge at y 400, the stroke is snapped to it all the way.
+    const QList<QPoint> points = line(QPoint(100, 403), QPoint(700, 430), 40);
+    QList<QImage> drawings;
+    for (int lateMs : {0, 4}) {
+        RulerCanvas fixture(alongTheRuler);
+        Canvas& canvas = fixture.canvas;
+        loadBrush(canvas);
+        canvas.setBrushSize(30);
+        timedStroke(canvas, Pointer(pointer), points, 3, [lateMs] { QThread::msleep(ulong(lateMs)); });
+        QCOMPARE(canvas.layers().size(), 1);
+        drawings << canvas.layers().first()->image();
+    }
+    QVERIFY(opaquePixels(drawings.first(), QRect(350, 400, 100, 15)) > 0);
+    if (alongTheRuler)
+        QCOMPARE(opaquePixels(drawings.first(), QRect(0, 460, 1148, 30)), 0);
+    QVERIFY(drawings.first() == drawings.last());
 }
 
 void TestPaintCanvas::pencilLoadsOnceAndRadiusFollowsSize()
