@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QFileSystemWatcher>
 #include <QFutureWatcher>
+#include <QQmlParserStatus>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -14,9 +15,10 @@
 // or "%" are what they say (the toolkit's folder list reads a folder URL back through a URL parse
 // and lists "f" for a folder "f#g"). The folder is read off the GUI thread, and read again when its
 // content changes; rows come and go one by one, so the view keeps its place.
-class LibraryListing : public QAbstractListModel
+class LibraryListing : public QAbstractListModel, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QUrl folder READ folder WRITE setFolder NOTIFY folderChanged)
     Q_PROPERTY(QUrl parentFolder READ parentFolder NOTIFY folderChanged)
     Q_PROPERTY(QStringList nameFilters READ nameFilters WRITE setNameFilters NOTIFY nameFiltersChanged)
@@ -50,6 +52,8 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    void classBegin() override;
+    void componentComplete() override;
     // A role of one row by its name ("fileName", "filePath", "fileURL", "fileBaseName", "fileIsDir").
     Q_INVOKABLE QVariant get(int index, const QString& role) const;
 
@@ -77,4 +81,5 @@ private:
     // Changes come in bursts (a paste of many files): one read after the burst.
     QTimer m_changed;
     bool m_rereadPending = false;
+    bool m_building = false;
 };

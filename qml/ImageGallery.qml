@@ -321,7 +321,12 @@ Rectangle {
 
     Connections {
         target: listing
-        function onEntriesUpdated() { grid.entriesChanged() }
+        function onEntriesUpdated() {
+            // The tiles in view are made now rather than at the next frame, so their pictures
+            // start decoding at once.
+            grid.forceLayout()
+            grid.entriesChanged()
+        }
     }
 
     FontMetrics {

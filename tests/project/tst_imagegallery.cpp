@@ -88,6 +88,7 @@ private slots:
     void closedWindowHoldsNothing();
     void bigFolderMakesOnlyTheTilesInView();
     void changedAndBrokenFiles();
+    void linksHiddenAndSpecialEntries();
     void bottomBarLabelsStandApart();
 
 private:
@@ -649,6 +650,48 @@ void TestImageGallery::changedAndBrokenFiles()
         QTRY_VERIFY2((mark = scene->item("brokenMark", tile(QLatin1String(name)))) && mark->isVisible(), name);
         QVERIFY2(QuickScene::near(scene->grab().pixelColor(QuickScene::at(mark)), QColor(0xad, 0x09, 0x09), 30), name);
     }
+}
+
+// The folder's entries by their kind, not their names: links count as what they lead to, broken
+// links, hidden entries and pipes are left out; folders come first whatever their names, then files
+// by suffix and name.
+void TestImageGallery::linksHiddenAndSpecialEntries()
+{
+    QMetaObject::invokeMethod(library, "hide");
+    QTRY_VERIFY(!library->isVisible());
+    const auto linkAt = [](const QString& target, const QString& name) {
+        return symlink(QFile::encodeName(target).constData(),
+                       QFile::encodeName(root() + QLatin1Char('/') + name).constData()) == 0;
+    };
+    QVERIFY(linkAt(root() + QStringLiteral("/sub"), QStringLiteral("linked")));
+    QVERIFY(linkAt(root() + QStringLiteral("/b.png"), QStringLiteral("alias.png")));
+    QVERIFY(linkAt(root() + QStringLiteral("/nowhere.png"), QStringLiteral("gone.png")));
+    QVERIFY(QDir(root()).mkdir(QStringLiteral("holiday.png")));
+    QVERIFY(QDir(root()).mkdir(QStringLiteral(".cache")));
+    picture(QStringLiteral(".secret.png"), Qt::red);
+    QCOMPARE(mkfifo(QFile::encodeName(root() + QStringLiteral("/fifo.png")).constData(), 0600), 0);
+
+    QMetaObject::invokeMethod(library, "show");
+    QVERIFY(waitForTile(QStringLiteral("alias.png")));
+    QObject* listing = library->property("listing").value<QObject*>();
+    QStringList names;
+    for (int i = 0; i < listing->property("count").toInt(); ++i) {
+        QVariant name;
+        QMetaObject::invokeMethod(listing, "get", Q_RETURN_ARG(QVariant, name), Q_ARG(int, i),
+                                  Q_ARG(QString, QStringLiteral("fileName")));
+        names << name.toString();
+    }
+    QCOMPARE(names, QStringList({"holiday.png", "linked", "sub", "w.JPEG", "z.gif", "a.png", "alias.png", "b.png"}));
+    QTRY_COMPARE(scene->item("picture", tile(QStringLiteral("alias.png")))->property("status").toInt(), 1);
+    const QImage grab = scene->screenshot(QStringLiteral("image_gallery_links"));
+    QVERIFY(QuickScene::near(grab.pixelColor(QuickScene::at(tile(QStringLiteral("alias.png")), QPointF(80, 45))),
+                             Qt::cyan));
+
+    // The link to a folder opens as that folder.
+    clickTile(QStringLiteral("linked"));
+    QVERIFY(waitForTile(QStringLiteral("one.png")));
+    QVERIFY(tile(QStringLiteral("two.jpg")));
+    QVERIFY(!tile(QStringLiteral(".hidden.png")));
 }
 
 // The bottom bar's buttons, labels included, never overlap each other nor a resize handle.
