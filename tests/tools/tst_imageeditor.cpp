@@ -18,6 +18,34 @@ namespace {
 
 const QColor kViewer(0xE0, 0xE0, 0xE0);
 
+// Every thread of the global pool kept busy until released, as on a machine busy with other work:
+// background work queued meanwhile waits, so a test can look at the window while it is pending.
+class PoolHold
+{
+public:
+    PoolHold() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_released.acquire();
+            });
+        }
+        m_started.acquire(m_threads);
+    }
+    ~PoolHold() { release(); }
+    void release()
+    {
+        m_released.release(m_threads);
+        m_threads = 0;
+    }
+
+private:
+    int m_threads;
+    QSemaphore m_started;
+    QSemaphore m_released;
+};
+
 } // namespace
 
 class TestImageEditor : public QObject
@@ -289,6 +317,7 @@ private slots:
     void secondEditIsRefused();
     void buttonsReachableAtTheBottom();
     void largePictureShowsItIsWorking();
+    void openingLargePictureShowsItIsWorking();
 
 private:
     ImageLayer* layerAt(const QRectF& rect, const QImage& picture);
@@ -464,6 +493,53 @@ void TestImageEditorInEditorScreen::largePictureShowsItIsWorking()
     // Red with a hue of 0.3 is green-yellow: its red no longer full, its green up.
     const QColor left = a->image().pixelColor(10, 10);
     QVERIFY2(left.green() > 200 && left.red() < 255, qPrintable(left.name()));
+}
+
+// Opening a large picture: its copy for the viewer is made in the background, and when that takes
+// more than a moment the busy popup covers the screen until the picture shows. The pool is held busy
+// so that the opening lasts for certain while the window is looked at.
+void TestImageEditorInEditorScreen::openingLargePictureShowsItIsWorking()
+{
+    const QImage large = halves(QSize(4000, 3000), Qt::red, Qt::blue);
+    a = layerAt(QRectF(20, 20, 200, 150), large);
+    QList<QPointer<ImageLayer>> layers{a};
+    canvas->loadSlide(layers, QUrl(), 2, 4);
+    clickLayer(a);
+    QObject* popup = shell->window->findChild<QObject*>(QStringLiteral("loadingPopup"));
+    QVERIFY(popup);
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    auto* vimg = qobject_cast<VeskImage*>(editorItem("vimg"));
+    QSignalSpy shownOrHidden(popup, SIGNAL(visibleChanged()));
+    const QRect dots(QRect(QPoint(0, 0), shell->window->size()).center() - QPoint(80, 60), QSize(160, 120));
+    const auto dotPixels = [&dots](const QImage& grab) {
+        int count = 0;
+        for (int y = dots.top(); y <= dots.bottom(); ++y) {
+            for (int x = dots.left(); x <= dots.right(); ++x)
+                count += QuickScene::near(grab.pixelColor(x, y), QColor(0x1f, 0x75, 0xde)) ? 1 : 0;
+        }
+        return count;
+    };
+
+    PoolHold hold;
+    edit();
+    QTRY_COMPARE(editor->opacity(), 1.0);
+    QTRY_VERIFY(popup->property("visible").toBool());
+    QTRY_COMPARE(popup->property("opacity").toDouble(), 1.0);
+    QVERIFY(vimg->isPreparing());
+    QCOMPARE(shownOrHidden.count(), 1);
+    const QImage working = shell->window->grabWindow();
+    working.save(qEnvironmentVariable("PAGEMOOR_BIN_DIR", QStringLiteral(".")) +
+                 QStringLiteral("/screens/image_editor_opening_large.png"));
+    QVERIFY2(dotPixels(working) > 100, "no dots of the busy popup");
+
+    hold.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!vimg->isPreparing(), 30000);
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    QCOMPARE(shownOrHidden.count(), 2);
+    // The picture shows in full colour: the popup's white cover is gone.
+    QTRY_VERIFY(QuickScene::near(viewerPixel(QPointF(50, 110)), Qt::red));
+    press("closeButton");
+    QTRY_VERIFY(!editor->isVisible());
 }
 
 int main(int argc, char** argv)
