@@ -1,5 +1,6 @@
 #include "librarylisting.h"
 
+#include "librarythumbnails.h"
 #include "localurl.h"
 
 #include <QDir>
@@ -221,6 +222,14 @@ void LibraryListing::take(const QVector<Entry>& entries)
         return;
     const int before = m_entries.size();
     if (m_entries.isEmpty() && !entries.isEmpty()) {
+        if (m_thumbnailsAhead > 0 && m_thumbnailSize.isValid()) {
+            QStringList first;
+            for (int i = 0; i < std::min(m_thumbnailsAhead, int(entries.size())); ++i) {
+                if (!entries.at(i).isDir)
+                    first << m_path + QLatin1Char('/') + entries.at(i).name;
+            }
+            LibraryThumbnails::decodeAhead(first, m_thumbnailSize);
+        }
         beginInsertRows(QModelIndex(), 0, entries.size() - 1);
         m_entries = entries;
         endInsertRows();

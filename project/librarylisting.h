@@ -4,6 +4,7 @@
 #include <QFileSystemWatcher>
 #include <QFutureWatcher>
 #include <QQmlParserStatus>
+#include <QSize>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -23,6 +24,10 @@ class LibraryListing : public QAbstractListModel, public QQmlParserStatus
     Q_PROPERTY(QUrl parentFolder READ parentFolder NOTIFY folderChanged)
     Q_PROPERTY(QStringList nameFilters READ nameFilters WRITE setNameFilters NOTIFY nameFiltersChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // How many entries from the top a view shows at first, and the size of their pictures: once an
+    // empty listing gets its entries, the pictures of those start decoding at that size at once.
+    Q_PROPERTY(int thumbnailsAhead MEMBER m_thumbnailsAhead NOTIFY thumbnailsAheadChanged)
+    Q_PROPERTY(QSize thumbnailSize MEMBER m_thumbnailSize NOTIFY thumbnailSizeChanged)
 
 public:
     enum Role
@@ -65,6 +70,8 @@ signals:
     void folderChanged();
     void nameFiltersChanged();
     void countChanged();
+    void thumbnailsAheadChanged();
+    void thumbnailSizeChanged();
     // Once after every read that added or removed entries (a rename does both, keeping the count).
     void entriesUpdated();
 
@@ -82,4 +89,6 @@ private:
     QTimer m_changed;
     bool m_rereadPending = false;
     bool m_building = false;
+    int m_thumbnailsAhead = 0;
+    QSize m_thumbnailSize;
 };
