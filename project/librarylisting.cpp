@@ -142,7 +142,8 @@ QVariant LibraryListing::get(int index, const QString& role) const
     return key < 0 ? QVariant() : data(this->index(index), key);
 }
 
-QVector<LibraryListing::Entry> LibraryListing::read(const QString& path, const QStringList& nameFilters)
+QVector<LibraryListing::Entry> LibraryListing::read(const QString& path, const QStringList& nameFilters, int ahead,
+                                                    const QSize& size)
 {
     QVector<Entry> out;
     if (path.isEmpty())
@@ -180,7 +181,19 @@ QVector<LibraryListing::Entry> LibraryListing::read(const QString& path, const Q
         out.append({name, isDir});
     }
     closedir(dir);
-    std::sort(out.begin(), out.end(), before);
+    if (ahead > 0 && size.isValid()) {
+        const auto firstEnd = out.begin() + std::min(ahead, int(out.size()));
+        std::partial_sort(out.begin(), firstEnd, out.end(), before);
+        QStringList first;
+        for (auto entry = out.cbegin(); entry != firstEnd; ++entry) {
+            if (!entry->isDir)
+                first << path + QLatin1Char('/') + entry->name;
+        }
+        LibraryThumbnails::decodeAhead(first, size);
+        std::sort(firstEnd, out.end(), before);
+    } else {
+        std::sort(out.begin(), out.end(), before);
+    }
     return out;
 }
 
@@ -212,7 +225,10 @@ void LibraryListing::reread()
     }
     const QString path = m_path;
     const QStringList filters = m_nameFilters;
-    m_reading.setFuture(QtConcurrent::run([path, filters] { return read(path, filters); }));
+    // Only a view that has no tiles yet shows the first entries' pictures next.
+    const int ahead = m_entries.isEmpty() ? m_thumbnailsAhead : 0;
+    const QSize size = m_thumbnailSize;
+    m_reading.setFuture(QtConcurrent::run([path, filters, ahead, size] { return read(path, filters, ahead, size); }));
 }
 
 void LibraryListing::take(const QVector<Entry>& entries)
@@ -222,14 +238,6 @@ void LibraryListing::take(const QVector<Entry>& entries)
         return;
     const int before = m_entries.size();
     if (m_entries.isEmpty() && !entries.isEmpty()) {
-        if (m_thumbnailsAhead > 0 && m_thumbnailSize.isValid()) {
-            QStringList first;
-            for (int i = 0; i < std::min(m_thumbnailsAhead, int(entries.size())); ++i) {
-                if (!entries.at(i).isDir)
-                    first << m_path + QLatin1Char('/') + entries.at(i).name;
-            }
-            LibraryThumbnails::decodeAhead(first, m_thumbnailSize);
-        }
         beginInsertRows(QModelIndex(), 0, entries.size() - 1);
         m_entries = entries;
         endInsertRows();

@@ -24,8 +24,9 @@ class LibraryListing : public QAbstractListModel, public QQmlParserStatus
     Q_PROPERTY(QUrl parentFolder READ parentFolder NOTIFY folderChanged)
     Q_PROPERTY(QStringList nameFilters READ nameFilters WRITE setNameFilters NOTIFY nameFiltersChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
-    // How many entries from the top a view shows at first, and the size of their pictures: once an
-    // empty listing gets its entries, the pictures of those start decoding at that size at once.
+    // How many entries from the top a view shows at first, and the size of their pictures: when a
+    // listing without entries reads its folder, the pictures of those start decoding at that size
+    // as soon as they are known.
     Q_PROPERTY(int thumbnailsAhead MEMBER m_thumbnailsAhead NOTIFY thumbnailsAheadChanged)
     Q_PROPERTY(QSize thumbnailSize MEMBER m_thumbnailSize NOTIFY thumbnailSizeChanged)
 
@@ -62,8 +63,10 @@ public:
     // A role of one row by its name ("fileName", "filePath", "fileURL", "fileBaseName", "fileIsDir").
     Q_INVOKABLE QVariant get(int index, const QString& role) const;
 
-    // The entries of `path`, in the model's order.
-    static QVector<Entry> read(const QString& path, const QStringList& nameFilters);
+    // The entries of `path`, in the model's order. The pictures among the first `ahead` of them start
+    // decoding at `size` as soon as those are known, before the rest is sorted.
+    static QVector<Entry> read(const QString& path, const QStringList& nameFilters, int ahead = 0,
+                               const QSize& size = QSize());
     static bool before(const Entry& a, const Entry& b);
 
 signals:

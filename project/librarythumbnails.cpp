@@ -2,6 +2,7 @@
 
 #include "openablefile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
@@ -27,8 +28,10 @@ class Decode : public QObject
 public:
     static QSharedPointer<Decode> start(const QString& path, const QSize& size)
     {
-        // Deleted in the thread that made it, whichever thread lets go of it last.
-        QSharedPointer<Decode> decode(new Decode, &QObject::deleteLater);
+        // Deleted in the GUI thread, whichever thread started it or lets go of it last.
+        auto* made = new Decode;
+        made->moveToThread(QCoreApplication::instance()->thread());
+        QSharedPointer<Decode> decode(made, &QObject::deleteLater);
         QThreadPool::globalInstance()->start([decode, path, size] {
             const QImage image = LibraryThumbnails::decode(path, size);
             QMutexLocker lock(&decode->m_mutex);

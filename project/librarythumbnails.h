@@ -24,7 +24,7 @@ public:
 
     // Starts decoding the pictures at `paths` fitted into `size` before their tiles ask for them: a
     // tile that asks for one of them at that size takes its decode over. Decodes started ahead
-    // earlier and not taken over are forgotten.
+    // earlier and not taken over are forgotten. Callable from any thread.
     static void decodeAhead(const QStringList& paths, const QSize& size);
     // The tile source of the local file at `path`.
     static QUrl sourceFor(const QString& path);
