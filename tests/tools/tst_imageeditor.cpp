@@ -295,6 +295,7 @@ private slots:
 private:
     ImageLayer* layerAt(const QRectF& rect, const QImage& picture);
     void clickLayer(ImageLayer* layer);
+    QObject* selectAlone(const QImage& photograph);
     void edit();
     QQuickItem* editorItem(const char* name) { return ShellWindow::findItem(editor, QLatin1String(name)); }
     void press(const char* name) { shell->click(ShellWindow::scenePoint(editorItem(name))); }
@@ -349,6 +350,17 @@ void TestImageEditorInEditorScreen::clickLayer(ImageLayer* layer)
     // A click just inside the layer's left edge, clear of the layer frame's buttons.
     shell->click(canvas->mapToScene(layer->rect().topLeft() + QPointF(30, 50)).toPoint());
     QTRY_VERIFY(!canvas->selection().isEmpty() && canvas->selection().first() == layer);
+}
+
+// A photograph shown small on the page, as an inserted picture is, as layer A alone, selected; the
+// busy popup.
+QObject* TestImageEditorInEditorScreen::selectAlone(const QImage& photograph)
+{
+    a = layerAt(QRectF(20, 20, 210, 150), photograph);
+    QList<QPointer<ImageLayer>> layers{a};
+    canvas->loadSlide(layers, QUrl(), 2, 4);
+    clickLayer(a);
+    return shell->window->findChild<QObject*>(QStringLiteral("loadingPopup"));
 }
 
 void TestImageEditorInEditorScreen::edit()
@@ -435,13 +447,8 @@ void TestImageEditorInEditorScreen::buttonsReachableAtTheBottom()
 // GUI thread (the window keeps drawing meanwhile), and the layer gets the edit.
 void TestImageEditorInEditorScreen::largePictureShowsItIsWorking()
 {
-    // A photograph shown small on the page, as an inserted picture is.
     const QImage large = halves(QSize(7000, 5000), Qt::red, Qt::blue);
-    a = layerAt(QRectF(20, 20, 210, 150), large);
-    QList<QPointer<ImageLayer>> layers{a};
-    canvas->loadSlide(layers, QUrl(), 2, 4);
-    clickLayer(a);
-    QObject* popup = shell->window->findChild<QObject*>(QStringLiteral("loadingPopup"));
+    QObject* popup = selectAlone(large);
     QVERIFY(popup);
     auto* vimg = qobject_cast<VeskImage*>(editorItem("vimg"));
 
@@ -473,12 +480,7 @@ void TestImageEditorInEditorScreen::largePictureShowsItIsWorking()
 // so that the opening lasts for certain while the window is looked at.
 void TestImageEditorInEditorScreen::openingLargePictureShowsItIsWorking()
 {
-    const QImage large = halves(QSize(4000, 3000), Qt::red, Qt::blue);
-    a = layerAt(QRectF(20, 20, 200, 150), large);
-    QList<QPointer<ImageLayer>> layers{a};
-    canvas->loadSlide(layers, QUrl(), 2, 4);
-    clickLayer(a);
-    QObject* popup = shell->window->findChild<QObject*>(QStringLiteral("loadingPopup"));
+    QObject* popup = selectAlone(halves(QSize(4000, 3000), Qt::red, Qt::blue));
     QVERIFY(popup);
     QTRY_VERIFY(!popup->property("visible").toBool());
     auto* vimg = qobject_cast<VeskImage*>(editorItem("vimg"));
