@@ -1,6 +1,8 @@
 // The picture library window on a folder of 3,000 camera-size JPEGs (4000x3000), in a real window:
 // - open_ms: from a click on the folder's tile until every tile in view shows its picture, against
 //   the reference: QImageReader decoding just those pictures at tile size on the same thread pool;
+//   medians of several opens, each with pictures changed on disk since the last, and a reference
+//   run right after each;
 // - open_rss_mb / after_home_rss_mb: resident-set growth while the folder is shown, and after going
 //   home to a root that holds only that folder;
 // - startup_extra_cpu_ms: CPU time of building the closed window over a root that holds the 3,000
@@ -20,6 +22,7 @@
 #include "veskimage.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImageReader>
@@ -42,6 +45,7 @@ namespace {
 
 const int kFiles = 3000;
 const int kDistinct = 12;
+const int kOpens = 7;
 const QSize kPictureSize(4000, 3000);
 
 double residentMb()
@@ -287,30 +291,56 @@ int main(int argc, char** argv)
     waitEvents(500);
     const double rssBase = residentMb();
 
-    QElapsedTimer timer;
-    timer.start();
-    window.library->setProperty("currentFolder", LocalUrl::fromPath(openRoot + QStringLiteral("/camera")).toString());
-    const QStringList shown = window.waitTilesInView(openRoot + QStringLiteral("/camera"), QStringLiteral("photo_"));
-    const double openMs = timer.nsecsElapsed() / 1e6;
-    if (shown.isEmpty())
-        return 1;
-    const double openRss = residentMb() - rssBase;
-
-    window.library->setProperty("currentFolder", LocalUrl::fromPath(openRoot).toString());
-    window.waitTilesInView(openRoot, QStringLiteral("camera"));
-    waitEvents(1000);
-    const double homeRss = residentMb() - rssBase;
-
-    // The reference on a warm file cache, as the window had it.
+    // Several opens, each followed by the reference in the same moment of the shared machine; the
+    // medians of both. Before each open the pictures get a new modification time, so that no tile
+    // finds its picture among those decoded by the open before.
+    const QString camera = openRoot + QStringLiteral("/camera");
+    std::vector<double> opens;
     std::vector<double> references;
-    for (int run = 0; run < 3; ++run)
+    double openRss = 0;
+    double homeRss = 0;
+    QStringList shown;
+    for (int run = 0; run < kOpens; ++run) {
+        const QDateTime stamp = QDateTime::currentDateTime().addSecs(-100 + run);
+        for (const QString& picture : pictures) {
+            QFile file(picture);
+            if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(stamp, QFileDevice::FileModificationTime))
+                return 1;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        window.library->setProperty("currentFolder", LocalUrl::fromPath(camera).toString());
+        shown = window.waitTilesInView(camera, QStringLiteral("photo_"));
+        opens.push_back(timer.nsecsElapsed() / 1e6);
+        if (shown.isEmpty())
+            return 1;
+        if (run == 0)
+            openRss = residentMb() - rssBase;
+
+        window.library->setProperty("currentFolder", LocalUrl::fromPath(openRoot).toString());
+        window.waitTilesInView(openRoot, QStringLiteral("camera"));
+        waitEvents(1000);
+        if (run == 0)
+            homeRss = residentMb() - rssBase;
+        // On a warm file cache, as the window had it.
         references.push_back(reference(shown));
+    }
+    const double openMs = benchbook::median(opens);
     const double ref = benchbook::median(references);
     const double slider = timeSliderStep();
 
     std::printf("files: %d of %dx%d (%d distinct)\n", kFiles, kPictureSize.width(), kPictureSize.height(), kDistinct);
     std::printf("tiles_in_view: %d\n", int(shown.size()));
     std::printf("threads: %d\n", QThreadPool::globalInstance()->maxThreadCount());
+    std::printf("opens: %d\n", kOpens);
+    const auto runs = [](const char* name, const std::vector<double>& values) {
+        std::printf("%s:", name);
+        for (double value : values)
+            std::printf(" %.1f", value);
+        std::printf("\n");
+    };
+    runs("open_runs_ms", opens);
+    runs("reference_runs_ms", references);
     std::printf("open_ms: %.1f\n", openMs);
     std::printf("reference_ms: %.1f\n", ref);
     std::printf("open_rss_mb: %.1f\n", openRss);

@@ -1,18 +1,50 @@
 #include "librarylisting.h"
 
+#include "librarythumbnails.h"
 #include "localurl.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtConcurrent>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
-QString suffixOf(const LibraryListing::Entry& entry)
+QStringView suffixOf(const LibraryListing::Entry& entry)
 {
     const int dot = entry.name.lastIndexOf(QLatin1Char('.'));
-    return entry.isDir || dot < 0 ? QString() : entry.name.mid(dot + 1);
+    return entry.isDir || dot < 0 ? QStringView() : QStringView(entry.name).mid(dot + 1);
 }
+
+// A name filter of the wildcard kind the toolkit's folder listing takes, matched case-sensitively.
+// The common "*.suffix" form is a plain comparison of the name's end.
+class NameFilter
+{
+public:
+    explicit NameFilter(const QString& pattern)
+    {
+        const QString rest = pattern.mid(1);
+        const bool plainRest =
+            !rest.contains(QLatin1Char('*')) && !rest.contains(QLatin1Char('?')) && !rest.contains(QLatin1Char('['));
+        if (pattern.startsWith(QLatin1Char('*')) && plainRest)
+            m_ending = rest;
+        else
+            m_pattern.setPattern(QRegularExpression::wildcardToRegularExpression(pattern));
+    }
+
+    bool matches(const QString& name) const
+    {
+        return m_pattern.pattern().isEmpty() ? name.endsWith(m_ending) : m_pattern.match(name).hasMatch();
+    }
+
+private:
+    QString m_ending;
+    QRegularExpression m_pattern;
+};
 
 } // namespace
 
@@ -110,38 +142,93 @@ QVariant LibraryListing::get(int index, const QString& role) const
     return key < 0 ? QVariant() : data(this->index(index), key);
 }
 
-QVector<LibraryListing::Entry> LibraryListing::read(const QString& path, const QStringList& nameFilters)
+QVector<LibraryListing::Entry> LibraryListing::read(const QString& path, const QStringList& nameFilters, int ahead,
+                                                    const QSize& size)
 {
     QVector<Entry> out;
     if (path.isEmpty())
         return out;
-    QDir dir(path);
-    dir.setNameFilters(nameFilters);
-    // AllDirs: the name filters pick files only, every folder is listed.
-    const QFileInfoList infos =
-        dir.entryInfoList(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::CaseSensitive, QDir::NoSort);
-    out.reserve(infos.size());
-    for (const QFileInfo& info : infos)
-        out.append({info.fileName(), info.isDir()});
-    std::sort(out.begin(), out.end(), before);
+    DIR* dir = opendir(QFile::encodeName(path).constData());
+    if (!dir)
+        return out;
+    QVector<NameFilter> filters;
+    for (const QString& filter : nameFilters)
+        filters.append(NameFilter(filter));
+    const QByteArray prefix = QFile::encodeName(path) + '/';
+    // The entry's type comes with its name for plain files and folders, so a folder of thousands
+    // of pictures costs no look-up per file; links and file systems that give no type are looked up
+    // (a link counts as what it leads to, a broken one is left out).
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        bool isDir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info;
+            if (stat((prefix + entry->d_name).constData(), &info) != 0)
+                continue;
+            if (S_ISDIR(info.st_mode))
+                isDir = true;
+            else if (!S_ISREG(info.st_mode))
+                continue;
+        } else if (!isDir && entry->d_type != DT_REG) {
+            continue;
+        }
+        const QString name = QFile::decodeName(entry->d_name);
+        // The filters pick files only, every folder is listed.
+        if (!isDir && !filters.isEmpty() &&
+            std::none_of(filters.cbegin(), filters.cend(), [&name](const NameFilter& f) { return f.matches(name); }))
+            continue;
+        out.append({name, isDir});
+    }
+    closedir(dir);
+    if (ahead > 0 && size.isValid()) {
+        const auto firstEnd = out.begin() + std::min(ahead, int(out.size()));
+        std::partial_sort(out.begin(), firstEnd, out.end(), before);
+        QStringList first;
+        for (auto entry = out.cbegin(); entry != firstEnd; ++entry) {
+            if (!entry->isDir)
+                first << path + QLatin1Char('/') + entry->name;
+        }
+        LibraryThumbnails::decodeAhead(first, size);
+        std::sort(firstEnd, out.end(), before);
+    } else {
+        std::sort(out.begin(), out.end(), before);
+    }
     return out;
 }
 
 bool LibraryListing::before(const Entry& a, const Entry& b)
 {
-    const int bySuffix = QString::compare(suffixOf(a), suffixOf(b));
+    const int bySuffix = suffixOf(a).compare(suffixOf(b));
     return bySuffix != 0 ? bySuffix < 0 : QString::compare(a.name, b.name) < 0;
+}
+
+void LibraryListing::classBegin()
+{
+    m_building = true;
+}
+
+void LibraryListing::componentComplete()
+{
+    m_building = false;
+    reread();
 }
 
 void LibraryListing::reread()
 {
+    // A listing made in QML gets its folder and filters together: one read once both are set.
+    if (m_building)
+        return;
     if (m_reading.isRunning()) {
         m_rereadPending = true;
         return;
     }
     const QString path = m_path;
     const QStringList filters = m_nameFilters;
-    m_reading.setFuture(QtConcurrent::run([path, filters] { return read(path, filters); }));
+    // Only a view that has no tiles yet shows the first entries' pictures next.
+    const int ahead = m_entries.isEmpty() ? m_thumbnailsAhead : 0;
+    const QSize size = m_thumbnailSize;
+    m_reading.setFuture(QtConcurrent::run([path, filters, ahead, size] { return read(path, filters, ahead, size); }));
 }
 
 void LibraryListing::take(const QVector<Entry>& entries)

@@ -3,6 +3,8 @@
 #include <QAbstractListModel>
 #include <QFileSystemWatcher>
 #include <QFutureWatcher>
+#include <QQmlParserStatus>
+#include <QSize>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -14,13 +16,19 @@
 // or "%" are what they say (the toolkit's folder list reads a folder URL back through a URL parse
 // and lists "f" for a folder "f#g"). The folder is read off the GUI thread, and read again when its
 // content changes; rows come and go one by one, so the view keeps its place.
-class LibraryListing : public QAbstractListModel
+class LibraryListing : public QAbstractListModel, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QUrl folder READ folder WRITE setFolder NOTIFY folderChanged)
     Q_PROPERTY(QUrl parentFolder READ parentFolder NOTIFY folderChanged)
     Q_PROPERTY(QStringList nameFilters READ nameFilters WRITE setNameFilters NOTIFY nameFiltersChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // How many entries from the top a view shows at first, and the size of their pictures: when a
+    // listing without entries reads its folder, the pictures of those start decoding at that size
+    // as soon as they are known.
+    Q_PROPERTY(int thumbnailsAhead MEMBER m_thumbnailsAhead NOTIFY thumbnailsAheadChanged)
+    Q_PROPERTY(QSize thumbnailSize MEMBER m_thumbnailSize NOTIFY thumbnailSizeChanged)
 
 public:
     enum Role
@@ -50,17 +58,23 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    void classBegin() override;
+    void componentComplete() override;
     // A role of one row by its name ("fileName", "filePath", "fileURL", "fileBaseName", "fileIsDir").
     Q_INVOKABLE QVariant get(int index, const QString& role) const;
 
-    // The entries of `path`, in the model's order.
-    static QVector<Entry> read(const QString& path, const QStringList& nameFilters);
+    // The entries of `path`, in the model's order. The pictures among the first `ahead` of them start
+    // decoding at `size` as soon as those are known, before the rest is sorted.
+    static QVector<Entry> read(const QString& path, const QStringList& nameFilters, int ahead = 0,
+                               const QSize& size = QSize());
     static bool before(const Entry& a, const Entry& b);
 
 signals:
     void folderChanged();
     void nameFiltersChanged();
     void countChanged();
+    void thumbnailsAheadChanged();
+    void thumbnailSizeChanged();
     // Once after every read that added or removed entries (a rename does both, keeping the count).
     void entriesUpdated();
 
@@ -77,4 +91,7 @@ private:
     // Changes come in bursts (a paste of many files): one read after the burst.
     QTimer m_changed;
     bool m_rereadPending = false;
+    bool m_building = false;
+    int m_thumbnailsAhead = 0;
+    QSize m_thumbnailSize;
 };

@@ -2,11 +2,14 @@
 
 #include "openablefile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
+#include <QMutex>
 #include <QQmlEngine>
-#include <QRunnable>
+#include <QSharedPointer>
 #include <QThreadPool>
 
 const QString LibraryThumbnails::providerName = QStringLiteral("librarythumbs");
@@ -16,21 +19,51 @@ namespace {
 // Tiles that give no size still get a small picture, never the full one.
 const QSize kFallbackSize(320, 180);
 
-class DecodeJob : public QObject, public QRunnable
+// One decode on the global pool. A response that follows it after it has ended gets the picture at
+// once; one that follows it before is told when it ends.
+class Decode : public QObject
 {
     Q_OBJECT
 
 public:
-    DecodeJob(const QString& path, const QSize& size) : m_path(path), m_size(size) {}
+    static QSharedPointer<Decode> start(const QString& path, const QSize& size)
+    {
+        // Deleted in the GUI thread, whichever thread started it or lets go of it last.
+        auto* made = new Decode;
+        made->moveToThread(QCoreApplication::instance()->thread());
+        QSharedPointer<Decode> decode(made, &QObject::deleteLater);
+        QThreadPool::globalInstance()->start([decode, path, size] {
+            const QImage image = LibraryThumbnails::decode(path, size);
+            QMutexLocker lock(&decode->m_mutex);
+            decode->m_image = image;
+            decode->m_done = true;
+            emit decode->decoded(image);
+        });
+        return decode;
+    }
 
-    void run() override { emit decoded(LibraryThumbnails::decode(m_path, m_size)); }
+    template <typename Receiver>
+    void follow(Receiver* receiver, void (Receiver::*take)(const QImage&))
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_done) {
+            const QImage image = m_image;
+            QMetaObject::invokeMethod(
+                receiver, [receiver, take, image] { (receiver->*take)(image); }, Qt::QueuedConnection);
+        } else {
+            connect(this, &Decode::decoded, receiver, take, Qt::QueuedConnection);
+        }
+    }
 
 signals:
     void decoded(const QImage& image);
 
 private:
-    const QString m_path;
-    const QSize m_size;
+    Decode() = default;
+
+    QMutex m_mutex;
+    QImage m_image;
+    bool m_done = false;
 };
 
 class ThumbnailResponse : public QQuickImageResponse
@@ -38,12 +71,10 @@ class ThumbnailResponse : public QQuickImageResponse
     Q_OBJECT
 
 public:
-    ThumbnailResponse(const QString& path, const QSize& size) : m_path(path)
+    ThumbnailResponse(const QString& path, const QSharedPointer<Decode>& decode) : m_path(path), m_decode(decode)
     {
-        auto* job = new DecodeJob(path, size);
         // The response lives in the engine's loading thread; the result is handed over there.
-        connect(job, &DecodeJob::decoded, this, &ThumbnailResponse::take, Qt::QueuedConnection);
-        QThreadPool::globalInstance()->start(job);
+        decode->follow(this, &ThumbnailResponse::take);
     }
 
     QQuickTextureFactory* textureFactory() const override
@@ -64,14 +95,55 @@ private:
     }
 
     const QString m_path;
+    const QSharedPointer<Decode> m_decode;
     QImage m_image;
 };
+
+// The decodes started ahead of their tiles and not yet taken over, by the key of their tiles' requests.
+struct Ahead
+{
+    QMutex mutex;
+    QHash<QString, QSharedPointer<Decode>> decodes;
+};
+
+Ahead& ahead()
+{
+    static Ahead instance;
+    return instance;
+}
+
+// A request's key: the size and the source's id (which holds the file's stamp), decoded.
+QString keyOf(const QString& decodedId, const QSize& size)
+{
+    return QStringLiteral("%1x%2:").arg(size.width()).arg(size.height()) + decodedId;
+}
 
 } // namespace
 
 QQuickImageResponse* LibraryThumbnails::requestImageResponse(const QString& id, const QSize& requestedSize)
 {
-    return new ThumbnailResponse(pathOf(id), requestedSize.isValid() ? requestedSize : kFallbackSize);
+    const QSize size = requestedSize.isValid() ? requestedSize : kFallbackSize;
+    const QString path = pathOf(id);
+    QSharedPointer<Decode> decode;
+    {
+        Ahead& started = ahead();
+        QMutexLocker lock(&started.mutex);
+        decode = started.decodes.take(keyOf(QUrl::fromPercentEncoding(id.toUtf8()), size));
+    }
+    return new ThumbnailResponse(path, decode ? decode : Decode::start(path, size));
+}
+
+void LibraryThumbnails::decodeAhead(const QStringList& paths, const QSize& size)
+{
+    QHash<QString, QSharedPointer<Decode>> decodes;
+    for (const QString& path : paths) {
+        const QUrl source = sourceFor(path);
+        if (!source.isEmpty())
+            decodes.insert(keyOf(source.path(QUrl::FullyDecoded).mid(1), size), Decode::start(path, size));
+    }
+    Ahead& started = ahead();
+    QMutexLocker lock(&started.mutex);
+    started.decodes.swap(decodes);
 }
 
 QUrl LibraryThumbnails::sourceFor(const QString& path)

@@ -3,6 +3,7 @@
 #include <QQuickAsyncImageProvider>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QQmlEngine;
@@ -21,6 +22,10 @@ public:
 
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
 
+    // Starts decoding the pictures at `paths` fitted into `size` before their tiles ask for them: a
+    // tile that asks for one of them at that size takes its decode over. Decodes started ahead
+    // earlier and not taken over are forgotten. Callable from any thread.
+    static void decodeAhead(const QStringList& paths, const QSize& size);
     // The tile source of the local file at `path`.
     static QUrl sourceFor(const QString& path);
     // The local file that an id of sourceFor names; "" for an id that names none.

@@ -316,12 +316,20 @@ Rectangle {
         id: listingComponent
         LibraryListing {
             nameFilters: imageNameFilters
+            // The tiles of the first screenful: their pictures start as soon as the folder is read.
+            thumbnailsAhead: grid.columns * Math.ceil(Math.max(0, grid.height - grid.topMargin) / grid.cellHeight)
+            thumbnailSize: Qt.size(galleryImgWidth, Math.round(galleryImgWidth * 9 / 16))
         }
     }
 
     Connections {
         target: listing
-        function onEntriesUpdated() { grid.entriesChanged() }
+        function onEntriesUpdated() {
+            // The tiles in view are made now rather than at the next frame, so their pictures
+            // start decoding at once.
+            grid.forceLayout()
+            grid.entriesChanged()
+        }
     }
 
     FontMetrics {
@@ -580,49 +588,63 @@ Rectangle {
                 }
 
                 // A file that cannot be read as a picture: a torn frame instead of an empty tile.
-                Item {
-                    objectName: "brokenMark"
+                Loader {
                     anchors.centerIn: parent
-                    width: getScaledValue(44)
-                    height: getScaledValue(36)
-                    visible: picture.status === Image.Error
-                    Rectangle {
-                        anchors.fill: parent
-                        color: "#f4f4f4"
-                        border.color: "#a3a3a2"
-                        border.width: getScaledValue(2)
-                        radius: getScaledValue(3)
-                    }
-                    Repeater {
-                        model: [45, -45]
+                    active: picture.status === Image.Error
+                    sourceComponent: Item {
+                        objectName: "brokenMark"
+                        width: getScaledValue(44)
+                        height: getScaledValue(36)
                         Rectangle {
-                            anchors.centerIn: parent
-                            width: getScaledValue(30)
-                            height: getScaledValue(4)
-                            radius: height / 2
-                            color: "#ad0909"
-                            rotation: modelData
+                            anchors.fill: parent
+                            color: "#f4f4f4"
+                            border.color: "#a3a3a2"
+                            border.width: getScaledValue(2)
+                            radius: getScaledValue(3)
+                        }
+                        Repeater {
+                            model: [45, -45]
+                            Rectangle {
+                                anchors.centerIn: parent
+                                width: getScaledValue(30)
+                                height: getScaledValue(4)
+                                radius: height / 2
+                                color: "#ad0909"
+                                rotation: modelData
+                            }
                         }
                     }
                 }
 
-                Row {
+                // Bouncing dots for a picture that takes a moment to come: one that comes at once
+                // shows none, and a folder opening draws no frames for them.
+                Loader {
+                    id: waitingDots
+                    objectName: "waitingDots"
+                    property bool late: false
                     anchors.centerIn: parent
-                    spacing: getScaledValue(6)
-                    visible: picture.status === Image.Loading
-                    Repeater {
-                        model: 3
-                        Rectangle {
-                            width: getScaledValue(8)
-                            height: width
-                            radius: width / 2
-                            color: "#9DB2B2"
-                            SequentialAnimation on y {
-                                running: picture.status === Image.Loading
-                                loops: Animation.Infinite
-                                PauseAnimation { duration: index * 120 }
-                                NumberAnimation { from: 0; to: -getScaledValue(6); duration: 200 }
-                                NumberAnimation { from: -getScaledValue(6); to: 0; duration: 200 }
+                    active: late && picture.status === Image.Loading
+                    Timer {
+                        interval: 300
+                        running: picture.status === Image.Loading
+                        onTriggered: waitingDots.late = true
+                    }
+                    sourceComponent: Row {
+                        spacing: getScaledValue(6)
+                        Repeater {
+                            model: 3
+                            Rectangle {
+                                width: getScaledValue(8)
+                                height: width
+                                radius: width / 2
+                                color: "#9DB2B2"
+                                SequentialAnimation on y {
+                                    loops: Animation.Infinite
+                                    running: true
+                                    PauseAnimation { duration: index * 120 }
+                                    NumberAnimation { from: 0; to: -getScaledValue(6); duration: 200 }
+                                    NumberAnimation { from: -getScaledValue(6); to: 0; duration: 200 }
+                                }
                             }
                         }
                     }

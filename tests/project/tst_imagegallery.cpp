@@ -5,8 +5,10 @@
 #include "projectqml.h"
 #include "quickscene.h"
 
+#include <QQuickAsyncImageProvider>
 #include <QtTest>
 
+#include <atomic>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +65,59 @@ int handlePixels(const QImage& grab, QRect column)
     return count;
 }
 
+// Tile pictures that come only once the test lets them: the library's own decoding, held back.
+class HeldThumbnails : public QObject, public QQuickAsyncImageProvider
+{
+    Q_OBJECT
+
+public:
+    class Response : public QQuickImageResponse
+    {
+    public:
+        Response(const QString& path, const QSize& size, HeldThumbnails* gate) : m_path(path), m_size(size)
+        {
+            connect(gate, &HeldThumbnails::opened, this, &Response::finish, Qt::QueuedConnection);
+            if (gate->m_open)
+                QMetaObject::invokeMethod(this, &Response::finish, Qt::QueuedConnection);
+        }
+        QQuickTextureFactory* textureFactory() const override
+        {
+            return QQuickTextureFactory::textureFactoryForImage(m_image);
+        }
+
+    private:
+        void finish()
+        {
+            if (m_done)
+                return;
+            m_done = true;
+            m_image = LibraryThumbnails::decode(m_path, m_size);
+            emit finished();
+        }
+
+        const QString m_path;
+        const QSize m_size;
+        QImage m_image;
+        bool m_done = false;
+    };
+
+    QQuickImageResponse* requestImageResponse(const QString& id, const QSize& size) override
+    {
+        return new Response(LibraryThumbnails::pathOf(id), size, this);
+    }
+    void open()
+    {
+        m_open = true;
+        emit opened();
+    }
+
+signals:
+    void opened();
+
+private:
+    std::atomic<bool> m_open{false};
+};
+
 } // namespace
 
 class TestImageGallery : public QObject
@@ -88,6 +143,9 @@ private slots:
     void closedWindowHoldsNothing();
     void bigFolderMakesOnlyTheTilesInView();
     void changedAndBrokenFiles();
+    void linksHiddenAndSpecialEntries();
+    void picturesInViewAreReadOnce();
+    void waitingDotsOnlyForSlowPictures();
     void bottomBarLabelsStandApart();
 
 private:
@@ -117,13 +175,17 @@ private:
         return found;
     }
 
-    // The library window in a scene of its own, with the objects it reaches; not shown yet.
-    bool loadLibrary()
+    // The library window in a scene of its own, with the objects it reaches; not shown yet. Its
+    // tiles' pictures come from `thumbnails` when given.
+    bool loadLibrary(QQuickImageProvider* thumbnails = nullptr)
     {
         scene = new QuickScene;
         scene->context()->setContextProperty(QStringLiteral("gallery"), &gallery);
         scene->context()->setContextProperty(QStringLiteral("pathSingleton"), PathSingleton::instance());
-        addLibraryThumbnails(scene->engine());
+        if (thumbnails)
+            scene->engine()->addImageProvider(LibraryThumbnails::providerName, thumbnails);
+        else
+            addLibraryThumbnails(scene->engine());
         if (!scene->load(QStringLiteral("LibraryScene.qml")))
             return false;
         library = scene->item("library");
@@ -648,6 +710,141 @@ void TestImageGallery::changedAndBrokenFiles()
         QQuickItem* mark = nullptr;
         QTRY_VERIFY2((mark = scene->item("brokenMark", tile(QLatin1String(name)))) && mark->isVisible(), name);
         QVERIFY2(QuickScene::near(scene->grab().pixelColor(QuickScene::at(mark)), QColor(0xad, 0x09, 0x09), 30), name);
+    }
+}
+
+// The folder's entries by their kind, not their names: links count as what they lead to, broken
+// links, hidden entries and pipes are left out; folders come first whatever their names, then files
+// by suffix and name.
+void TestImageGallery::linksHiddenAndSpecialEntries()
+{
+    QMetaObject::invokeMethod(library, "hide");
+    QTRY_VERIFY(!library->isVisible());
+    const auto linkAt = [](const QString& target, const QString& name) {
+        return symlink(QFile::encodeName(target).constData(),
+                       QFile::encodeName(root() + QLatin1Char('/') + name).constData()) == 0;
+    };
+    QVERIFY(linkAt(root() + QStringLiteral("/sub"), QStringLiteral("linked")));
+    QVERIFY(linkAt(root() + QStringLiteral("/b.png"), QStringLiteral("alias.png")));
+    QVERIFY(linkAt(root() + QStringLiteral("/nowhere.png"), QStringLiteral("gone.png")));
+    QVERIFY(QDir(root()).mkdir(QStringLiteral("holiday.png")));
+    QVERIFY(QDir(root()).mkdir(QStringLiteral(".cache")));
+    picture(QStringLiteral(".secret.png"), Qt::red);
+    QCOMPARE(mkfifo(QFile::encodeName(root() + QStringLiteral("/fifo.png")).constData(), 0600), 0);
+
+    QMetaObject::invokeMethod(library, "show");
+    QVERIFY(waitForTile(QStringLiteral("alias.png")));
+    QObject* listing = library->property("listing").value<QObject*>();
+    QStringList names;
+    for (int i = 0; i < listing->property("count").toInt(); ++i) {
+        QVariant name;
+        QMetaObject::invokeMethod(listing, "get", Q_RETURN_ARG(QVariant, name), Q_ARG(int, i),
+                                  Q_ARG(QString, QStringLiteral("fileName")));
+        names << name.toString();
+    }
+    QCOMPARE(names, QStringList({"holiday.png", "linked", "sub", "w.JPEG", "z.gif", "a.png", "alias.png", "b.png"}));
+    QTRY_COMPARE(scene->item("picture", tile(QStringLiteral("alias.png")))->property("status").toInt(), 1);
+    const QImage grab = scene->screenshot(QStringLiteral("image_gallery_links"));
+    QVERIFY(QuickScene::near(grab.pixelColor(QuickScene::at(tile(QStringLiteral("alias.png")), QPointF(80, 45))),
+                             Qt::cyan));
+
+    // The link to a folder opens as that folder.
+    clickTile(QStringLiteral("linked"));
+    QVERIFY(waitForTile(QStringLiteral("one.png")));
+    QVERIFY(tile(QStringLiteral("two.jpg")));
+    QVERIFY(!tile(QStringLiteral(".hidden.png")));
+}
+
+// Opening a folder reads each picture in view once: the decode started as soon as the folder was
+// read is the one its tile shows.
+void TestImageGallery::picturesInViewAreReadOnce()
+{
+    const int kPictures = 30;
+    for (int i = 0; i < kPictures; ++i)
+        picture(QStringLiteral("many/p%1.png").arg(i, 2, 10, QLatin1Char('0')), Qt::darkGreen);
+    QVERIFY(waitForTile(QStringLiteral("many")));
+    const int watch = inotify_init1(IN_NONBLOCK);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(root() + QStringLiteral("/many")).constData(), IN_OPEN) >= 0);
+
+    clickTile(QStringLiteral("many"));
+    QVERIFY(waitForTile(QStringLiteral("p00.png")));
+    QStringList withTiles;
+    for (int i = 0; i < kPictures; ++i) {
+        const QString name = QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        if (tile(name))
+            withTiles << name;
+    }
+    QVERIFY2(withTiles.size() >= 8 && withTiles.size() < kPictures, qPrintable(withTiles.join(' ')));
+    for (const QString& name : withTiles)
+        QTRY_COMPARE(scene->item("picture", tile(name))->property("status").toInt(), 1);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    scene->screenshot(QStringLiteral("image_gallery_read_once"));
+
+    QHash<QString, int> opens;
+    char events[16384];
+    ssize_t bytes;
+    while ((bytes = read(watch, events, sizeof events)) > 0) {
+        for (ssize_t at = 0; at < bytes;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len)
+                ++opens[QFile::decodeName(event->name)];
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    for (const QString& name : withTiles)
+        QVERIFY2(opens.value(name) == 1, qPrintable(name + QStringLiteral(": ") + QString::number(opens.value(name))));
+    for (auto it = opens.cbegin(); it != opens.cend(); ++it)
+        QVERIFY2(it.value() <= 1, qPrintable(it.key()));
+}
+
+// A picture that takes a moment shows bouncing dots until it comes; one that comes at once never
+// shows them.
+void TestImageGallery::waitingDotsOnlyForSlowPictures()
+{
+    delete scene;
+    scene = nullptr;
+    auto* held = new HeldThumbnails;
+    QVERIFY(loadLibrary(held));
+    QMetaObject::invokeMethod(library, "show");
+    QVERIFY(QTest::qWaitFor([&] { return tile(QStringLiteral("a.png")) != nullptr; }, 10000));
+    QQuickItem* picture = scene->item("picture", tile(QStringLiteral("a.png")));
+    QQuickItem* dots = scene->item("waitingDots", tile(QStringLiteral("a.png")));
+    QCOMPARE(picture->property("status").toInt(), 2);
+    QVERIFY(!dots->property("active").toBool());
+
+    // The dots' colour within the picture's frame.
+    const auto dotPixels = [this](const QString& name) {
+        QQuickItem* frame = scene->item("picture", tile(name));
+        const QImage grab = scene->grab();
+        int count = 0;
+        for (int y = 0; y < int(frame->height()); ++y) {
+            for (int x = 0; x < int(frame->width()); ++x)
+                count +=
+                    QuickScene::near(grab.pixelColor(QuickScene::at(frame, QPointF(x, y))), QColor(0x9d, 0xb2, 0xb2))
+                        ? 1
+                        : 0;
+        }
+        return count;
+    };
+    QTRY_VERIFY(dots->property("active").toBool());
+    QTRY_VERIFY(dotPixels(QStringLiteral("a.png")) > 60);
+    scene->screenshot(QStringLiteral("image_gallery_waiting"));
+
+    held->open();
+    QTRY_COMPARE(picture->property("status").toInt(), 1);
+    QVERIFY(!dots->property("active").toBool());
+    QTRY_COMPARE(dotPixels(QStringLiteral("a.png")), 0);
+    QVERIFY(QuickScene::near(scene->grab().pixelColor(QuickScene::at(picture, QPointF(80, 45))), Qt::yellow));
+
+    // Pictures that come at once: no tile ever shows the dots.
+    clickTile(QStringLiteral("sub"));
+    QVERIFY(waitForTile(QStringLiteral("one.png")));
+    QTest::qWait(400);
+    for (const char* name : {"one.png", "two.jpg", "three.jpeg"}) {
+        QCOMPARE(scene->item("picture", tile(QLatin1String(name)))->property("status").toInt(), 1);
+        QVERIFY2(!scene->item("waitingDots", tile(QLatin1String(name)))->property("late").toBool(), name);
     }
 }
 

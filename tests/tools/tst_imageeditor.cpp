@@ -2,6 +2,7 @@
 #include "halfpictures.h"
 #include "imagelayer.h"
 #include "paintcanvas.h"
+#include "poolhold.h"
 #include "quickscene.h"
 #include "shellwindow.h"
 #include "toolsqml.h"
@@ -289,10 +290,12 @@ private slots:
     void secondEditIsRefused();
     void buttonsReachableAtTheBottom();
     void largePictureShowsItIsWorking();
+    void openingLargePictureShowsItIsWorking();
 
 private:
     ImageLayer* layerAt(const QRectF& rect, const QImage& picture);
     void clickLayer(ImageLayer* layer);
+    QObject* selectAlone(const QImage& photograph);
     void edit();
     QQuickItem* editorItem(const char* name) { return ShellWindow::findItem(editor, QLatin1String(name)); }
     void press(const char* name) { shell->click(ShellWindow::scenePoint(editorItem(name))); }
@@ -347,6 +350,17 @@ void TestImageEditorInEditorScreen::clickLayer(ImageLayer* layer)
     // A click just inside the layer's left edge, clear of the layer frame's buttons.
     shell->click(canvas->mapToScene(layer->rect().topLeft() + QPointF(30, 50)).toPoint());
     QTRY_VERIFY(!canvas->selection().isEmpty() && canvas->selection().first() == layer);
+}
+
+// A photograph shown small on the page, as an inserted picture is, as layer A alone, selected; the
+// busy popup.
+QObject* TestImageEditorInEditorScreen::selectAlone(const QImage& photograph)
+{
+    a = layerAt(QRectF(20, 20, 210, 150), photograph);
+    QList<QPointer<ImageLayer>> layers{a};
+    canvas->loadSlide(layers, QUrl(), 2, 4);
+    clickLayer(a);
+    return shell->window->findChild<QObject*>(QStringLiteral("loadingPopup"));
 }
 
 void TestImageEditorInEditorScreen::edit()
@@ -433,13 +447,8 @@ void TestImageEditorInEditorScreen::buttonsReachableAtTheBottom()
 // GUI thread (the window keeps drawing meanwhile), and the layer gets the edit.
 void TestImageEditorInEditorScreen::largePictureShowsItIsWorking()
 {
-    // A photograph shown small on the page, as an inserted picture is.
     const QImage large = halves(QSize(7000, 5000), Qt::red, Qt::blue);
-    a = layerAt(QRectF(20, 20, 210, 150), large);
-    QList<QPointer<ImageLayer>> layers{a};
-    canvas->loadSlide(layers, QUrl(), 2, 4);
-    clickLayer(a);
-    QObject* popup = shell->window->findChild<QObject*>(QStringLiteral("loadingPopup"));
+    QObject* popup = selectAlone(large);
     QVERIFY(popup);
     auto* vimg = qobject_cast<VeskImage*>(editorItem("vimg"));
 
@@ -464,6 +473,48 @@ void TestImageEditorInEditorScreen::largePictureShowsItIsWorking()
     // Red with a hue of 0.3 is green-yellow: its red no longer full, its green up.
     const QColor left = a->image().pixelColor(10, 10);
     QVERIFY2(left.green() > 200 && left.red() < 255, qPrintable(left.name()));
+}
+
+// Opening a large picture: its copy for the viewer is made in the background, and when that takes
+// more than a moment the busy popup covers the screen until the picture shows. The pool is held busy
+// so that the opening lasts for certain while the window is looked at.
+void TestImageEditorInEditorScreen::openingLargePictureShowsItIsWorking()
+{
+    QObject* popup = selectAlone(halves(QSize(4000, 3000), Qt::red, Qt::blue));
+    QVERIFY(popup);
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    auto* vimg = qobject_cast<VeskImage*>(editorItem("vimg"));
+    QSignalSpy shownOrHidden(popup, SIGNAL(visibleChanged()));
+    const QRect dots(QRect(QPoint(0, 0), shell->window->size()).center() - QPoint(80, 60), QSize(160, 120));
+    const auto dotPixels = [&dots](const QImage& grab) {
+        int count = 0;
+        for (int y = dots.top(); y <= dots.bottom(); ++y) {
+            for (int x = dots.left(); x <= dots.right(); ++x)
+                count += QuickScene::near(grab.pixelColor(x, y), QColor(0x1f, 0x75, 0xde)) ? 1 : 0;
+        }
+        return count;
+    };
+
+    PoolHold hold;
+    edit();
+    QTRY_COMPARE(editor->opacity(), 1.0);
+    QTRY_VERIFY(popup->property("visible").toBool());
+    QTRY_COMPARE(popup->property("opacity").toDouble(), 1.0);
+    QVERIFY(vimg->isPreparing());
+    QCOMPARE(shownOrHidden.count(), 1);
+    const QImage working = shell->window->grabWindow();
+    working.save(qEnvironmentVariable("PAGEMOOR_BIN_DIR", QStringLiteral(".")) +
+                 QStringLiteral("/screens/image_editor_opening_large.png"));
+    QVERIFY2(dotPixels(working) > 100, "no dots of the busy popup");
+
+    hold.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!vimg->isPreparing(), 30000);
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    QCOMPARE(shownOrHidden.count(), 2);
+    // The picture shows in full colour: the popup's white cover is gone.
+    QTRY_VERIFY(QuickScene::near(viewerPixel(QPointF(50, 110)), Qt::red));
+    press("closeButton");
+    QTRY_VERIFY(!editor->isVisible());
 }
 
 int main(int argc, char** argv)
