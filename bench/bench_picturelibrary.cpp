@@ -18,6 +18,7 @@
 #include "localurl.h"
 #include "pathsingleton.h"
 #include "projectqml.h"
+#include "residentmemory.h"
 #include "toolsqml.h"
 #include "veskimage.h"
 
@@ -47,15 +48,6 @@ const int kFiles = 3000;
 const int kDistinct = 12;
 const int kOpens = 7;
 const QSize kPictureSize(4000, 3000);
-
-double residentMb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0) : -1;
-}
 
 double cpuMs()
 {
@@ -289,7 +281,7 @@ int main(int argc, char** argv)
     if (window.waitTilesInView(openRoot, QStringLiteral("camera")).isEmpty())
         return 1;
     waitEvents(500);
-    const double rssBase = residentMb();
+    const double rssBase = ResidentMemory::mib("VmRSS");
 
     // Several opens, each followed by the reference in the same moment of the shared machine; the
     // medians of both. Before each open the pictures get a new modification time, so that no tile
@@ -315,13 +307,13 @@ int main(int argc, char** argv)
         if (shown.isEmpty())
             return 1;
         if (run == 0)
-            openRss = residentMb() - rssBase;
+            openRss = ResidentMemory::mib("VmRSS") - rssBase;
 
         window.library->setProperty("currentFolder", LocalUrl::fromPath(openRoot).toString());
         window.waitTilesInView(openRoot, QStringLiteral("camera"));
         waitEvents(1000);
         if (run == 0)
-            homeRss = residentMb() - rssBase;
+            homeRss = ResidentMemory::mib("VmRSS") - rssBase;
         // On a warm file cache, as the window had it.
         references.push_back(reference(shown));
     }

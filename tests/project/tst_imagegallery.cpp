@@ -4,6 +4,7 @@
 #include "pathsingleton.h"
 #include "projectqml.h"
 #include "quickscene.h"
+#include "urllikenames.h"
 
 #include <QQuickAsyncImageProvider>
 #include <QtTest>
@@ -460,20 +461,9 @@ void TestImageGallery::namesThatLookLikeUrls_data()
     // A neighbour that a name read as a URL would reach instead ("" for none); it must stay as it is.
     QTest::addColumn<QString>("decoy");
 
-    QTest::newRow("#") << "note#1.png"
-                       << "note";
-    QTest::newRow("?") << "a?b.png"
-                       << "a";
-    QTest::newRow("%41") << "x%41.png"
-                         << "xA.png";
-    QTest::newRow("%") << "100%.png"
-                       << "";
-    QTest::newRow("space") << "with space.png"
-                           << "";
-    QTest::newRow("Cyrillic") << "Кириллица.png"
-                              << "";
-    QTest::newRow("folder f#g") << "f#g/inside.png"
-                                << "f/wrong.png";
+    for (const UrlLikeName& name : kUrlLikeNames)
+        QTest::newRow(name.stem) << QString::fromUtf8(name.stem) + QStringLiteral(".png")
+                                 << QString::fromUtf8(name.decoy);
 }
 
 // Every route of the window acts on exactly the named file: its tile's picture, the background and

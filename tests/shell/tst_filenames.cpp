@@ -2,6 +2,7 @@
 #include "localurl.h"
 #include "pathsingleton.h"
 #include "shellwindow.h"
+#include "urllikenames.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -16,23 +17,11 @@
 
 namespace {
 
-struct Name
-{
-    const char* stem; // relative to the names folder, without suffix
-    QColor colour;    // of its picture
-};
-
-const Name kNames[] = {
-    {"note#1", QColor("#c81e1e")},     {"a?b", QColor("#1ec81e")},        {"x%41", QColor("#1e1ec8")},
-    {"100%", QColor("#c8c81e")},       {"with space", QColor("#c81ec8")}, {"Кириллица", QColor("#1ec8c8")},
-    {"f#g/inside", QColor("#ff8000")},
-};
-
 void addNames()
 {
     QTest::addColumn<QString>("stem");
     QTest::addColumn<QColor>("colour");
-    for (const Name& name : kNames)
+    for (const UrlLikeName& name : kUrlLikeNames)
         QTest::newRow(name.stem) << QString::fromUtf8(name.stem) << name.colour;
 }
 
@@ -163,7 +152,7 @@ void TestFileNames::initTestCase()
     const QString clip = home + QStringLiteral("/clip.mp4");
     QVERIFY(VideoClips::make(clip, QStringLiteral("mp4")));
     const QByteArray wave = QByteArray("RIFF") + QByteArray(40, '\0');
-    for (const Name& name : kNames) {
+    for (const UrlLikeName& name : kUrlLikeNames) {
         const QString stem = QString::fromUtf8(name.stem);
         QImage picture(320, 180, QImage::Format_RGB32);
         picture.fill(name.colour);
@@ -382,8 +371,7 @@ void TestFileNames::typedNameGetsTheFilterSuffix_data()
                              << "mybook.kelm";
     QTest::newRow("project, another suffix") << 0 << "mybook.old"
                                              << "mybook.old.kelm";
-    QTest::newRow("project, a dot in the title") << 0 << QString::fromUtf8("Глава 1. Начало")
-                                                 << "Глава 1. Начало.kelm";
+    QTest::newRow("project, a dot in the title") << 0 << QString::fromUtf8("Глава 1. Начало") << "Глава 1. Начало.kelm";
     QTest::newRow("pdf") << 1 << "mybook"
                          << "mybook.pdf";
     QTest::newRow("all files: as typed") << 2 << "plainbook"
