@@ -65,6 +65,14 @@ void expose(QJSEngine& engine, SlideModel& model)
     engine.globalObject().setProperty(QStringLiteral("model"), engine.newQObject(&model));
 }
 
+// The page panel's answer to a written "kelm.kelm": packing it into `target`.
+QJSValue packingInto(QJSEngine& engine, SlideModel& model, const QString& target)
+{
+    expose(engine, model);
+    engine.globalObject().setProperty("target", engine.toScriptValue(LocalUrl::fromPath(target)));
+    return engine.evaluate("(function(ok) { if (ok) model.packProject(target); })");
+}
+
 // A picture whose encoding keeps the pool busy for a while.
 QImage busyPicture()
 {
@@ -103,6 +111,21 @@ QStringList spreadsAsOpened(Book& book, const QString& folder)
 {
     const QString path = folder + QStringLiteral("/reference.kelm");
     return book.model.writeProject(LocalUrl::fromPath(path)) ? openedSpreads(path) : QStringList();
+}
+
+// Saves a book of two spreads, a small picture on the second, as `path`; its spreads as an open
+// gives them.
+QStringList savedOtherBook(const QString& path)
+{
+    {
+        Book b;
+        b.grow(2);
+        b.fill(1,
+               {placed(new ImageLayer(QImage()), QRectF(3, 4, 50, 40), QImage(QSize(50, 40), QImage::Format_ARGB32))});
+        if (!save(b.model, path))
+            return QStringList();
+    }
+    return openedSpreads(path);
 }
 
 QStringList bookState(Book& book)
@@ -497,14 +520,8 @@ void TestProjectPacking::saveEndsWhateverTheCallbackDoes()
 void TestProjectPacking::openWaitsForTheRunningSave()
 {
     const QString other = work.filePath(QStringLiteral("other.kelm"));
-    {
-        Book b;
-        b.grow(2);
-        b.fill(1,
-               {placed(new ImageLayer(QImage()), QRectF(3, 4, 50, 40), QImage(QSize(50, 40), QImage::Format_ARGB32))});
-        QVERIFY(save(b.model, other));
-    }
-    const QStringList otherSpreads = openedSpreads(other);
+    const QStringList otherSpreads = savedOtherBook(other);
+    QVERIFY(!otherSpreads.isEmpty());
 
     const QString target = work.filePath(QStringLiteral("saved.kelm"));
     Book b;
@@ -514,14 +531,12 @@ void TestProjectPacking::openWaitsForTheRunningSave()
     const QStringList ownSpreads = spreadsAsOpened(b, work.path());
 
     QJSEngine engine;
-    expose(engine, b.model);
-    engine.globalObject().setProperty("target", engine.toScriptValue(LocalUrl::fromPath(target)));
     QStringList events;
     connect(&b.model, &SlideModel::projectSaved, &b.model, [&] { events << "saved"; });
     connect(&b.model, &SlideModel::projectSaveErrored, &b.model, [&] { events << "save failed"; });
     connect(&b.model, &SlideModel::projectOpened, &b.model, [&] { events << "opened"; });
     connect(&b.model, &SlideModel::projectOpenErrored, &b.model, [&] { events << "open failed"; });
-    b.model.saveToFile(engine.evaluate("(function(ok) { if (ok) model.packProject(target); })"));
+    b.model.saveToFile(packingInto(engine, b.model, target));
     b.model.unpackProject(LocalUrl::fromPath(other));
     QCOMPARE(events, QStringList());
     QCOMPARE(b.model.rowCount(), 3);
@@ -539,14 +554,8 @@ void TestProjectPacking::openWaitsForTheRunningSave()
 void TestProjectPacking::openGoesOnAfterTheFrameWithoutNestedLoop()
 {
     const QString other = work.filePath(QStringLiteral("other.kelm"));
-    {
-        Book b;
-        b.grow(2);
-        b.fill(1,
-               {placed(new ImageLayer(QImage()), QRectF(5, 6, 20, 10), QImage(QSize(20, 10), QImage::Format_ARGB32))});
-        QVERIFY(save(b.model, other));
-    }
-    const QStringList otherSpreads = openedSpreads(other);
+    const QStringList otherSpreads = savedOtherBook(other);
+    QVERIFY(!otherSpreads.isEmpty());
 
     QQuickWindow window;
     window.resize(1280, 720);
@@ -569,9 +578,7 @@ void TestProjectPacking::openGoesOnAfterTheFrameWithoutNestedLoop()
 
     const QString target = work.filePath(QStringLiteral("before.kelm"));
     QJSEngine engine;
-    expose(engine, b.model);
-    engine.globalObject().setProperty("target", engine.toScriptValue(LocalUrl::fromPath(target)));
-    b.model.saveToFile(engine.evaluate("(function(ok) { if (ok) model.packProject(target); })"));
+    b.model.saveToFile(packingInto(engine, b.model, target));
     QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 30000);
     QCOMPARE(saved.count(), 1);
     QCOMPARE(started.count(), 1);
