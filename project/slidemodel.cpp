@@ -52,8 +52,8 @@ SlideModel::SlideModel(QObject* parent) : QAbstractListModel(parent), archiver(s
             [this](int exitCode, QProcess::ExitStatus status) {
                 onListingFinished(status == QProcess::NormalExit && exitCode == 0);
             });
-    connect(this, &SlideModel::projectSaved, this, [this] { saving = false; });
-    connect(this, &SlideModel::projectSaveErrored, this, [this] { saving = false; });
+    paintWait.setSingleShot(true);
+    connect(&paintWait, &QTimer::timeout, this, &SlideModel::continueOpening);
 }
 
 SlideModel::~SlideModel()

@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QSharedPointer>
 #include <QSize>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantList>
 #include <QVector>
@@ -55,6 +56,8 @@ class SlideModel : public QAbstractListModel
     Q_OBJECT
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
     Q_PROPERTY(QUrl backgroundUrl READ backgroundUrl WRITE setBackgroundUrl NOTIFY backgroundUrlChanged)
+    // From saveToFile until the save has ended; the working files are the save's meanwhile.
+    Q_PROPERTY(bool saving READ isSaving NOTIFY savingChanged)
 
 public:
     enum Roles
@@ -86,7 +89,9 @@ public:
     Q_INVOKABLE void setActive(int i, bool state);
     // Writes "kelm.kelm" on the thread pool from a copy of the book taken now; calls `callback` once,
     // on this thread, with true when the file was written. One save at a time: a call before the
-    // running save has ended (written and packed, or failed) is refused and never calls back.
+    // running save has ended is refused and never calls back. The save ends with its packing when
+    // the callback starts one (packProject), else when the callback returns; a callback that throws
+    // before packing fails the save with projectSaveErrored.
     Q_INVOKABLE void saveToFile(QJSValue callback);
     // Replaces the book with the file's content, or leaves it exactly as it was and returns false.
     Q_INVOKABLE bool loadFromFile(QUrl path);
@@ -97,6 +102,10 @@ public:
     Q_INVOKABLE void saveCurtains(int i, QVariantList curtains);
     Q_INVOKABLE QVariantList getCurtains(int i);
     Q_INVOKABLE void packProject(QUrl saveFileName);
+    // Emits projectOpeningStarted, then opens once the window has drawn its busy popup and no save
+    // is running (the save's working file is the one an open extracts): at once without a shown
+    // window or a save, else from the event loop. A second call before the open has begun replaces
+    // the file to open.
     Q_INVOKABLE void unpackProject(QUrl openFileName);
     Q_INVOKABLE void setSound(QUrl path);
     Q_INVOKABLE void removeSound(int i);
@@ -104,6 +113,7 @@ public:
     Q_INVOKABLE void updateTextLayer(QQuickTextDocument* textDocument, QRectF roi, QString layerId);
 
     QUrl backgroundUrl() const { return m_backgroundUrl; }
+    bool isSaving() const { return saving; }
 
     // The writer on the calling thread, from a copy of the book taken now (saveToFile uses the same
     // writer on the pool). False when the file could not be opened or written completely.
@@ -128,6 +138,7 @@ public slots:
     // Emits every time, also when the URL is unchanged.
     void setBackgroundUrl(QUrl backgroundUrl);
     // Each ends with exportFinished (a cancelled print dialog excepted); a failure also emits errored.
+    // A spread whose pictures cannot be decoded fails the export with the spread-refused message.
     void printSlides();
     void printPdfAsBook(QUrl outPath);
     void printPdf(QUrl outPath, bool printOnlyCurrentPage);
@@ -139,6 +150,7 @@ signals:
     void slideActivated(int id);
     void slideDeactivated(int id);
     void backgroundUrlChanged(QUrl backgroundUrl);
+    void savingChanged(bool saving);
     void projectSaved();
     void projectSaveErrored();
     void projectOpened(QUrl openFileName);
@@ -172,6 +184,8 @@ private:
     int lastDeactivatedId = -1;
     // The spreads decoded for the export under way, most recent last.
     QList<int> exportDecoded;
+    // A spread of the export under way could not be decoded.
+    bool exportRefused = false;
 
     // Writing (slidemodel_writer.cpp): the active spread takes the canvas's layers, then the book
     // is copied for the writer. `encodedSources` gets, per layer in file order, the layer and the
@@ -186,6 +200,11 @@ private:
     void keepEncodings(const QList<EncodedSource>& sources, const QVector<QByteArray>& encodings);
     // From saveToFile until the save has ended (written and packed, or failed).
     bool saving = false;
+    void setSaving(bool value);
+    // The saves started so far: a save's end is told only for the save still running.
+    quint64 saveRuns = 0;
+    // Ends the save with projectSaved or projectSaveErrored.
+    void endSave(bool saved);
 
     // Reading (slidemodel_reader.cpp).
     bool readProject(const QString& path, ProjectReader& reader);
@@ -194,8 +213,13 @@ private:
     void commitProject(ProjectReader& reader, const QString& stagedMedia);
 
     // Packing (slidemodel_packing.cpp).
-    // Emits projectOpeningStarted and lets the window paint once before the open takes the thread.
-    void announceOpening();
+    // The open announced by unpackProject, once the popup is drawn and no save runs.
+    void continueOpening();
+    void openProject(const QUrl& openFileName);
+    QUrl pendingOpen;
+    bool openWaiting = false;
+    QTimer paintWait;
+    QMetaObject::Connection frameWait;
     void startListing();
     void onListingOutput();
     // `ran`: the listing ended by itself with exit code 0.
@@ -223,7 +247,9 @@ private:
     bool textRequestScheduled = false;
     // Printing (slidemodel_printing.cpp). Each background picture is loaded and scaled once per run
     // and the same picture drawn every time, so a PDF embeds it once.
-    void refreshFromCanvas(int index);
+    // The spread's layers at hand for the export; false, and the export refused, when the spread's
+    // pictures cannot be decoded. True for no spread (-1, a blank page).
+    bool refreshFromCanvas(int index);
     // A PDF printer writing the chosen local file, and the painter begun on it.
     bool beginPdf(QPrinter& printer, QPainter& painter, const QUrl& outPath, QPageLayout::Orientation orientation);
     int activeRow() const;

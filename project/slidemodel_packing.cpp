@@ -11,7 +11,6 @@
 #include "slidemodel.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QQuickWindow>
@@ -25,7 +24,7 @@
 namespace {
 
 const QString kProjectFile = QStringLiteral("kelm.kelm");
-// How long an open waits for the window to show its busy popup, in milliseconds.
+// How long an open waits for the window to draw its busy popup, in milliseconds.
 constexpr int kPaintWait = 500;
 
 QString rootPath()
@@ -91,7 +90,7 @@ void SlideModel::packProject(QUrl saveFileName)
 {
     savePath = LocalUrl::toPath(saveFileName);
     if (archiver->state() != QProcess::NotRunning || savePath.isEmpty() || !QFile::exists(projectFilePath())) {
-        emit projectSaveErrored();
+        endSave(false);
         return;
     }
 
@@ -112,7 +111,7 @@ void SlideModel::packProject(QUrl saveFileName)
     // The archiver adds to an archive that exists: a stale one would carry old entries along.
     QFile::remove(packedPath());
     if (!ArchiverRun::run(packArguments(packedPath()) + files, -1).succeeded) {
-        emit projectSaveErrored();
+        endSave(false);
         return;
     }
     packRetry = true;
@@ -152,37 +151,53 @@ void SlideModel::onListingFinished(bool ran)
 
 void SlideModel::finishSave(bool saved)
 {
-    if (saved) {
-        emit projectSaved();
-    } else {
-        emit projectSaveErrored();
+    // The working files go before the end is told: its handlers may start the next save at once.
+    if (!saved)
         QFile::remove(packedPath());
-    }
     QFile::remove(projectFilePath());
-}
-
-void SlideModel::announceOpening()
-{
-    emit projectOpeningStarted();
-    // The archiver and the reading hold the thread: the busy popup is painted first, else the window
-    // keeps the file dialog's last picture until the book is open. User input waits meanwhile.
-    QQuickWindow* window = canvas ? canvas->window() : nullptr;
-    if (!window || !window->isExposed() || !window->isVisible())
-        return;
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    window->update();
-    limit.start(kPaintWait);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    endSave(saved);
 }
 
 void SlideModel::unpackProject(QUrl openFileName)
 {
     qInfo() << "unpackProject";
-    announceOpening();
+    pendingOpen = openFileName;
+    if (openWaiting)
+        return;
+    openWaiting = true;
+    emit projectOpeningStarted();
+    // The archiver and the reading hold the thread: the busy popup is drawn first, else the window
+    // keeps the file dialog's last picture until the book is open. The open goes on from the event
+    // loop after that frame, or after a time limit when no frame comes.
+    QQuickWindow* window = canvas ? canvas->window() : nullptr;
+    if (window && window->isExposed() && window->isVisible()) {
+        frameWait =
+            connect(window, &QQuickWindow::frameSwapped, this, &SlideModel::continueOpening, Qt::QueuedConnection);
+        paintWait.start(kPaintWait);
+        window->update();
+        return;
+    }
+    continueOpening();
+}
+
+void SlideModel::continueOpening()
+{
+    if (!openWaiting)
+        return;
+    disconnect(frameWait);
+    paintWait.stop();
+    // The save's working file is the one the open extracts: the save ends first and then calls
+    // this again.
+    if (saving)
+        return;
+    openWaiting = false;
+    const QUrl openFileName = pendingOpen;
+    pendingOpen.clear();
+    openProject(openFileName);
+}
+
+void SlideModel::openProject(const QUrl& openFileName)
+{
     if (canvas)
         canvas->setAnimationsActive(false);
     const QString archive = LocalUrl::toPath(openFileName);

@@ -8,6 +8,7 @@
 #include "slidemodel.h"
 #include "spreadpainter.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrintDialog>
@@ -128,8 +129,10 @@ bool SlideModel::printSheets(QPrinter& printer, QPainter& painter, QList<QPair<i
     bool ok = true;
     for (int k = 0; k < sheets.size(); ++k) {
         const QPair<int, int>& sheet = sheets.at(k);
-        refreshFromCanvas(sheet.first);
-        refreshFromCanvas(sheet.second);
+        if (!refreshFromCanvas(sheet.first) || !refreshFromCanvas(sheet.second)) {
+            ok = false;
+            break;
+        }
         printSheet(printer, painter, sheet.first, sheet.second);
         if (k + 1 < sheets.size() && !printer.newPage()) {
             qWarning() << "error set new page";
@@ -195,10 +198,10 @@ void SlideModel::printPdfAsBook(QUrl outPath)
     }
     bool ok = true;
     auto page = [&](int index, bool leftHalf) {
-        if (index >= 0) {
-            refreshFromCanvas(index);
+        if (!refreshFromCanvas(index))
+            ok = false;
+        else if (index >= 0)
             paintBookPage(printer, painter, index, leftHalf);
-        }
     };
     auto feed = [&]() {
         ok = ok && printer.newPage();
@@ -217,10 +220,12 @@ void SlideModel::printPdfAsBook(QUrl outPath)
     }
     if (feed())
         page(0, true);
-    if (!ok)
+    if (!ok && !exportRefused)
         qWarning() << "error set new page";
     ok = painter.end() && ok;
     runBackgrounds.clear();
+    if (exportRefused)
+        QFile::remove(outputFile(outPath));
     finishExport(ok, kSaveFailed);
 }
 
@@ -245,12 +250,16 @@ void SlideModel::printPdf(QUrl outPath, bool printOnlyCurrentPage)
     if (printOnlyCurrentPage) {
         const int current = activeRow();
         if (current >= 0) {
-            refreshFromCanvas(current);
-            paintPdfPage(printer, painter, current);
+            ok = refreshFromCanvas(current);
+            if (ok)
+                paintPdfPage(printer, painter, current);
         }
     } else {
         for (int i = 0; i < slides.size(); ++i) {
-            refreshFromCanvas(i);
+            if (!refreshFromCanvas(i)) {
+                ok = false;
+                break;
+            }
             paintPdfPage(printer, painter, i);
             if (i + 1 < slides.size() && !printer.newPage()) {
                 qWarning() << "error set new page";
@@ -261,6 +270,8 @@ void SlideModel::printPdf(QUrl outPath, bool printOnlyCurrentPage)
     }
     ok = painter.end() && ok;
     runBackgrounds.clear();
+    if (exportRefused)
+        QFile::remove(outputFile(outPath));
     finishExport(ok, kSaveFailed);
 }
 
@@ -273,7 +284,8 @@ void SlideModel::saveAsImage(QUrl outPath, bool printOnlyCurrentPage)
     }
     const QSize whole = canvas->size().toSize();
     auto save = [&](int index, const QString& name) {
-        refreshFromCanvas(index);
+        if (!refreshFromCanvas(index))
+            return false;
         QImage picture(whole, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
         QPainter painter;
@@ -294,27 +306,32 @@ void SlideModel::saveAsImage(QUrl outPath, bool printOnlyCurrentPage)
         for (int i = 0; i < slides.size(); ++i) {
             if (!save(i, stem + QString::number(i + 1) + QLatin1Char('.') + chosen.suffix()))
                 ok = false;
+            if (exportRefused)
+                break;
         }
     }
     runBackgrounds.clear();
     finishExport(ok, kSaveFailed);
 }
 
-void SlideModel::refreshFromCanvas(int index)
+bool SlideModel::refreshFromCanvas(int index)
 {
     if (canvas && isValidRow(index) && slides.at(index).active)
         slides[index].layers = canvas->layers();
     if (!isValidRow(index))
-        return;
+        return true;
     // A sheet needs two spreads at a time; the spreads before them go back to their PNG files, so
-    // an export of the whole book never holds it all decoded. A spread that cannot be decoded is
-    // drawn without the pictures it holds encoded, and said so once while it is at hand.
-    const bool atHand = exportDecoded.removeAll(index) > 0;
-    if (!decodeSpread(index) && !atHand)
-        emit errored(spreadRefusedText());
+    // an export of the whole book never holds it all decoded. A spread that cannot be decoded would
+    // be drawn without the pictures it holds encoded: the export stops instead.
+    exportDecoded.removeAll(index);
+    if (!decodeSpread(index)) {
+        exportRefused = true;
+        return false;
+    }
     exportDecoded.append(index);
     while (exportDecoded.size() > 2)
         releaseSpread(exportDecoded.takeFirst());
+    return true;
 }
 
 int SlideModel::activeRow() const
@@ -342,7 +359,11 @@ void SlideModel::finishExport(bool ok, const QString& failure)
     for (int row : qAsConst(exportDecoded))
         releaseSpread(row);
     exportDecoded.clear();
-    if (!ok)
+    const bool refused = exportRefused;
+    exportRefused = false;
+    if (refused)
+        emit errored(spreadRefusedText());
+    else if (!ok)
         emit errored(failure);
-    emit exportFinished(ok);
+    emit exportFinished(ok && !refused);
 }

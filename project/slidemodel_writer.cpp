@@ -9,6 +9,7 @@
 #include "projectwriter.h"
 #include "slidemodel.h"
 
+#include <QFile>
 #include <QFutureWatcher>
 #include <QJSEngine>
 #include <QSet>
@@ -111,6 +112,27 @@ bool SlideModel::writeProject(QUrl url)
     return written;
 }
 
+void SlideModel::setSaving(bool value)
+{
+    if (saving == value)
+        return;
+    saving = value;
+    emit savingChanged(saving);
+    // An open that waited for the save goes on once the save's own end has been handled.
+    if (!saving && openWaiting)
+        QMetaObject::invokeMethod(this, &SlideModel::continueOpening, Qt::QueuedConnection);
+}
+
+void SlideModel::endSave(bool saved)
+{
+    // Cleared before the signal, so that its handlers may save or open again at once.
+    setSaving(false);
+    if (saved)
+        emit projectSaved();
+    else
+        emit projectSaveErrored();
+}
+
 void SlideModel::saveToFile(QJSValue callback)
 {
     // One save at a time: a second one would write the same working files while the first packs
@@ -119,7 +141,8 @@ void SlideModel::saveToFile(QJSValue callback)
         qInfo() << "a save is still running; this one is refused";
         return;
     }
-    saving = true;
+    setSaving(true);
+    const quint64 run = ++saveRuns;
 
     struct Written
     {
@@ -128,20 +151,28 @@ void SlideModel::saveToFile(QJSValue callback)
     };
     auto sources = std::make_shared<QList<EncodedSource>>();
     auto* watcher = new QFutureWatcher<Written>();
-    connect(watcher, &QFutureWatcher<Written>::finished, this, [this, watcher, callback, sources]() mutable {
+    connect(watcher, &QFutureWatcher<Written>::finished, this, [this, watcher, callback, sources, run]() mutable {
+        watcher->deleteLater();
         const Written result = watcher->result();
         keepEncodings(*sources, result.encodings);
-        // A written file goes on to the packing, which ends the save.
-        if (!result.ok || !callback.isCallable())
-            saving = false;
-        if (callback.isCallable())
-            callback.call({QJSValue(result.ok)});
-        watcher->deleteLater();
+        if (!result.ok)
+            setSaving(false);
+        const QJSValue answer = callback.isCallable() ? callback.call({QJSValue(result.ok)}) : QJSValue();
+        // A packing under way ends the save; otherwise the save ends here, so that a callback that
+        // failed or packed nothing cannot keep every later save out. A failure the callback could
+        // not handle is told as the save's failure.
+        if (run != saveRuns || archiver->state() != QProcess::NotRunning)
+            return;
+        if (answer.isError() && (saving || !result.ok)) {
+            qWarning() << "the save's callback failed:" << answer.toString();
+            QFile::remove(projectFilePath());
+            endSave(false);
+            return;
+        }
+        setSaving(false);
     });
-    const QUrl target =
-        LocalUrl::fromPath(LocalUrl::toPath(PathSingleton::instance()->getTmpDirUrl()) + QStringLiteral("/kelm.kelm"));
+    const QString path = projectFilePath();
     qInfo() << "saving slides to file";
-    const QString path = LocalUrl::toPath(target);
     watcher->setFuture(QtConcurrent::run([snapshot = takeSnapshot(*sources), path]() {
         Written result;
         result.ok = writeProjectFile(snapshot, path, &result.encodings);

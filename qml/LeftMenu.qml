@@ -45,7 +45,13 @@ Rectangle {
         save_dialog.show()
     }
 
+    // A new book waits for a running save: the save packs the working files the new book clears.
+    property bool newAfterSave: false
     function createNewProject() {
+        if (model_slide.saving) {
+            newAfterSave = true
+            return
+        }
         openFile = ""
         model_slide.deleteAllSlides()
         max_id = 1
@@ -87,7 +93,7 @@ Rectangle {
     // A failed save consumes the quit and new-book requests: only the save that was asked for may
     // end the program or replace the book.
     function saveFileErrored() {
-        main_window.loading_popup.close()
+        main_window.loading_popup.release("save")
         flagQuit = false
         flagCreateNew = false
         openAfterSave = ""
@@ -233,9 +239,10 @@ Rectangle {
         paint_canvas.setCurrentIndex(activeSlideArrayId)
     }
 
-    // The busy popup shows from the press on; the model refuses a save while one runs.
+    // The busy popup shows from the press on; the model refuses a save while one runs, whose end
+    // lets the popup go.
     onStartSaveSlides: {
-        main_window.loading_popup.open()
+        main_window.loading_popup.hold("save")
         var tile = strip.itemAtIndex(activeSlideArrayId)
         var save = function () {
             // Only the save the model took names the file: a refused second press leaves it alone.
@@ -275,8 +282,15 @@ Rectangle {
         objectName: "slideModel"
 
         onSlideActivated: left_menu.activeSlideArrayId = id
+        // After the save's own end has been handled.
+        onSavingChanged: {
+            if (!saving && left_menu.newAfterSave) {
+                left_menu.newAfterSave = false
+                Qt.callLater(left_menu.createNewProject)
+            }
+        }
         onProjectSaved: {
-            main_window.loading_popup.close()
+            main_window.loading_popup.release("save")
             left_menu.openFile = left_menu.savingFile
             if (left_menu.flagQuit) {
                 Qt.quit()
@@ -315,17 +329,14 @@ Rectangle {
             }
         }
         onProjectOpenErrored: {
-            main_window.loading_popup.close()
+            main_window.loading_popup.release("open")
             notification.show("Ошибка открытия файла!")
         }
         onProjectOpeningStarted: {
             if (!reader.onlyReadMode)
-                main_window.loading_popup.open()
+                main_window.loading_popup.hold("open")
         }
-        onProjectOpeningFinished: {
-            if (!reader.onlyReadMode)
-                main_window.loading_popup.close()
-        }
+        onProjectOpeningFinished: main_window.loading_popup.release("open")
         onErrored: notification.show(errorText)
         onRequestSlidePreview: {
             var tile = strip.itemAtIndex(id)

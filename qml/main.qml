@@ -958,9 +958,9 @@ Item {
         }
         onBusyChanged: {
             if (busy)
-                main_window.loading_popup.open()
+                main_window.loading_popup.hold("imageEditor")
             else
-                main_window.loading_popup.close()
+                main_window.loading_popup.release("imageEditor")
         }
     }
     VideoPlayer { id: videoPlayer; z: 11 }

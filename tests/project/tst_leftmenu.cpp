@@ -617,7 +617,7 @@ void TestLeftMenu::secondSaveWhileOneRuns()
 }
 
 // The archiver and the reading hold the window's thread; the busy popup is on the screen before they
-// start, not only once the book is open.
+// start, not only once the book is open, and the open call itself returns before they start.
 void TestLeftMenu::openPaintsTheBusyPopupFirst()
 {
     addSpreads(2);
@@ -642,6 +642,9 @@ void TestLeftMenu::openPaintsTheBusyPopupFirst()
     connect(model(), &SlideModel::projectOpened, &guard, [&] { framesAtOpen = frames; });
     QMetaObject::invokeMethod(panel(), "openVeskFile", Q_ARG(QVariant, target));
     QVERIFY(framesAtStart >= 0);
+    // The open goes on from the event loop once the frame is drawn.
+    QCOMPARE(framesAtOpen, -1);
+    QTRY_VERIFY(framesAtOpen >= 0);
     QVERIFY2(framesAtOpen > framesAtStart, qPrintable(QStringLiteral("%1 frames").arg(framesAtOpen - framesAtStart)));
     QVERIFY(popupAtStart);
     QCOMPARE(model()->rowCount(), 3);

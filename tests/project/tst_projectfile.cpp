@@ -264,6 +264,8 @@ private slots:
     void thousandsOfGalleryPicturesHoldNoDescriptors();
     void hugeCoversAreRefusedBeforeDecoding();
     void hugeLaterSpreadIsRefusedWhenNeeded();
+    void pdfExportsFailOnARefusedSpread_data();
+    void pdfExportsFailOnARefusedSpread();
     void picturesNeverShownSurviveSaves();
 
 private:
@@ -1154,17 +1156,19 @@ void TestProjectFile::hugeLaterSpreadIsRefusedWhenNeeded()
     QCOMPARE(activeRow(b.model), 0);
     QCOMPARE(b.canvas.slideId(), 1);
 
-    // An export needs every spread: the refused one is drawn without its pictures, and said so.
+    // An export needs every spread: it stops at the refused one and fails with the same message; the
+    // spread before it is written.
     QSignalSpy exported(&b.model, &SlideModel::exportFinished);
     QVERIFY(ResidentMemory::resetPeak());
     b.model.saveAsImage(LocalUrl::fromPath(sources.filePath("page.png")), false);
     const double exportGrown = ResidentMemory::mib("VmHWM") - resident;
     QVERIFY2(exportGrown < 300, qPrintable(QStringLiteral("the export took %1 MiB").arg(exportGrown)));
     QCOMPARE(exported.count(), 1);
-    QCOMPARE(exported.first().first().toBool(), true);
+    QCOMPARE(exported.first().first().toBool(), false);
     QCOMPARE(errors.count(), 2);
     QCOMPARE(errors.last().first().toString(), errors.first().first().toString());
-    QVERIFY(QFileInfo(sources.filePath("page_2.png")).size() > 0);
+    QVERIFY(QFileInfo(sources.filePath("page_1.png")).size() > 0);
+    QVERIFY(!QFileInfo::exists(sources.filePath("page_2.png")));
 
     // The program goes on: the covers are edited and saved, the refused pictures go along unchanged.
     b.canvas.layers().append(placed(new ImageLayer(QImage()), QRectF(1, 2, 3, 4), patterned(QSize(3, 4), 1)));
@@ -1173,6 +1177,44 @@ void TestProjectFile::hugeLaterSpreadIsRefusedWhenNeeded()
     QCOMPARE(saved.count(hugePng()), 6);
     for (const QPointer<ImageLayer>& layer : b.model.slideList().at(1).layers)
         QCOMPARE(layer->imageSize(), QSize(8192, 8192));
+}
+
+void TestProjectFile::pdfExportsFailOnARefusedSpread_data()
+{
+    QTest::addColumn<bool>("asBook");
+    QTest::newRow("book PDF") << true;
+    QTest::newRow("landscape PDF") << false;
+}
+
+// A PDF with a spread printed without its pictures would pass for the book: the export fails with
+// the spread-refused message alone and leaves no file.
+void TestProjectFile::pdfExportsFailOnARefusedSpread()
+{
+    QFETCH(bool, asBook);
+    const QString path = sources.filePath("huge.kelm");
+    QVERIFY(writeFile(path, hugePicturesFile(false)));
+    Book b;
+    QVERIFY(openOnCanvas(b, path));
+    QSignalSpy errors(&b.model, &SlideModel::errored);
+    QSignalSpy exported(&b.model, &SlideModel::exportFinished);
+    const QString pdf = sources.filePath("book.pdf");
+    if (asBook)
+        b.model.printPdfAsBook(LocalUrl::fromPath(pdf));
+    else
+        b.model.printPdf(LocalUrl::fromPath(pdf), false);
+    QCOMPARE(exported.count(), 1);
+    QCOMPARE(exported.first().first().toBool(), false);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().first().toString(),
+             QStringLiteral("Не удалось открыть разворот: его картинки слишком велики или повреждены!"));
+    QVERIFY(!QFileInfo::exists(pdf));
+
+    // The spread on the canvas alone exports: the refusal before does not fail it.
+    b.model.printPdf(LocalUrl::fromPath(pdf), true);
+    QCOMPARE(exported.count(), 2);
+    QCOMPARE(exported.last().first().toBool(), true);
+    QCOMPARE(errors.count(), 1);
+    QVERIFY(QFileInfo(pdf).size() > 0);
 }
 
 // Pictures are decoded only when their spread is needed; a picture never shown, shown, or shown and

@@ -9,6 +9,8 @@
 #include <QJSEngine>
 #include <QPainter>
 #include <QProcess>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -56,6 +58,76 @@ bool save(SlideModel& model, const QString& target)
            failed.count() == 0;
 }
 
+// The model as the page panel's script reaches it, for callbacks that pack as the panel does.
+void expose(QJSEngine& engine, SlideModel& model)
+{
+    QQmlEngine::setObjectOwnership(&model, QQmlEngine::CppOwnership);
+    engine.globalObject().setProperty(QStringLiteral("model"), engine.newQObject(&model));
+}
+
+// The page panel's answer to a written "kelm.kelm": packing it into `target`.
+QJSValue packingInto(QJSEngine& engine, SlideModel& model, const QString& target)
+{
+    expose(engine, model);
+    engine.globalObject().setProperty("target", engine.toScriptValue(LocalUrl::fromPath(target)));
+    return engine.evaluate("(function(ok) { if (ok) model.packProject(target); })");
+}
+
+// A picture whose encoding keeps the pool busy for a while.
+QImage busyPicture()
+{
+    QImage picture(QSize(1600, 1200), QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            line[x] = qRgba((x * 7 + y * 13) % 256, (x * y) % 251, (x ^ y) % 256, 255);
+    }
+    return picture;
+}
+
+// The records of each spread's layers (an opened spread decodes its pictures only when shown).
+QStringList spreadsOf(Book& book)
+{
+    QStringList spreads;
+    for (int row = 0; row < book.model.rowCount(); ++row) {
+        QStringList layers;
+        for (const QPointer<ImageLayer>& layer : book.layersOf(row))
+            layers << LayerFields::of(*layer, LayerFields::Record);
+        spreads << layers.join(QLatin1Char('|'));
+    }
+    return spreads;
+}
+
+// The spreads of the book in a file as an open gives them.
+QStringList openedSpreads(const QString& path)
+{
+    Book book;
+    book.model.unpackProject(LocalUrl::fromPath(path));
+    return spreadsOf(book);
+}
+
+// The spreads of the book on screen as an open of it would give them.
+QStringList spreadsAsOpened(Book& book, const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/reference.kelm");
+    return book.model.writeProject(LocalUrl::fromPath(path)) ? openedSpreads(path) : QStringList();
+}
+
+// Saves a book of two spreads, a small picture on the second, as `path`; its spreads as an open
+// gives them.
+QStringList savedOtherBook(const QString& path)
+{
+    {
+        Book b;
+        b.grow(2);
+        b.fill(1,
+               {placed(new ImageLayer(QImage()), QRectF(3, 4, 50, 40), QImage(QSize(50, 40), QImage::Format_ARGB32))});
+        if (!save(b.model, path))
+            return QStringList();
+    }
+    return openedSpreads(path);
+}
+
 QStringList bookState(Book& book)
 {
     QStringList state;
@@ -87,6 +159,10 @@ private slots:
     void failedMediaExtractionLeavesTheBook();
     void saveWritesTheBookAsItWasAtTheCall();
     void oneSaveAtATime();
+    void saveEndsWhateverTheCallbackDoes_data();
+    void saveEndsWhateverTheCallbackDoes();
+    void openWaitsForTheRunningSave();
+    void openGoesOnAfterTheFrameWithoutNestedLoop();
     void specialFilesOpenNothing_data();
     void specialFilesOpenNothing();
 
@@ -353,30 +429,31 @@ void TestProjectPacking::saveWritesTheBookAsItWasAtTheCall()
     QFile::remove(tmpRoot() + "/kelm.kelm");
 }
 
-// A save asked for while one runs is refused without an answer; once the running one has ended, by
-// its packing or by a failed writing, the next is taken.
+// A save asked for while one runs, written or packing, is refused without an answer; once the
+// running one has ended, by its packing or by a failed writing, the next is taken.
 void TestProjectPacking::oneSaveAtATime()
 {
     Book b;
     b.fill(0, {placed(new ImageLayer(QImage()), QRectF(1, 2, 3, 4), QImage(QSize(8, 8), QImage::Format_ARGB32))});
     QJSEngine engine;
+    expose(engine, b.model);
     engine.globalObject().setProperty("calls", engine.newArray());
     auto callback = [&engine](int n) {
         return engine.evaluate(QStringLiteral("(function(ok) { calls.push([%1, ok]); })").arg(n));
     };
     auto calls = [&engine] { return engine.globalObject().property("calls").toVariant().toList(); };
     const QString target = work.filePath(QStringLiteral("once.kelm"));
+    engine.globalObject().setProperty("target", engine.toScriptValue(LocalUrl::fromPath(target)));
 
-    b.model.saveToFile(callback(1));
-    b.model.saveToFile(callback(2));
-    QTRY_COMPARE(calls().size(), 1);
-    QCOMPARE(calls().first().toList(), (QVariantList{1, true}));
-    b.model.saveToFile(callback(3));
     QSignalSpy saved(&b.model, &SlideModel::projectSaved);
-    b.model.packProject(LocalUrl::fromPath(target));
+    // The third is asked for while the first packs.
+    b.model.saveToFile(engine.evaluate("(function(ok) { calls.push([1, ok]); model.packProject(target);"
+                                       " model.saveToFile(function(ok) { calls.push([3, ok]); }); })"));
+    b.model.saveToFile(callback(2));
     QTRY_COMPARE(saved.count(), 1);
     QTest::qWait(100);
     QCOMPARE(calls().size(), 1);
+    QCOMPARE(calls().first().toList(), (QVariantList{1, true}));
     QVERIFY(archiveEntries(target).contains(QStringLiteral("kelm.kelm")));
 
     // A writing that fails ends its save as well.
@@ -389,6 +466,125 @@ void TestProjectPacking::oneSaveAtATime()
     b.model.saveToFile(callback(5));
     QTRY_COMPARE(calls().size(), 3);
     QCOMPARE(calls().last().toList(), (QVariantList{5, true}));
+}
+
+void TestProjectPacking::saveEndsWhateverTheCallbackDoes_data()
+{
+    QTest::addColumn<QString>("callback");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("throws") << "(function(ok) { throw new Error('broken'); })" << true;
+    QTest::newRow("throws after a failed writing") << "(function(ok) { throw new Error('broken'); })" << true;
+    QTest::newRow("packs nothing") << "(function(ok) { answered = ok; })" << false;
+    QTest::newRow("no function") << "42" << false;
+}
+
+// However the callback ends, the save ends with it when it started no packing: the next save is
+// taken. A callback that throws fails the save, so that the page panel closes its busy popup and
+// says so; one that packs nothing keeps "kelm.kelm" for itself.
+void TestProjectPacking::saveEndsWhateverTheCallbackDoes()
+{
+    QFETCH(QString, callback);
+    QFETCH(bool, failed);
+    const bool writingFails = QString(QTest::currentDataTag()).contains("failed writing");
+    const QString projectFile = tmpRoot() + QStringLiteral("/kelm.kelm");
+    if (writingFails)
+        QVERIFY(QDir().mkpath(projectFile));
+    auto removeFolder = qScopeGuard([&] { QDir(projectFile).removeRecursively(); });
+
+    Book b;
+    b.fill(0, {placed(new ImageLayer(QImage()), QRectF(1, 2, 3, 4), QImage(QSize(8, 8), QImage::Format_ARGB32))});
+    QJSEngine engine;
+    QSignalSpy errored(&b.model, &SlideModel::projectSaveErrored);
+    QSignalSpy savingChanges(&b.model, &SlideModel::savingChanged);
+    b.model.saveToFile(engine.evaluate(callback));
+    QVERIFY(b.model.isSaving());
+    QTRY_VERIFY_WITH_TIMEOUT(!b.model.isSaving(), 30000);
+    QCOMPARE(savingChanges.count(), 2);
+    QCOMPARE(errored.count(), failed ? 1 : 0);
+    if (!writingFails)
+        QCOMPARE(QFileInfo(projectFile).isFile(), !failed);
+    if (callback.contains("answered"))
+        QCOMPARE(engine.globalObject().property("answered").toBool(), true);
+
+    if (writingFails)
+        QVERIFY(QDir(projectFile).removeRecursively());
+    engine.globalObject().setProperty("answer", QJSValue());
+    b.model.saveToFile(engine.evaluate("(function(ok) { answer = ok; })"));
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.globalObject().property("answer").isUndefined(), 30000);
+    QVERIFY(engine.globalObject().property("answer").toBool());
+    QVERIFY(!b.model.isSaving());
+}
+
+// An open asked for while a save writes or packs the working "kelm.kelm" (the one an open extracts)
+// waits: the save packs the book it was asked for, then the other book opens.
+void TestProjectPacking::openWaitsForTheRunningSave()
+{
+    const QString other = work.filePath(QStringLiteral("other.kelm"));
+    const QStringList otherSpreads = savedOtherBook(other);
+    QVERIFY(!otherSpreads.isEmpty());
+
+    const QString target = work.filePath(QStringLiteral("saved.kelm"));
+    Book b;
+    b.grow(3);
+    b.fill(2, {placed(new ImageLayer(QImage()), QRectF(10, 20, 400, 300), busyPicture()),
+               placed(new ImageLayer(QImage()), QRectF(30, 40, 400, 300), busyPicture().mirrored())});
+    const QStringList ownSpreads = spreadsAsOpened(b, work.path());
+
+    QJSEngine engine;
+    QStringList events;
+    connect(&b.model, &SlideModel::projectSaved, &b.model, [&] { events << "saved"; });
+    connect(&b.model, &SlideModel::projectSaveErrored, &b.model, [&] { events << "save failed"; });
+    connect(&b.model, &SlideModel::projectOpened, &b.model, [&] { events << "opened"; });
+    connect(&b.model, &SlideModel::projectOpenErrored, &b.model, [&] { events << "open failed"; });
+    b.model.saveToFile(packingInto(engine, b.model, target));
+    b.model.unpackProject(LocalUrl::fromPath(other));
+    QCOMPARE(events, QStringList());
+    QCOMPARE(b.model.rowCount(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 30000);
+    QCOMPARE(events, (QStringList{"saved", "opened"}));
+    QCOMPARE(spreadsOf(b), otherSpreads);
+    QVERIFY(!QFile::exists(tmpRoot() + QStringLiteral("/kelm.kelm")));
+
+    QCOMPARE(openedSpreads(target), ownSpreads);
+}
+
+// With the book's window on screen, the open lets the window draw its busy popup from the event
+// loop, not from a loop of its own inside the call: nothing else runs half way through an open.
+// A save asked for meanwhile goes first, of the book still on screen.
+void TestProjectPacking::openGoesOnAfterTheFrameWithoutNestedLoop()
+{
+    const QString other = work.filePath(QStringLiteral("other.kelm"));
+    const QStringList otherSpreads = savedOtherBook(other);
+    QVERIFY(!otherSpreads.isEmpty());
+
+    QQuickWindow window;
+    window.resize(1280, 720);
+    Book b;
+    b.grow(3);
+    b.canvas.setParentItem(window.contentItem());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QStringList ownSpreads = spreadsAsOpened(b, work.path());
+
+    bool queuedRan = false;
+    QTimer::singleShot(0, &b.model, [&] { queuedRan = true; });
+    QSignalSpy started(&b.model, &SlideModel::projectOpeningStarted);
+    QSignalSpy opened(&b.model, &SlideModel::projectOpened);
+    QSignalSpy saved(&b.model, &SlideModel::projectSaved);
+    b.model.unpackProject(LocalUrl::fromPath(other));
+    QCOMPARE(started.count(), 1);
+    QVERIFY(!queuedRan);
+    QCOMPARE(opened.count(), 0);
+
+    const QString target = work.filePath(QStringLiteral("before.kelm"));
+    QJSEngine engine;
+    b.model.saveToFile(packingInto(engine, b.model, target));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 30000);
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(spreadsOf(b), otherSpreads);
+
+    QCOMPARE(openedSpreads(target), ownSpreads);
 }
 
 void TestProjectPacking::specialFilesOpenNothing_data()

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -69,6 +70,18 @@ inline void installQmlWarningCollector(QtMessageHandler also = nullptr)
         return;
     h.installed = true;
     h.forwarded = qInstallMessageHandler(shellwarnings::collect);
+}
+
+// The file dialog the editor screen has open (QtQuick.Dialogs shows a QFileDialog in a widget
+// application).
+inline QFileDialog* shownFileDialog()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        if (dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
 }
 
 class ShellWindow

@@ -43,18 +43,6 @@ QString videoFolder()
     return LocalUrl::toPath(PathSingleton::instance()->getTmpVideoDirUrl());
 }
 
-// The file dialog the editor screen has open (QtQuick.Dialogs shows a QFileDialog in a widget
-// application).
-QFileDialog* shownFileDialog()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QFileDialog*>(widget);
-        if (dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
 // Types `text` into the dialog's name field as key presses, one character each, and Return.
 void typeName(QFileDialog* dialog, const QString& text)
 {

@@ -18,12 +18,9 @@ Item {
     width: 1500
     height: 1040
 
-    QtObject {
+    BusyPopupStandIn {
         id: busy_popup
         objectName: "busyPopup"
-        property bool opened: false
-        function open() { opened = true }
-        function close() { opened = false }
     }
     QtObject {
         id: main_window
