@@ -18,7 +18,8 @@ class PageGeometry : public Qt3DRender::QGeometry
     Q_PROPERTY(PageState pageState READ pageState NOTIFY pageStateChanged)
 
 public:
-    enum PageState {
+    enum PageState
+    {
         Idle = PageCurlMesh::Idle,
         Flip = PageCurlMesh::Flip,
         AutoFlip = PageCurlMesh::AutoFlip,
@@ -30,6 +31,8 @@ public:
 
     PageState pageState() const { return PageState(mesh.pageState()); }
     const PageCurlMesh& core() const { return mesh; }
+    // The deformed vertices as Qt 3D holds them, for a surface that draws them another way.
+    Qt3DRender::QBuffer* vertexBufferNode() const { return vertexBuffer; }
 
     Q_INVOKABLE void init(const QString& name, const QRectF& setPageArea);
     Q_INVOKABLE void tick();
