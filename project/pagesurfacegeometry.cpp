@@ -16,28 +16,8 @@ PageSurfaceGeometry::PageSurfaceGeometry(Qt3DCore::QNode* parent)
 {
     indexBuffer->setUsage(QBuffer::StaticDraw);
 
-    positionAttribute->setName(QAttribute::defaultPositionAttributeName());
-    positionAttribute->setAttributeType(QAttribute::VertexAttribute);
-    positionAttribute->setVertexBaseType(QAttribute::Float);
-    positionAttribute->setVertexSize(3);
-    positionAttribute->setByteOffset(0);
-    positionAttribute->setByteStride(PageCurlMesh::VertexStride);
-
-    texCoordAttribute->setName(QAttribute::defaultTextureCoordinateAttributeName());
-    texCoordAttribute->setAttributeType(QAttribute::VertexAttribute);
-    texCoordAttribute->setVertexBaseType(QAttribute::Float);
-    texCoordAttribute->setVertexSize(2);
-    texCoordAttribute->setByteOffset(PageCurlMesh::TexCoordOffset);
-    texCoordAttribute->setByteStride(PageCurlMesh::VertexStride);
-
-    indexAttribute->setAttributeType(QAttribute::IndexAttribute);
-    indexAttribute->setVertexBaseType(QAttribute::UnsignedInt);
+    PageGeometry::addPageAttributes(this, positionAttribute, texCoordAttribute, indexAttribute);
     indexAttribute->setBuffer(indexBuffer);
-
-    addAttribute(positionAttribute);
-    addAttribute(texCoordAttribute);
-    addAttribute(indexAttribute);
-    setBoundingVolumePositionAttribute(positionAttribute);
 }
 
 PageGeometry* PageSurfaceGeometry::page() const

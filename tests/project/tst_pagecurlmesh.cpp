@@ -40,6 +40,27 @@ bool near(float a, float b, float tolerance = 1e-3f)
     return std::fabs(a - b) <= tolerance;
 }
 
+struct PageAttributes
+{
+    Qt3DRender::QAttribute* position = nullptr;
+    Qt3DRender::QAttribute* texCoord = nullptr;
+    Qt3DRender::QAttribute* index = nullptr;
+};
+
+PageAttributes pageAttributes(const Qt3DRender::QGeometry& geometry)
+{
+    PageAttributes found;
+    for (Qt3DRender::QAttribute* attribute : geometry.attributes()) {
+        if (attribute->attributeType() == Qt3DRender::QAttribute::IndexAttribute)
+            found.index = attribute;
+        else if (attribute->name() == Qt3DRender::QAttribute::defaultPositionAttributeName())
+            found.position = attribute;
+        else if (attribute->name() == Qt3DRender::QAttribute::defaultTextureCoordinateAttributeName())
+            found.texCoord = attribute;
+    }
+    return found;
+}
+
 // Ticks until the turn ends; returns the number of ticks taken, or -1 when it never ends.
 int tickUntilIdle(PageCurlMesh& mesh, int limit = 1000)
 {
@@ -470,17 +491,7 @@ void TestPageCurlMesh::geometryUploadsWhatTheMeshComputes()
                                       Q_ARG(QRectF, QRectF(0, 0, 1000, 700))));
     QCOMPARE(geometry.objectName(), QStringLiteral("rightPage"));
 
-    Qt3DRender::QAttribute* position = nullptr;
-    Qt3DRender::QAttribute* texCoord = nullptr;
-    Qt3DRender::QAttribute* index = nullptr;
-    for (Qt3DRender::QAttribute* attribute : geometry.attributes()) {
-        if (attribute->attributeType() == Qt3DRender::QAttribute::IndexAttribute)
-            index = attribute;
-        else if (attribute->name() == Qt3DRender::QAttribute::defaultPositionAttributeName())
-            position = attribute;
-        else if (attribute->name() == Qt3DRender::QAttribute::defaultTextureCoordinateAttributeName())
-            texCoord = attribute;
-    }
+    const auto [position, texCoord, index] = pageAttributes(geometry);
     QVERIFY(position && texCoord && index);
     QCOMPARE(position->byteOffset(), 0u);
     QCOMPARE(position->byteStride(), 20u);
@@ -586,17 +597,7 @@ void TestPageCurlMesh::surfaceDrawsThePageVerticesCoarser()
     surface.setPage(&page);
     QCOMPARE(surface.indexCount(), 0);
 
-    Qt3DRender::QAttribute* position = nullptr;
-    Qt3DRender::QAttribute* texCoord = nullptr;
-    Qt3DRender::QAttribute* index = nullptr;
-    for (Qt3DRender::QAttribute* attribute : surface.attributes()) {
-        if (attribute->attributeType() == Qt3DRender::QAttribute::IndexAttribute)
-            index = attribute;
-        else if (attribute->name() == Qt3DRender::QAttribute::defaultPositionAttributeName())
-            position = attribute;
-        else if (attribute->name() == Qt3DRender::QAttribute::defaultTextureCoordinateAttributeName())
-            texCoord = attribute;
-    }
+    const auto [position, texCoord, index] = pageAttributes(surface);
     QVERIFY(position && texCoord && index);
     // The page's own buffer: what a tick writes is what the surface draws, with no copy.
     QCOMPARE(position->buffer(), page.vertexBufferNode());
