@@ -19,10 +19,10 @@ int gridStep(int size)
     return std::max(1, int(float(size) * 0.01f));
 }
 
-QVector<int> gridLines(int size)
+// The lines 0, step, 2·step … below size, and the last one, size − 1.
+QVector<int> gridLines(int size, int step)
 {
     QVector<int> lines;
-    const int step = gridStep(size);
     for (int i = 0; i < size; ++i) {
         if (i % step == 0 || i == size - 1)
             lines.append(i);
@@ -30,24 +30,26 @@ QVector<int> gridLines(int size)
     return lines;
 }
 
+QVector<int> gridLines(int size)
+{
+    return gridLines(size, gridStep(size));
+}
+
 float textureCoordinate(int position, int size)
 {
     return size > 1 ? float(position) / float(size - 1) : 0.0f;
 }
 
-QVector3D rotatedAboutY(const QVector3D& point, float degrees)
+QMatrix4x4 rotationAboutY(float degrees)
 {
     QMatrix4x4 rotation;
     rotation.rotate(degrees, 0.0f, 1.0f, 0.0f);
-    return rotation.map(point);
+    return rotation;
 }
 
 } // namespace
 
-PageCurlMesh::PageCurlMesh(QObject* parent)
-    : QObject(parent)
-{
-}
+PageCurlMesh::PageCurlMesh(QObject* parent) : QObject(parent) {}
 
 float PageCurlMesh::map(float v, float a, float b, float c, float d)
 {
@@ -99,23 +101,37 @@ void PageCurlMesh::buildMesh()
     }
     vertices = flatVertices;
 
-    // Two triangles for every cell, named by its lower-right corner a.
-    const int cells = std::max(0, rows.size() - 1) * std::max(0, perRow - 1);
-    indexBytes = QByteArray(cells * 6 * int(sizeof(quint32)), Qt::Uninitialized);
-    quint32* index = reinterpret_cast<quint32*>(indexBytes.data());
-    for (int r = 1; r < rows.size(); ++r) {
-        for (int k = 1; k < perRow; ++k) {
-            const quint32 a = quint32(r * perRow + k);
-            const quint32 c = quint32(perRow);
+    gridRows = rows.size();
+    gridColumns = perRow;
+    indexBytes = gridIndexData(gridRows, gridColumns, 1);
+    emit meshRebuilt();
+}
+
+QByteArray PageCurlMesh::gridIndexData(int rows, int columns, int every)
+{
+    const int step = std::max(1, every);
+    const QVector<int> rowLines = gridLines(rows, step);
+    const QVector<int> columnLines = gridLines(columns, step);
+    const int cells = std::max(0, rowLines.size() - 1) * std::max(0, columnLines.size() - 1);
+    QByteArray bytes(cells * 6 * int(sizeof(quint32)), Qt::Uninitialized);
+    // Two triangles for every cell, named by its lower-right corner a: a, the upper-left corner, the
+    // upper-right corner; then a, the lower-left corner, the upper-left corner.
+    quint32* index = reinterpret_cast<quint32*>(bytes.data());
+    for (int r = 1; r < rowLines.size(); ++r) {
+        for (int k = 1; k < columnLines.size(); ++k) {
+            const quint32 a = quint32(rowLines.at(r) * columns + columnLines.at(k));
+            const quint32 above = quint32(rowLines.at(r - 1) * columns + columnLines.at(k));
+            const quint32 left = quint32(rowLines.at(r) * columns + columnLines.at(k - 1));
+            const quint32 aboveLeft = quint32(rowLines.at(r - 1) * columns + columnLines.at(k - 1));
             *index++ = a;
-            *index++ = a - c - 1;
-            *index++ = a - c;
+            *index++ = aboveLeft;
+            *index++ = above;
             *index++ = a;
-            *index++ = a - 1;
-            *index++ = a - c - 1;
+            *index++ = left;
+            *index++ = aboveLeft;
         }
     }
-    emit meshRebuilt();
+    return bytes;
 }
 
 void PageCurlMesh::tick()
@@ -124,8 +140,9 @@ void PageCurlMesh::tick()
         return;
     if (state == AutoFlip || state == EndFlip) {
         curl = curl + (target - curl) * 0.1f + velocity;
-        const bool passed = (velocity.x() < 0 && target.x() > curl.x()) || (velocity.y() < 0 && target.y() > curl.y())
-            || (velocity.x() > 0 && target.x() < curl.x()) || (velocity.y() > 0 && target.y() < curl.y());
+        const bool passed = (velocity.x() < 0 && target.x() > curl.x()) ||
+                            (velocity.y() < 0 && target.y() > curl.y()) ||
+                            (velocity.x() > 0 && target.x() < curl.x()) || (velocity.y() > 0 && target.y() < curl.y());
         if (passed)
             curl = target;
         if (curl.distanceToPoint(target) < 2.0f) {
@@ -209,7 +226,20 @@ void PageCurlMesh::startAutoAnimation(bool isLeftAnimation)
     state = EndFlip;
 }
 
-QVector3D PageCurlMesh::deformVertex(const QVector3D& flat) const
+// The sheet first curls up to 50° at its free edge, then turns whole with that bend, and in the last
+// 50° unbends while it lies down on the other side: how far it has turned whole at `angle`.
+float PageCurlMesh::wholeTurn(float angle)
+{
+    if (angle <= 50.0f)
+        return 0.0f;
+    if (angle <= 130.0f)
+        return angle - 50.0f;
+    return angle - map(angle, 130.0f, 180.0f, 1.0f, 0.0f) * 50.0f;
+}
+
+// The rotations depend on the angle alone; the caller makes them once for the whole grid.
+QVector3D PageCurlMesh::deformVertex(const QVector3D& flat, const QMatrix4x4* turnRotation,
+                                     const QMatrix4x4& curlRotation) const
 {
     const float x = flat.x();
     const float y = flat.y();
@@ -217,23 +247,17 @@ QVector3D PageCurlMesh::deformVertex(const QVector3D& flat) const
     const float h = float(height);
     const float a = angle;
 
-    // The sheet first curls up to 50° at its free edge, then turns whole with that bend, and in the
-    // last 50° unbends while it lies down on the other side.
     float bend = 0.0f;
-    float turn = 0.0f;
-    if (a <= 50.0f) {
+    if (a <= 50.0f)
         bend = map(x, 0.0f, w, 0.0f, a);
-    } else if (a <= 130.0f) {
+    else if (a <= 130.0f)
         bend = map(x, 0.0f, w, 0.0f, 50.0f);
-        turn = a - 50.0f;
-    } else {
+    else
         bend = map(x, 0.0f, w, 0.0f, 180.0f - a);
-        turn = a - map(a, 130.0f, 180.0f, 1.0f, 0.0f) * 50.0f;
-    }
     const double radians = double(bend) * double(DegreesToRadians);
     QVector3D flipped(float(std::cos(radians)) * x, y, float(std::sin(radians)) * x);
-    if (turn != 0.0f)
-        flipped = rotatedAboutY(flipped, -turn);
+    if (turnRotation)
+        flipped = turnRotation->map(flipped);
 
     // The corner lifts towards the top (positive amount) or the bottom (negative).
     const float d = map(a, 0.0f, 11.0f, 0.0f, 11.0f);
@@ -248,19 +272,23 @@ QVector3D PageCurlMesh::deformVertex(const QVector3D& flat) const
     }
     const float z = yFromEdge * (1.0f - (w - x) / w) * std::sin(e * DegreesToRadians);
     const float k = map(a, 0.0f, 180.0f, 1.0f, 1.5f);
-    const QVector3D curled = rotatedAboutY(QVector3D(x - z * k, y, z), -a);
+    const QVector3D curled = curlRotation.map(QVector3D(x - z * k, y, z));
 
     const float b = std::fabs(curlAmount);
     const float mirror = isLeft ? -1.0f : 1.0f;
     return QVector3D((curled.x() * b + flipped.x() * (1.0f - b)) * mirror, curled.y() * b + flipped.y() * (1.0f - b),
-        curled.z() * b + flipped.z() * (1.0f - b));
+                     curled.z() * b + flipped.z() * (1.0f - b));
 }
 
 void PageCurlMesh::deform()
 {
+    const float turn = wholeTurn(angle);
+    const QMatrix4x4 turnRotation = rotationAboutY(-turn);
+    const QMatrix4x4 curlRotation = rotationAboutY(-angle);
+    const QMatrix4x4* turned = turn != 0.0f ? &turnRotation : nullptr;
     float* out = reinterpret_cast<float*>(vertexBytes.data());
     for (int n = 0; n < flatVertices.size(); ++n) {
-        const QVector3D v = deformVertex(flatVertices.at(n));
+        const QVector3D v = deformVertex(flatVertices.at(n), turned, curlRotation);
         vertices[n] = v;
         float* position = out + n * (VertexStride / int(sizeof(float)));
         position[0] = v.x();

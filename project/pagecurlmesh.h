@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QObject>
 #include <QRectF>
-#include <QVector>
 #include <QVector2D>
 #include <QVector3D>
+#include <QVector>
+
+class QMatrix4x4;
 
 // The bending page of the reader without any GPU code: the grid, its indexes, the turn's state
 // machine, the animation step and the deformation. It keeps the vertex buffer (x, y, z, u, v as
@@ -16,7 +18,13 @@ class PageCurlMesh : public QObject
     Q_OBJECT
 
 public:
-    enum PageState { Idle = 0, Flip = 1, AutoFlip = 2, EndFlip = 3 };
+    enum PageState
+    {
+        Idle = 0,
+        Flip = 1,
+        AutoFlip = 2,
+        EndFlip = 3
+    };
     Q_ENUM(PageState)
 
     static constexpr int VertexStride = 20;
@@ -53,6 +61,13 @@ public:
     int indexCount() const { return indexBytes.size() / int(sizeof(quint32)); }
     const QByteArray& vertexData() const { return vertexBytes; }
     const QByteArray& indexData() const { return indexBytes; }
+    int gridRowCount() const { return gridRows; }
+    int gridColumnCount() const { return gridColumns; }
+
+    // The triangles of a grid of rows × columns vertices (row after row) over the lines taken every
+    // `every` rows and columns, the last row and column always among them, wound as the full grid's.
+    // Every 1 gives indexData()'s triangles; a larger step covers the same page with bigger cells.
+    static QByteArray gridIndexData(int rows, int columns, int every);
 
 signals:
     void pageFliped(bool flipIsSuccess);
@@ -65,7 +80,8 @@ signals:
 private:
     void buildMesh();
     void deform();
-    QVector3D deformVertex(const QVector3D& flat) const;
+    static float wholeTurn(float angle);
+    QVector3D deformVertex(const QVector3D& flat, const QMatrix4x4* turnRotation, const QMatrix4x4& curlRotation) const;
     QVector2D scaledToSpeed(const QVector2D& v) const;
 
     bool isLeft = false;
@@ -84,6 +100,8 @@ private:
     QRectF leftArea;
     QRectF rightArea;
     QRectF hitArea;
+    int gridRows = 0;
+    int gridColumns = 0;
     QVector<QVector3D> flatVertices;
     QVector<QVector3D> vertices;
     QByteArray vertexBytes;

@@ -7,45 +7,48 @@ using Qt3DRender::QAttribute;
 using Qt3DRender::QBuffer;
 
 PageGeometry::PageGeometry(Qt3DCore::QNode* parent)
-    : Qt3DRender::QGeometry(parent)
-    , vertexBuffer(new QBuffer(this))
-    , indexBuffer(new QBuffer(this))
-    , positionAttribute(new QAttribute(this))
-    , texCoordAttribute(new QAttribute(this))
-    , indexAttribute(new QAttribute(this))
+    : Qt3DRender::QGeometry(parent), vertexBuffer(new QBuffer(this)), indexBuffer(new QBuffer(this)),
+      positionAttribute(new QAttribute(this)), texCoordAttribute(new QAttribute(this)),
+      indexAttribute(new QAttribute(this))
 {
     vertexBuffer->setUsage(QBuffer::DynamicDraw);
     indexBuffer->setUsage(QBuffer::StaticDraw);
 
-    positionAttribute->setName(QAttribute::defaultPositionAttributeName());
-    positionAttribute->setAttributeType(QAttribute::VertexAttribute);
-    positionAttribute->setVertexBaseType(QAttribute::Float);
-    positionAttribute->setVertexSize(3);
-    positionAttribute->setByteOffset(0);
-    positionAttribute->setByteStride(PageCurlMesh::VertexStride);
+    addPageAttributes(this, positionAttribute, texCoordAttribute, indexAttribute);
     positionAttribute->setBuffer(vertexBuffer);
-
-    texCoordAttribute->setName(QAttribute::defaultTextureCoordinateAttributeName());
-    texCoordAttribute->setAttributeType(QAttribute::VertexAttribute);
-    texCoordAttribute->setVertexBaseType(QAttribute::Float);
-    texCoordAttribute->setVertexSize(2);
-    texCoordAttribute->setByteOffset(PageCurlMesh::TexCoordOffset);
-    texCoordAttribute->setByteStride(PageCurlMesh::VertexStride);
     texCoordAttribute->setBuffer(vertexBuffer);
-
-    indexAttribute->setAttributeType(QAttribute::IndexAttribute);
-    indexAttribute->setVertexBaseType(QAttribute::UnsignedInt);
     indexAttribute->setBuffer(indexBuffer);
-
-    addAttribute(positionAttribute);
-    addAttribute(texCoordAttribute);
-    addAttribute(indexAttribute);
-    setBoundingVolumePositionAttribute(positionAttribute);
 
     connect(&mesh, &PageCurlMesh::pageFliped, this, &PageGeometry::pageFliped);
     connect(&mesh, &PageCurlMesh::startAutoFlip, this, &PageGeometry::startAutoFlip);
     connect(&mesh, &PageCurlMesh::verticesUpdated, this, &PageGeometry::uploadVertices);
     connect(&mesh, &PageCurlMesh::meshRebuilt, this, &PageGeometry::uploadMesh);
+}
+
+void PageGeometry::addPageAttributes(Qt3DRender::QGeometry* geometry, QAttribute* position, QAttribute* texCoord,
+                                     QAttribute* index)
+{
+    position->setName(QAttribute::defaultPositionAttributeName());
+    position->setAttributeType(QAttribute::VertexAttribute);
+    position->setVertexBaseType(QAttribute::Float);
+    position->setVertexSize(3);
+    position->setByteOffset(0);
+    position->setByteStride(PageCurlMesh::VertexStride);
+
+    texCoord->setName(QAttribute::defaultTextureCoordinateAttributeName());
+    texCoord->setAttributeType(QAttribute::VertexAttribute);
+    texCoord->setVertexBaseType(QAttribute::Float);
+    texCoord->setVertexSize(2);
+    texCoord->setByteOffset(PageCurlMesh::TexCoordOffset);
+    texCoord->setByteStride(PageCurlMesh::VertexStride);
+
+    index->setAttributeType(QAttribute::IndexAttribute);
+    index->setVertexBaseType(QAttribute::UnsignedInt);
+
+    geometry->addAttribute(position);
+    geometry->addAttribute(texCoord);
+    geometry->addAttribute(index);
+    geometry->setBoundingVolumePositionAttribute(position);
 }
 
 void PageGeometry::uploadVertices()

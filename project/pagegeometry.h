@@ -18,7 +18,8 @@ class PageGeometry : public Qt3DRender::QGeometry
     Q_PROPERTY(PageState pageState READ pageState NOTIFY pageStateChanged)
 
 public:
-    enum PageState {
+    enum PageState
+    {
         Idle = PageCurlMesh::Idle,
         Flip = PageCurlMesh::Flip,
         AutoFlip = PageCurlMesh::AutoFlip,
@@ -30,6 +31,12 @@ public:
 
     PageState pageState() const { return PageState(mesh.pageState()); }
     const PageCurlMesh& core() const { return mesh; }
+    // The deformed vertices as Qt 3D holds them, for a surface that draws them another way.
+    Qt3DRender::QBuffer* vertexBufferNode() const { return vertexBuffer; }
+    // Describes the page's vertex layout (position at 0, texture coordinate at 12, stride 20; 32-bit
+    // unsigned indexes) on the three attributes and adds them to `geometry`; buffers are the caller's.
+    static void addPageAttributes(Qt3DRender::QGeometry* geometry, Qt3DRender::QAttribute* position,
+                                  Qt3DRender::QAttribute* texCoord, Qt3DRender::QAttribute* index);
 
     Q_INVOKABLE void init(const QString& name, const QRectF& setPageArea);
     Q_INVOKABLE void tick();

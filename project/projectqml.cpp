@@ -3,6 +3,7 @@
 #include "librarylisting.h"
 #include "localurlqml.h"
 #include "pagegeometry.h"
+#include "pagesurfacegeometry.h"
 #include "readerpagetexture.h"
 #include "scenepause.h"
 #include "slidemodel.h"
@@ -17,6 +18,7 @@ void registerProjectQmlTypes()
     qmlRegisterType<SlideModel>("SlideModel", 1, 0, "SlideModel");
     qmlRegisterType<LibraryListing>("LibraryListing", 1, 0, "LibraryListing");
     qmlRegisterType<PageGeometry>("Vesk", 1, 0, "PageGeometry");
+    qmlRegisterType<PageSurfaceGeometry>("Vesk", 1, 0, "PageSurfaceGeometry");
     qmlRegisterType<ReaderPageTexture>("Vesk", 1, 0, "ReaderPageTexture");
     qmlRegisterType<ScenePause>("Vesk", 1, 0, "ScenePause");
 }

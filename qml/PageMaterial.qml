@@ -7,6 +7,10 @@ import Vesk 1.0
 // triangles wind counter-clockwise towards the viewer), backPositionU + 0.5·u of the back picture on
 // the back. Both faces take the one directional light alike. A page lying flat towards the viewer
 // shows its front alone; a sheet needs one mesh for both of its faces.
+//
+// Drawn in software, a fragment's cost is its texture reads: each face is its own pass that reads
+// only its own picture (a shader choosing the face would read both), and the pictures are sampled
+// clamped, the mirroring done in the shader, which keeps the rasteriser on its fast 8-bit path.
 Material {
     id: root
 
@@ -33,9 +37,54 @@ Material {
     component PageTexture: Texture2D {
         minificationFilter: Texture.Linear
         magnificationFilter: Texture.Linear
-        wrapMode.x: WrapMode.MirroredRepeat
+        wrapMode.x: WrapMode.ClampToEdge
         wrapMode.y: WrapMode.ClampToEdge
         generateMipMaps: false
+    }
+
+    // One face of the page: the triangles not culled read `picture` from u offset `offsetU`.
+    component FacePass: RenderPass {
+        property int culled
+        property string picture
+        property string offsetU
+
+        renderStates: [
+            CullFace { mode: culled },
+            DepthTest { depthFunction: DepthTest.Less }
+        ]
+        shaderProgram: ShaderProgram {
+            vertexShaderCode: "
+                #version 110
+                attribute vec3 vertexPosition;
+                attribute vec2 vertexTexCoord;
+                uniform mat4 modelMatrix;
+                uniform mat4 mvp;
+                varying vec2 texCoord;
+                varying vec3 worldPosition;
+                void main()
+                {
+                    texCoord = vec2(0.5 * vertexTexCoord.x, 1.0 - vertexTexCoord.y);
+                    worldPosition = vec3(modelMatrix * vec4(vertexPosition, 1.0));
+                    gl_Position = mvp * vec4(vertexPosition, 1.0);
+                }"
+            fragmentShaderCode: "
+                #version 110
+                uniform sampler2D " + picture + ";
+                uniform float " + offsetU + ";
+                uniform vec3 lightDirection;
+                varying vec2 texCoord;
+                varying vec3 worldPosition;
+                void main()
+                {
+                    // The mesh carries no normals: the surface's own slope gives them.
+                    vec3 normal = normalize(cross(dFdx(worldPosition), dFdy(worldPosition)));
+                    float diffuse = abs(dot(normal, normalize(-lightDirection)));
+                    // Mirrored repeat: u runs forwards in [0, 1], backwards in [1, 2], and so on.
+                    float u = 1.0 - abs(mod(" + offsetU + " + texCoord.x, 2.0) - 1.0);
+                    vec4 colour = texture2D(" + picture + ", vec2(u, texCoord.y));
+                    gl_FragColor = vec4(colour.rgb * (0.45 + 0.55 * diffuse), 1.0);
+                }"
+        }
     }
 
     effect: Effect {
@@ -47,47 +96,10 @@ Material {
                 majorVersion: 2
                 minorVersion: 0
             }
-            renderPasses: RenderPass {
-                renderStates: [
-                    CullFace { mode: CullFace.NoCulling },
-                    DepthTest { depthFunction: DepthTest.Less }
-                ]
-                shaderProgram: ShaderProgram {
-                    vertexShaderCode: "
-                        #version 110
-                        attribute vec3 vertexPosition;
-                        attribute vec2 vertexTexCoord;
-                        uniform mat4 modelMatrix;
-                        uniform mat4 mvp;
-                        varying vec2 texCoord;
-                        varying vec3 worldPosition;
-                        void main()
-                        {
-                            texCoord = vec2(0.5 * vertexTexCoord.x, 1.0 - vertexTexCoord.y);
-                            worldPosition = vec3(modelMatrix * vec4(vertexPosition, 1.0));
-                            gl_Position = mvp * vec4(vertexPosition, 1.0);
-                        }"
-                    fragmentShaderCode: "
-                        #version 110
-                        uniform sampler2D pageTexture;
-                        uniform sampler2D backTexture;
-                        uniform float positionU;
-                        uniform float backPositionU;
-                        uniform vec3 lightDirection;
-                        varying vec2 texCoord;
-                        varying vec3 worldPosition;
-                        void main()
-                        {
-                            // The mesh carries no normals: the surface's own slope gives them.
-                            vec3 normal = normalize(cross(dFdx(worldPosition), dFdy(worldPosition)));
-                            float diffuse = abs(dot(normal, normalize(-lightDirection)));
-                            vec4 colour = gl_FrontFacing
-                                ? texture2D(pageTexture, vec2(positionU + texCoord.x, texCoord.y))
-                                : texture2D(backTexture, vec2(backPositionU + texCoord.x, texCoord.y));
-                            gl_FragColor = vec4(colour.rgb * (0.45 + 0.55 * diffuse), 1.0);
-                        }"
-                }
-            }
+            renderPasses: [
+                FacePass { culled: CullFace.Back; picture: "pageTexture"; offsetU: "positionU" },
+                FacePass { culled: CullFace.Front; picture: "backTexture"; offsetU: "backPositionU" }
+            ]
         }
     }
 }

@@ -3,20 +3,21 @@
 
 #include "pagecurlmesh.h"
 #include "pagegeometry.h"
+#include "pagesurfacegeometry.h"
 
 #include <QSignalSpy>
-#include <QtMath>
-#include <QtTest>
-
 #include <Qt3DRender/QAttribute>
 #include <Qt3DRender/QBuffer>
+#include <QtMath>
+#include <QtTest>
 
 #include <cmath>
 #include <limits>
 
 namespace {
 
-struct Vertex {
+struct Vertex
+{
     float x, y, z, u, v;
 };
 
@@ -37,6 +38,27 @@ quint32 indexAt(const PageCurlMesh& mesh, int n)
 bool near(float a, float b, float tolerance = 1e-3f)
 {
     return std::fabs(a - b) <= tolerance;
+}
+
+struct PageAttributes
+{
+    Qt3DRender::QAttribute* position = nullptr;
+    Qt3DRender::QAttribute* texCoord = nullptr;
+    Qt3DRender::QAttribute* index = nullptr;
+};
+
+PageAttributes pageAttributes(const Qt3DRender::QGeometry& geometry)
+{
+    PageAttributes found;
+    for (Qt3DRender::QAttribute* attribute : geometry.attributes()) {
+        if (attribute->attributeType() == Qt3DRender::QAttribute::IndexAttribute)
+            found.index = attribute;
+        else if (attribute->name() == Qt3DRender::QAttribute::defaultPositionAttributeName())
+            found.position = attribute;
+        else if (attribute->name() == Qt3DRender::QAttribute::defaultTextureCoordinateAttributeName())
+            found.texCoord = attribute;
+    }
+    return found;
 }
 
 // Ticks until the turn ends; returns the number of ticks taken, or -1 when it never ends.
@@ -74,6 +96,11 @@ private slots:
     void dragMovesAndClampsTheCurl();
     void callsOutOfStateChangeNothing();
     void geometryUploadsWhatTheMeshComputes();
+    void coarserGridIndexes_data();
+    void coarserGridIndexes();
+    void coarserGridCoversThePageAlike_data();
+    void coarserGridCoversThePageAlike();
+    void surfaceDrawsThePageVerticesCoarser();
 };
 
 void TestPageCurlMesh::gridLayout_data()
@@ -397,10 +424,10 @@ void TestPageCurlMesh::dragMovesAndClampsTheCurl_data()
     // Page area (1000, 100, 1000, 700); the press puts the curl at the free edge, y from the top.
     QTest::newRow("right, inside") << false << QVector2D(1900, 400) << QVector2D(1400, 350) << QVector2D(500, 250);
     QTest::newRow("left, x mirrored") << true << QVector2D(100, 400) << QVector2D(600, 350) << QVector2D(500, 250);
-    QTest::newRow("right, beyond the spine and top") << false << QVector2D(1900, 400) << QVector2D(-5000, -900)
-                                                     << QVector2D(0, 0);
-    QTest::newRow("right, beyond the edge and bottom") << false << QVector2D(1900, 400) << QVector2D(2500, 5000)
-                                                       << QVector2D(1000, 700);
+    QTest::newRow("right, beyond the spine and top")
+        << false << QVector2D(1900, 400) << QVector2D(-5000, -900) << QVector2D(0, 0);
+    QTest::newRow("right, beyond the edge and bottom")
+        << false << QVector2D(1900, 400) << QVector2D(2500, 5000) << QVector2D(1000, 700);
     QTest::newRow("not a number") << false << QVector2D(1900, 400) << QVector2D(nan, nan) << QVector2D(0, 0);
 }
 
@@ -461,20 +488,10 @@ void TestPageCurlMesh::geometryUploadsWhatTheMeshComputes()
     QSignalSpy fliped(&geometry, &PageGeometry::pageFliped);
     QSignalSpy stateChanged(&geometry, &PageGeometry::pageStateChanged);
     QVERIFY(QMetaObject::invokeMethod(&geometry, "init", Q_ARG(QString, QStringLiteral("rightPage")),
-        Q_ARG(QRectF, QRectF(0, 0, 1000, 700))));
+                                      Q_ARG(QRectF, QRectF(0, 0, 1000, 700))));
     QCOMPARE(geometry.objectName(), QStringLiteral("rightPage"));
 
-    Qt3DRender::QAttribute* position = nullptr;
-    Qt3DRender::QAttribute* texCoord = nullptr;
-    Qt3DRender::QAttribute* index = nullptr;
-    for (Qt3DRender::QAttribute* attribute : geometry.attributes()) {
-        if (attribute->attributeType() == Qt3DRender::QAttribute::IndexAttribute)
-            index = attribute;
-        else if (attribute->name() == Qt3DRender::QAttribute::defaultPositionAttributeName())
-            position = attribute;
-        else if (attribute->name() == Qt3DRender::QAttribute::defaultTextureCoordinateAttributeName())
-            texCoord = attribute;
-    }
+    const auto [position, texCoord, index] = pageAttributes(geometry);
     QVERIFY(position && texCoord && index);
     QCOMPARE(position->byteOffset(), 0u);
     QCOMPARE(position->byteStride(), 20u);
@@ -500,6 +517,110 @@ void TestPageCurlMesh::geometryUploadsWhatTheMeshComputes()
     QCOMPARE(geometry.pageState(), PageGeometry::Idle);
     QCOMPARE(stateChanged.count(), 3); // Idle → Flip → EndFlip → Idle
     QCOMPARE(position->buffer()->data(), geometry.core().vertexData());
+}
+
+void TestPageCurlMesh::coarserGridIndexes_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("every");
+    QTest::addColumn<QVector<quint32>>("expected");
+
+    // Every line: the full grid's cells, a, a − c − 1, a − c, a, a − 1, a − c − 1 with c = 3.
+    QTest::newRow("every line") << 2 << 3 << 1 << QVector<quint32>{4, 0, 1, 4, 3, 0, 5, 1, 2, 5, 4, 1};
+    // Rows 0, 2, 3 and columns 0, 2, 4 of a 4 × 5 grid: four cells, the last row and column kept.
+    QTest::newRow("every second line") << 4 << 5 << 2
+                                       << QVector<quint32>{12, 0,  2,  12, 10, 0,  14, 2,  4,  14, 12, 2,
+                                                           17, 10, 12, 17, 15, 10, 19, 12, 14, 19, 17, 12};
+    QTest::newRow("step past the grid") << 3 << 3 << 5 << QVector<quint32>{8, 0, 2, 8, 6, 0};
+    QTest::newRow("step 0 takes every line") << 2 << 2 << 0 << QVector<quint32>{3, 0, 1, 3, 2, 0};
+    QTest::newRow("one row") << 1 << 5 << 2 << QVector<quint32>{};
+    QTest::newRow("no grid") << 0 << 0 << 2 << QVector<quint32>{};
+}
+
+void TestPageCurlMesh::coarserGridIndexes()
+{
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(int, every);
+    QFETCH(QVector<quint32>, expected);
+    const QByteArray bytes = PageCurlMesh::gridIndexData(rows, columns, every);
+    QCOMPARE(bytes.size(), expected.size() * 4);
+    QVector<quint32> indexes(expected.size());
+    memcpy(indexes.data(), bytes.constData(), size_t(bytes.size()));
+    QCOMPARE(indexes, expected);
+}
+
+void TestPageCurlMesh::coarserGridCoversThePageAlike_data()
+{
+    QTest::addColumn<int>("every");
+    QTest::newRow("every line") << 1;
+    QTest::newRow("every second line") << 2;
+    QTest::newRow("every third line") << 3;
+}
+
+// Laid flat, the triangles of a 1000 × 700 page tile it from (0, 0) to (999, 699) without overlap:
+// their areas add up to 999 × 699, each wound counter-clockwise in page units like the full grid.
+void TestPageCurlMesh::coarserGridCoversThePageAlike()
+{
+    QFETCH(int, every);
+    PageCurlMesh mesh;
+    mesh.init(QRectF(0, 0, 1000, 700));
+    QCOMPARE(mesh.gridRowCount(), 101);
+    QCOMPARE(mesh.gridColumnCount(), 101);
+    const QByteArray bytes = PageCurlMesh::gridIndexData(mesh.gridRowCount(), mesh.gridColumnCount(), every);
+    const auto* index = reinterpret_cast<const quint32*>(bytes.constData());
+    const int count = bytes.size() / 4;
+    const QVector<QVector3D>& flat = mesh.flatGrid();
+    double area = 0;
+    for (int n = 0; n < count; n += 3) {
+        QVERIFY(index[n] < quint32(flat.size()) && index[n + 1] < quint32(flat.size()) &&
+                index[n + 2] < quint32(flat.size()));
+        const QVector3D a = flat.at(int(index[n]));
+        const QVector3D b = flat.at(int(index[n + 1]));
+        const QVector3D c = flat.at(int(index[n + 2]));
+        const double twice =
+            double(b.x() - a.x()) * double(c.y() - a.y()) - double(c.x() - a.x()) * double(b.y() - a.y());
+        QVERIFY2(twice > 0, qPrintable(QStringLiteral("triangle %1").arg(n / 3)));
+        area += twice / 2;
+    }
+    QCOMPARE(area, 999.0 * 699.0);
+    if (every == 1)
+        QCOMPARE(bytes, mesh.indexData());
+}
+
+void TestPageCurlMesh::surfaceDrawsThePageVerticesCoarser()
+{
+    PageGeometry page;
+    PageSurfaceGeometry surface;
+    surface.setLineStep(2);
+    surface.setPage(&page);
+    QCOMPARE(surface.indexCount(), 0);
+
+    const auto [position, texCoord, index] = pageAttributes(surface);
+    QVERIFY(position && texCoord && index);
+    // The page's own buffer: what a tick writes is what the surface draws, with no copy.
+    QCOMPARE(position->buffer(), page.vertexBufferNode());
+    QCOMPARE(texCoord->buffer(), page.vertexBufferNode());
+    QCOMPARE(position->byteStride(), 20u);
+    QCOMPARE(texCoord->byteOffset(), 12u);
+
+    // 1000 × 700: 101 lines each way, 51 of them kept, 50 × 50 cells.
+    page.init(QStringLiteral("sheetGeometry"), QRectF(0, 0, 1000, 700));
+    QCOMPARE(position->count(), 10201u);
+    QCOMPARE(index->count(), 15000u);
+    QCOMPARE(index->buffer()->data(), PageCurlMesh::gridIndexData(101, 101, 2));
+    // The page keeps its full grid.
+    QCOMPARE(page.core().indexCount(), 60000);
+
+    // Every third line of the same grid: 34 of them and the last, 34 × 34 cells.
+    surface.setLineStep(3);
+    QCOMPARE(index->count(), 34u * 34u * 6u);
+    // A new page size rebuilds it. 150 × 120: step 1 both ways, 150 columns and 120 rows; every
+    // third: 51 columns, 41 rows.
+    page.init(QStringLiteral("sheetGeometry"), QRectF(0, 0, 150, 120));
+    QCOMPARE(position->count(), 18000u);
+    QCOMPARE(index->count(), 50u * 40u * 6u);
 }
 
 QTEST_MAIN(TestPageCurlMesh)
