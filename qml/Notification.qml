@@ -19,7 +19,9 @@ Popup {
     height: getScaledValue(60)
     padding: 0
     modal: false
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Escape closes it through the editor screen's Escape shortcut: a popup that closes on Escape
+    // itself would hold every shortcut of the window while it shows.
+    closePolicy: Popup.CloseOnPressOutside
     background: Item {}
 
     enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 } }

@@ -1081,7 +1081,9 @@ Item {
     Shortcut {
         sequence: "Escape"
         onActivated: {
-            if (reader.visible) {
+            if (notification.opened) {
+                notification.close()
+            } else if (reader.visible) {
                 if (reader.onlyReadMode)
                     reader.exit()
                 else

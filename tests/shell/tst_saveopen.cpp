@@ -37,6 +37,7 @@ private slots:
     void replacingTheBookWaitsForTheSave_data();
     void replacingTheBookWaitsForTheSave();
     void popupStaysWhileAnyoneWorks();
+    void shortcutsWorkWhileTheToastShows();
 
 private:
     QObject* leftMenu() { return shell->byId(QStringLiteral("left_menu")); }
@@ -90,10 +91,8 @@ void TestSaveOpen::makeBook(int spreads, const QString& file)
     QFile::remove(file);
     leftMenu()->setProperty("openFile", LocalUrl::fromPath(file));
     leftMenu()->setProperty("hasChanges", false);
-    // A modal popup (the busy popup, fading out too) or one closed by Escape (the toast of the last
-    // save) keeps the window's shortcuts from firing.
+    // A modal popup (the busy popup, fading out too) keeps the window's shortcuts from firing.
     QTRY_VERIFY(!popupShown());
-    QTRY_VERIFY_WITH_TIMEOUT(!shell->eval(QStringLiteral("notification.visible")).toBool(), 10000);
     QTest::qWait(300);
     shell->window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(shell->window));
@@ -198,6 +197,28 @@ void TestSaveOpen::popupStaysWhileAnyoneWorks()
     after.save(grabPath(QStringLiteral("saveopen_popup_after.png")));
     QVERIFY(pixelsOf(after, QColor("#1f75de"), middle, 30).isEmpty());
     QVERIFY(QFileInfo(target).size() > 0);
+}
+
+// The toast after a save neither holds the window's shortcuts for its two seconds nor loses its
+// closing on Escape, and that Escape asks nothing else.
+void TestSaveOpen::shortcutsWorkWhileTheToastShows()
+{
+    const QString file = home + QStringLiteral("/toast.kelm");
+    makeBook(1, file);
+    shell->eval(QStringLiteral("notification.show('Проект сохранен')"));
+    QTRY_VERIFY(shell->eval(QStringLiteral("notification.opened")).toBool());
+    QSignalSpy saved(model(), &SlideModel::projectSaved);
+    ctrl(Qt::Key_S);
+    QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 60000);
+    QVERIFY(QFileInfo(file).size() > 0);
+    QTRY_VERIFY(!popupShown());
+
+    shell->eval(QStringLiteral("notification.show('Проект сохранен')"));
+    QTRY_VERIFY(shell->eval(QStringLiteral("notification.opened")).toBool());
+    QTest::keyClick(shell->window, Qt::Key_Escape);
+    QTRY_VERIFY(!shell->eval(QStringLiteral("notification.opened")).toBool());
+    QTest::qWait(300);
+    QVERIFY(!shell->eval(QStringLiteral("top_menu.saveChangesDialog.opened")).toBool());
 }
 
 int main(int argc, char** argv)
