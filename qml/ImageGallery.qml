@@ -585,6 +585,8 @@ Rectangle {
                     fillMode: Image.PreserveAspectFit
                     sourceSize: Qt.size(frame.width, frame.height)
                     source: tile.isFolder ? "qrc:/files/gallery/folder_icon.svg" : gallery.thumbnailUrl(model.fileURL)
+                    // A picture loaded again (changed on disk) waits its moment again.
+                    onStatusChanged: if (status !== Image.Loading) waitingDots.late = false
                 }
 
                 // A file that cannot be read as a picture: a torn frame instead of an empty tile.
