@@ -67,6 +67,13 @@ inline void clickAt(QPoint p)
     QTest::qWait(150);
 }
 
+// Waits until the program has ended. The test's own event loop (clickAt's pause) may already have
+// seen it end, and QProcess::waitForFinished() answers false for a process that is no longer running.
+inline bool programEnded(QProcess& program, int timeoutMs)
+{
+    return program.state() == QProcess::NotRunning || program.waitForFinished(timeoutMs);
+}
+
 // The built program started as a user starts it, its output passed through; killed if the test
 // leaves before the program has ended.
 class ProgramRun

@@ -249,7 +249,7 @@ void TestEndToEnd::answerYes(QProcess& program, QPoint yes, const QString& grabN
     QTest::qWait(300);
     grabScreen().save(grabPath(grabName));
     clickAt(yes);
-    QVERIFY(program.waitForFinished(20000));
+    QVERIFY(programEnded(program, 20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 }

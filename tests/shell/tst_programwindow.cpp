@@ -92,7 +92,7 @@ void TestProgramWindow::editorScreenAtStartAndQuit()
     grabScreen().save(grabPath("program_exit_question.png"));
     no = pixelsOf(grabScreen(), QColor("#ad0909"), QRect(600, 350, 720, 380), 4);
     clickAt(no.at(no.size() / 2));
-    QVERIFY(program.waitForFinished(20000));
+    QVERIFY(programEnded(program, 20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 }
