@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPointer>
+#include <QVector3D>
+#include <QVector>
 #include <Qt3DRender/QGeometry>
 
 class PageGeometry;
@@ -15,6 +18,10 @@ class QBuffer;
 // them). The page keeps its full grid and deforms every vertex of it; a software rasteriser pays for
 // every small triangle it draws, and cells of two grid steps still bend by at most a degree or two
 // each, which no one sees.
+//
+// It also gives each vertex the normal of the bent surface there ("vertexNormal", three floats), so
+// that the page is lit per vertex: a software rasteriser would otherwise work the slope out again for
+// every pixel.
 class PageSurfaceGeometry : public Qt3DRender::QGeometry
 {
     Q_OBJECT
@@ -30,17 +37,25 @@ public:
     void setLineStep(int lineStep);
     int indexCount() const;
 
+    // The unit normals of a grid of rows × columns points (row after row), each across its
+    // neighbours in its row and its column, as three 32-bit floats a point. The sign follows
+    // row direction × column direction; a point without a slope gets (0, 0, 1).
+    static QByteArray gridNormals(const QVector<QVector3D>& grid, int rows, int columns);
+
 signals:
     void pageChanged();
     void lineStepChanged();
 
 private:
     void rebuild();
+    void updateNormals();
 
     QPointer<PageGeometry> source;
     int step = 1;
     Qt3DRender::QBuffer* indexBuffer = nullptr;
+    Qt3DRender::QBuffer* normalBuffer = nullptr;
     Qt3DRender::QAttribute* positionAttribute = nullptr;
     Qt3DRender::QAttribute* texCoordAttribute = nullptr;
+    Qt3DRender::QAttribute* normalAttribute = nullptr;
     Qt3DRender::QAttribute* indexAttribute = nullptr;
 };

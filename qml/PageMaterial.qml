@@ -5,7 +5,8 @@ import Vesk 1.0
 // The page's own material: a half of a spread picture on each face, turned upside down for the
 // picture's top row and mirrored beyond 1: u' = positionU + 0.5·u on the front (the face whose
 // triangles wind counter-clockwise towards the viewer), backPositionU + 0.5·u of the back picture on
-// the back. Both faces take the one directional light alike. A page lying flat towards the viewer
+// the back. Both faces take the one directional light alike, worked out at the vertices from the
+// surface's normals and blended across each triangle. A page lying flat towards the viewer
 // shows its front alone; a sheet needs one mesh for both of its faces.
 //
 // Drawn in software, a fragment's cost is its texture reads: each face is its own pass that reads
@@ -57,32 +58,31 @@ Material {
                 #version 110
                 attribute vec3 vertexPosition;
                 attribute vec2 vertexTexCoord;
+                attribute vec3 vertexNormal;
                 uniform mat4 modelMatrix;
                 uniform mat4 mvp;
+                uniform vec3 lightDirection;
                 varying vec2 texCoord;
-                varying vec3 worldPosition;
+                varying float shade;
                 void main()
                 {
                     texCoord = vec2(0.5 * vertexTexCoord.x, 1.0 - vertexTexCoord.y);
-                    worldPosition = vec3(modelMatrix * vec4(vertexPosition, 1.0));
+                    vec3 normal = normalize(vec3(modelMatrix * vec4(vertexNormal, 0.0)));
+                    shade = 0.45 + 0.55 * abs(dot(normal, normalize(-lightDirection)));
                     gl_Position = mvp * vec4(vertexPosition, 1.0);
                 }"
             fragmentShaderCode: "
                 #version 110
                 uniform sampler2D " + picture + ";
                 uniform float " + offsetU + ";
-                uniform vec3 lightDirection;
                 varying vec2 texCoord;
-                varying vec3 worldPosition;
+                varying float shade;
                 void main()
                 {
-                    // The mesh carries no normals: the surface's own slope gives them.
-                    vec3 normal = normalize(cross(dFdx(worldPosition), dFdy(worldPosition)));
-                    float diffuse = abs(dot(normal, normalize(-lightDirection)));
                     // Mirrored repeat: u runs forwards in [0, 1], backwards in [1, 2], and so on.
                     float u = 1.0 - abs(mod(" + offsetU + " + texCoord.x, 2.0) - 1.0);
                     vec4 colour = texture2D(" + picture + ", vec2(u, texCoord.y));
-                    gl_FragColor = vec4(colour.rgb * (0.45 + 0.55 * diffuse), 1.0);
+                    gl_FragColor = vec4(colour.rgb * shade, 1.0);
                 }"
         }
     }

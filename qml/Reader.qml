@@ -98,13 +98,13 @@ Item {
 
     // Screen positions map directly onto the scene's page coordinates, y pointing up.
     function convertToWorldCoordinate(mousePosition) {
-        return Qt.vector3d(mousePosition.x, scene.height - mousePosition.y, 0)
+        return Qt.vector3d(mousePosition.x, reader.height - mousePosition.y, 0)
     }
 
     function startManualAnimation(mousePosition) {
         if (sheet.geometry.pageState !== PageGeometry.Idle || isLock)
             return
-        var toLeft = mousePosition.x < scene.width / 2
+        var toLeft = mousePosition.x < reader.width / 2
         if ((toLeft && isFirstPage) || (!toLeft && isEndPage))
             return
         sheet.geometry.setStartPosition(toLeft)
@@ -276,16 +276,32 @@ Item {
         height: paint_canvas.height
         visible: reader.visible && shown
         live: reader.pagesLive
+        format: ShaderEffectSource.RGB
         sourceItem: reader.visible ? paint_canvas : null
         sourceRect: Qt.rect(x - page_area.x, 0, width, height)
         hideSource: reader.visible
     }
 
     // The turning sheet: one mesh, the forward side on its front face and the back side on its back.
+    // The sheet bends but does not stretch, so each of its points stays within a page's width of the
+    // spine; the nearer it comes to the camera the wider it shows, at most pageWidth ÷ √(1 − (pageWidth
+    // ÷ distance)²) either side of the spine. The scene covers those columns only, over the whole
+    // height (a sheet standing up near the spine reaches past the top and bottom of the window).
     BookScene3D {
         id: scene
         objectName: "readerScene"
-        anchors.fill: parent
+
+        readonly property real reach: {
+            var share = reader.pageWidth / Math.max(1, cameraDistance)
+            return share < 0.95 ? reader.pageWidth / Math.sqrt(1 - share * share) : reader.width
+        }
+
+        x: Math.max(0, Math.floor(reader.startX - reach) - 2)
+        y: 0
+        width: Math.min(reader.width, Math.ceil(reader.startX + reach) + 2) - x
+        height: reader.height
+        frameX: x
+        frameWidth: reader.width
         z: 2
         visible: reader.visible && reader.sheetVisible
         startX: reader.startX

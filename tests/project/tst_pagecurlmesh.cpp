@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -101,6 +102,9 @@ private slots:
     void coarserGridCoversThePageAlike_data();
     void coarserGridCoversThePageAlike();
     void surfaceDrawsThePageVerticesCoarser();
+    void gridNormals_data();
+    void gridNormals();
+    void surfaceNormalsFollowTheBentSheet();
 };
 
 void TestPageCurlMesh::gridLayout_data()
@@ -621,6 +625,127 @@ void TestPageCurlMesh::surfaceDrawsThePageVerticesCoarser()
     page.init(QStringLiteral("sheetGeometry"), QRectF(0, 0, 150, 120));
     QCOMPARE(position->count(), 18000u);
     QCOMPARE(index->count(), 50u * 40u * 6u);
+}
+
+// Points of a rows × columns grid made by `place(row, column)`.
+static QVector<QVector3D> grid(int rows, int columns, const std::function<QVector3D(int, int)>& place)
+{
+    QVector<QVector3D> points;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            points << place(row, column);
+    return points;
+}
+
+static QVector3D normalAt(const QByteArray& normals, int n)
+{
+    float xyz[3];
+    memcpy(xyz, normals.constData() + n * 12, sizeof(xyz));
+    return QVector3D(xyz[0], xyz[1], xyz[2]);
+}
+
+void TestPageCurlMesh::gridNormals_data()
+{
+    QTest::addColumn<QVector<QVector3D>>("points");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    // The normal expected at each point; empty: no normals at all.
+    QTest::addColumn<QVector<QVector3D>>("expected");
+
+    const auto flat = grid(3, 4, [](int r, int c) { return QVector3D(10.0f * c, 8.0f * r, 0); });
+    QTest::newRow("flat page") << flat << 3 << 4 << QVector<QVector3D>(12, QVector3D(0, 0, 1));
+    // z = x: along a row (2, 0, 2), along a column (0, 2, 0); their cross product is (−4, 0, 4).
+    const auto tilted = grid(3, 3, [](int r, int c) { return QVector3D(c, r, c); });
+    const float h = float(M_SQRT1_2);
+    QTest::newRow("tilted 45°") << tilted << 3 << 3 << QVector<QVector3D>(9, QVector3D(-h, 0, h));
+    // Columns round a circle of radius 100 about the y axis, 10° apart from −20° to 20°: the chord
+    // between the neighbours of a column is parallel to the circle there, so the normal points out
+    // from the axis. The first and last columns see one neighbour only and are left out.
+    const auto round = grid(2, 5, [](int r, int c) {
+        const float a = qDegreesToRadians(10.0f * float(c - 2));
+        return QVector3D(100.0f * std::sin(a), 50.0f * r, 100.0f * std::cos(a));
+    });
+    QVector<QVector3D> outwards;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 5; ++c) {
+            const float a = qDegreesToRadians(10.0f * float(c - 2));
+            outwards << (c == 0 || c == 4 ? QVector3D() : QVector3D(std::sin(a), 0, std::cos(a)));
+        }
+    QTest::newRow("bent round the spine") << round << 2 << 5 << outwards;
+    // Folded flat onto itself (every point on one line), or a single row: no slope to take.
+    const auto line = grid(2, 3, [](int, int c) { return QVector3D(c, 0, 0); });
+    QTest::newRow("no area") << line << 2 << 3 << QVector<QVector3D>(6, QVector3D(0, 0, 1));
+    QTest::newRow("one row") << grid(1, 3, [](int, int c) { return QVector3D(c, 0, 0); }) << 1 << 3
+                             << QVector<QVector3D>(3, QVector3D(0, 0, 1));
+    // Fewer points than the grid needs, or no grid.
+    QTest::newRow("short") << flat.mid(0, 11) << 3 << 4 << QVector<QVector3D>();
+    QTest::newRow("empty") << QVector<QVector3D>() << 0 << 0 << QVector<QVector3D>();
+}
+
+void TestPageCurlMesh::gridNormals()
+{
+    QFETCH(QVector<QVector3D>, points);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(QVector<QVector3D>, expected);
+
+    const QByteArray normals = PageSurfaceGeometry::gridNormals(points, rows, columns);
+    QCOMPARE(normals.size(), expected.size() * 12);
+    for (int n = 0; n < expected.size(); ++n) {
+        if (expected.at(n).isNull())
+            continue;
+        const QVector3D normal = normalAt(normals, n);
+        QVERIFY2((normal - expected.at(n)).length() < 1e-5f,
+                 qPrintable(QStringLiteral("point %1: %2 %3 %4").arg(n).arg(normal.x()).arg(normal.y()).arg(normal.z())));
+    }
+}
+
+// Mid-turn, the surface gives every vertex a unit normal square to the sheet there (to the chords
+// to its neighbours), and a new tick brings new normals.
+void TestPageCurlMesh::surfaceNormalsFollowTheBentSheet()
+{
+    PageGeometry page;
+    PageSurfaceGeometry surface;
+    surface.setLineStep(4);
+    surface.setPage(&page);
+    page.init(QStringLiteral("sheetGeometry"), QRectF(0, 0, 574, 811));
+    Qt3DRender::QAttribute* normal = nullptr;
+    for (Qt3DRender::QAttribute* attribute : surface.attributes()) {
+        if (attribute->name() == Qt3DRender::QAttribute::defaultNormalAttributeName())
+            normal = attribute;
+    }
+    QVERIFY(normal);
+    QCOMPARE(normal->count(), uint(page.core().vertexCount()));
+    QCOMPARE(normal->vertexSize(), 3u);
+
+    page.setStartPosition(false);
+    page.startAutoAnimation(false);
+    for (int i = 0; i < 4; ++i)
+        page.tick();
+    const PageCurlMesh& mesh = page.core();
+    QVERIFY(mesh.turnAngle() > 20 && mesh.turnAngle() < 160);
+    const QByteArray before = normal->buffer()->data();
+    const int rows = mesh.gridRowCount();
+    const int columns = mesh.gridColumnCount();
+    QCOMPARE(before.size(), rows * columns * 12);
+    const QVector<QVector3D>& bent = mesh.deformedGrid();
+    int tilted = 0;
+    for (int r = 1; r < rows - 1; r += 7) {
+        for (int c = 1; c < columns - 1; c += 5) {
+            const int n = r * columns + c;
+            const QVector3D along = bent.at(n + 1) - bent.at(n - 1);
+            const QVector3D across = bent.at(n + columns) - bent.at(n - columns);
+            const QVector3D v = normalAt(before, n);
+            QVERIFY(std::fabs(v.length() - 1) < 1e-4f);
+            QVERIFY2(std::fabs(QVector3D::dotProduct(v, along.normalized())) < 1e-3f, qPrintable(QString::number(n)));
+            QVERIFY(std::fabs(QVector3D::dotProduct(v, across.normalized())) < 1e-3f);
+            tilted += std::fabs(v.z()) < 0.95f;
+        }
+    }
+    // The sheet is bent: many of its normals lean well away from the viewer's axis.
+    QVERIFY2(tilted > 10, qPrintable(QString::number(tilted)));
+    page.tick();
+    QVERIFY(normal->buffer()->data() != before);
 }
 
 QTEST_MAIN(TestPageCurlMesh)

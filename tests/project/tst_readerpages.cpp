@@ -19,6 +19,8 @@ private slots:
     void narrationPlays();
     void sheetFacesShowTheirHalves_data();
     void sheetFacesShowTheirHalves();
+    void sceneColumnsHoldTheWholeSheet_data();
+    void sceneColumnsHoldTheWholeSheet();
 
 private:
     QTemporaryDir work;
@@ -214,6 +216,71 @@ void TestReaderPages::sheetFacesShowTheirHalves()
     const QStringList landed = endPage == 1 ? QStringList{"white", "L1", "black", "R1", "white"}
                                             : QStringList{"white", "L2", "black", "R2", "white"};
     QTRY_COMPARE(middleRow(QStringLiteral("reader_") + tag + QStringLiteral("_landed")), landed);
+}
+
+void TestReaderPages::sceneColumnsHoldTheWholeSheet_data()
+{
+    QTest::addColumn<int>("startPage");
+    QTest::addColumn<int>("pressX");
+    QTest::addColumn<int>("direction");
+    // Dragged to 38°, where the free edge, lifted towards the camera, shows farthest from the spine.
+    QTest::newRow("right turn") << 1 << 1400 << -1;
+    QTest::newRow("left turn") << 2 << 520 << 1;
+}
+
+// The 3-D scene covers only the columns the sheet can reach. Held at the angle where it reaches
+// farthest, the sheet is drawn past its page's outer edge, and a scene over the whole window draws
+// the same picture.
+void TestReaderPages::sceneColumnsHoldTheWholeSheet()
+{
+    QFETCH(int, startPage);
+    QFETCH(int, pressX);
+    QFETCH(int, direction);
+    makeBook(3);
+    openReader();
+    for (int p = 1; p <= startPage; ++p)
+        navigate(QStringLiteral("readerNaviForward"), p);
+
+    PageGeometry* forward = sheet();
+    const int width = int(forward->core().pageWidth());
+    const QPoint press(pressX, 540);
+    const QPoint at38 = press + QPoint(direction * (width * 38 / 180), 0);
+    QTest::mousePress(&scene->view, Qt::LeftButton, {}, press);
+    QTRY_COMPARE(forward->pageState(), PageGeometry::Flip);
+    for (int i = 1; i <= 10; ++i)
+        QTest::mouseMove(&scene->view, press + (at38 - press) * i / 10, 10);
+    QTRY_VERIFY(qAbs(forward->core().turnAngle() - 38) < 1);
+    QTest::qWait(300);
+
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QImage narrow = scene->screenshot(QStringLiteral("reader_scene_columns_") + tag);
+    QQuickItem* scene3d = scene->item(QStringLiteral("readerScene"));
+    const int left = int(scene3d->x());
+    const int right = left + int(scene3d->width());
+    QVERIFY2(left > 0 && right < 1920, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
+
+    // Past the outer edge of the sheet's own page, on the middle row, the sheet shows.
+    const int outerEdge = direction < 0 ? 960 + width : 960 - width;
+    int past = 0;
+    for (int x = outerEdge + 10 * -direction; x >= 0 && x < 1920; x += -direction)
+        past += ReaderColours::classify(narrow.pixelColor(x, 540)) != QLatin1String("white");
+    QVERIFY2(past > 60, qPrintable(QString::number(past)));
+
+    scene3d->setX(0);
+    scene3d->setWidth(1920);
+    scene3d->setProperty("frameX", 0);
+    QTest::qWait(500);
+    const QImage whole = scene->screenshot(QStringLiteral("reader_scene_whole_") + tag);
+    QCOMPARE(whole.size(), narrow.size());
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            differing += !QuickScene::near(whole.pixelColor(x, y), narrow.pixelColor(x, y), 24);
+    // A few edge pixels may round the other way.
+    QVERIFY2(differing < 100, qPrintable(QString::number(differing)));
+
+    QTest::mouseRelease(&scene->view, Qt::LeftButton, {}, at38);
+    QTRY_VERIFY_WITH_TIMEOUT(!locked(), 10000);
 }
 
 QTEST_MAIN(TestReaderPages)
