@@ -1,8 +1,8 @@
 // The 3-D reader over a book of three spreads on the X display: the process's CPU use while the
 // reader stands open and nothing moves, and the time between rendered frames while pages turn,
 // against two references of the same size in the same run: the book standing still in 3-D (the
-// reader's space with its two pages and the sheet's two sides lying flat) and an empty Scene3D.
-// Prints "name: value" lines (medians, and the frames a second over all turns) and ends with
+// reader's space with its two pages and the sheet's two sides lying flat) and an empty Scene3D, each
+// shown for a second after every six turns. Prints "name: value" lines (medians, and the frames a second over all turns) and ends with
 // "ratio: X" (turning frame / empty frame).
 
 #include "benchbook.h"
@@ -124,28 +124,42 @@ bool waitForProperty(QObject* object, const char* name, const QVariant& wanted, 
     return true;
 }
 
-// The frame intervals of a reference scene shown alone for three seconds, and its CPU time a frame.
-std::vector<double> referenceFrames(QQuickView& view, const QString& source, double& cpuMs)
+// A reference scene in a window of its own, shown for a while at a time between the reader's turns,
+// so that both see the machine as it is at that moment; it keeps every frame interval it was shown.
+class ReferenceWindow
 {
-    view.setSource(QUrl(source));
-    if (view.status() != QQuickView::Ready) {
+public:
+    bool load(const QString& source)
+    {
+        view.setSource(QUrl(source));
+        if (view.status() == QQuickView::Ready)
+            return true;
         for (const QQmlError& error : view.errors())
             std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
-        return {};
+        return false;
     }
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
-        return {};
-    runFor(500);
-    FrameClock clock(&view);
-    clock.start();
-    runFor(3000);
-    clock.stop();
-    std::vector<double> frames = clock.take();
-    cpuMs = clock.cpuMsPerFrame(frames.size());
-    view.hide();
-    return frames;
-}
+
+    bool showFor(int ms)
+    {
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            return false;
+        runFor(300);
+        clock.start();
+        runFor(ms);
+        clock.stop();
+        const std::vector<double> shown = clock.take();
+        frames.insert(frames.end(), shown.begin(), shown.end());
+        view.hide();
+        return true;
+    }
+
+    double cpuMsPerFrame() const { return clock.cpuMsPerFrame(frames.size()); }
+
+    QQuickView view;
+    FrameClock clock{&view};
+    std::vector<double> frames;
+};
 
 } // namespace
 
@@ -202,10 +216,24 @@ int main(int argc, char** argv)
         idle.push_back(100.0 * (cpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9));
     }
 
-    // Turning: forward through the book and back again, several times.
+    view.hide();
+    ReferenceWindow staticBook;
+    staticBook.view.rootContext()->setContextProperty(QStringLiteral("bookCanvas"), canvas);
+    ReferenceWindow empty;
+    if (!staticBook.load(QStringLiteral("qrc:/StaticBook3D.qml")) || !empty.load(QStringLiteral("qrc:/EmptyScene3D.qml")))
+        return 1;
+
+    // Turning: forward through the book and back again, several times; the references are shown
+    // for a second each after every six turns.
     FrameClock flipClock(&view);
     int page = 0;
     for (int turn = 0; turn < 24; ++turn) {
+        if (turn % 6 == 0) {
+            view.show();
+            if (!QTest::qWaitForWindowExposed(&view))
+                return 1;
+            runFor(300);
+        }
         const int next = (turn / spreads) % 2 == 0 ? page + 1 : page - 1;
         QMetaObject::invokeMethod(reader, "startAutoAnimation", Q_ARG(QVariant, next));
         flipClock.start();
@@ -216,18 +244,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "turn %d did not reach page %d (at %d)\n", turn, next, page);
             return 1;
         }
+        if (turn % 6 == 5) {
+            view.hide();
+            if (!staticBook.showFor(1000) || !empty.showFor(1000))
+                return 1;
+        }
     }
     const std::vector<double> flipFrames = flipClock.take();
-    view.hide();
-
-    QQuickView staticBook;
-    staticBook.rootContext()->setContextProperty(QStringLiteral("bookCanvas"), canvas);
-    double staticCpu = 0;
-    const std::vector<double> staticFrames =
-        referenceFrames(staticBook, QStringLiteral("qrc:/StaticBook3D.qml"), staticCpu);
-    QQuickView empty;
-    double emptyCpu = 0;
-    const std::vector<double> emptyFrames = referenceFrames(empty, QStringLiteral("qrc:/EmptyScene3D.qml"), emptyCpu);
+    const std::vector<double>& staticFrames = staticBook.frames;
+    const std::vector<double>& emptyFrames = empty.frames;
+    const double staticCpu = staticBook.cpuMsPerFrame();
+    const double emptyCpu = empty.cpuMsPerFrame();
 
     if (flipFrames.empty() || staticFrames.empty() || emptyFrames.empty()) {
         std::fprintf(stderr, "no frames were counted\n");

@@ -276,7 +276,6 @@ Item {
         height: paint_canvas.height
         visible: reader.visible && shown
         live: reader.pagesLive
-        format: ShaderEffectSource.RGB
         sourceItem: reader.visible ? paint_canvas : null
         sourceRect: Qt.rect(x - page_area.x, 0, width, height)
         hideSource: reader.visible
