@@ -3,6 +3,8 @@
 #include <Qt3DRender/QAttribute>
 #include <Qt3DRender/QBuffer>
 
+#include <algorithm>
+
 using Qt3DRender::QAttribute;
 using Qt3DRender::QBuffer;
 
@@ -54,6 +56,28 @@ void PageGeometry::addPageAttributes(Qt3DRender::QGeometry* geometry, QAttribute
 void PageGeometry::uploadVertices()
 {
     vertexBuffer->setData(mesh.vertexData());
+    measureReach();
+}
+
+void PageGeometry::measureReach()
+{
+    const QVector<QVector3D>& vertices = mesh.deformedGrid();
+    QVector3D reach;
+    if (!vertices.isEmpty()) {
+        float least = vertices.first().x();
+        float greatest = least;
+        float lift = vertices.first().z();
+        for (const QVector3D& v : vertices) {
+            least = std::min(least, v.x());
+            greatest = std::max(greatest, v.x());
+            lift = std::max(lift, v.z());
+        }
+        reach = QVector3D(least, greatest, lift);
+    }
+    if (reach == currentReach)
+        return;
+    currentReach = reach;
+    emit reachChanged();
 }
 
 void PageGeometry::uploadMesh()
@@ -63,6 +87,7 @@ void PageGeometry::uploadMesh()
     positionAttribute->setCount(uint(mesh.vertexCount()));
     texCoordAttribute->setCount(uint(mesh.vertexCount()));
     indexAttribute->setCount(uint(mesh.indexCount()));
+    measureReach();
 }
 
 void PageGeometry::notifyStateChange(PageCurlMesh::PageState before)

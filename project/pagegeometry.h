@@ -16,6 +16,9 @@ class PageGeometry : public Qt3DRender::QGeometry
 {
     Q_OBJECT
     Q_PROPERTY(PageState pageState READ pageState NOTIFY pageStateChanged)
+    // How far the page reaches now, in its own units from the spine: the least x, the greatest x and
+    // the greatest z (towards the viewer) of its deformed vertices.
+    Q_PROPERTY(QVector3D reach READ reach NOTIFY reachChanged)
 
 public:
     enum PageState
@@ -30,6 +33,7 @@ public:
     explicit PageGeometry(Qt3DCore::QNode* parent = nullptr);
 
     PageState pageState() const { return PageState(mesh.pageState()); }
+    QVector3D reach() const { return currentReach; }
     const PageCurlMesh& core() const { return mesh; }
     // The deformed vertices as Qt 3D holds them, for a surface that draws them another way.
     Qt3DRender::QBuffer* vertexBufferNode() const { return vertexBuffer; }
@@ -51,13 +55,16 @@ signals:
     void pageFliped(bool flipIsSuccess);
     void startAutoFlip();
     void pageStateChanged();
+    void reachChanged();
 
 private:
     void uploadVertices();
     void uploadMesh();
     void notifyStateChange(PageCurlMesh::PageState before);
+    void measureReach();
 
     PageCurlMesh mesh;
+    QVector3D currentReach;
     Qt3DRender::QBuffer* vertexBuffer = nullptr;
     Qt3DRender::QBuffer* indexBuffer = nullptr;
     Qt3DRender::QAttribute* positionAttribute = nullptr;

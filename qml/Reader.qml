@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQml 2.15
 import QtQuick.Controls 2.12
 import QtQuick.Window 2.15 as QQW
 import QtMultimedia 5.15
@@ -282,10 +283,13 @@ Item {
     }
 
     // The turning sheet: one mesh, the forward side on its front face and the back side on its back.
-    // The sheet bends but does not stretch, so each of its points stays within a page's width of the
-    // spine; the nearer it comes to the camera the wider it shows, at most pageWidth ÷ √(1 − (pageWidth
-    // ÷ distance)²) either side of the spine. The scene covers those columns only, over the whole
-    // height (a sheet standing up near the spine reaches past the top and bottom of the window).
+    // While the sheet moves, the scene covers only the columns it shows in now, over the whole height
+    // (a sheet standing up near the spine reaches past the top and bottom of the window), in steps of
+    // 64 pixels so that its picture is not made anew at every frame; at rest, all it can reach. A point x from the spine and z
+    // towards the camera shows at x · distance ÷ (distance − z), so the sheet's least and greatest x,
+    // taken at its greatest z, bound what it shows. The sheet bends but does not stretch, so each of
+    // its points stays within a page's width of the spine, and it never shows more than pageWidth ÷
+    // √(1 − (pageWidth ÷ distance)²) either side of it.
     BookScene3D {
         id: scene
         objectName: "readerScene"
@@ -295,10 +299,16 @@ Item {
             return share < 0.95 ? reader.pageWidth / Math.sqrt(1 - share * share) : reader.width
         }
 
-        x: Math.max(0, Math.floor(reader.startX - reach) - 2)
-        y: 0
-        width: Math.min(reader.width, Math.ceil(reader.startX + reach) + 2) - x
-        height: reader.height
+        readonly property vector3d sheetReach: sheet.geometry.reach
+        // The most a point of the sheet is magnified by coming nearer the camera.
+        readonly property real nearest: cameraDistance / Math.max(1, cameraDistance - Math.max(0, sheetReach.z))
+        readonly property real fromX: reader.sheetMoving
+            ? Math.max(reader.startX - reach, reader.startX + Math.min(0, sheetReach.x) * nearest) : reader.startX - reach
+        readonly property real toX: reader.sheetMoving
+            ? Math.min(reader.startX + reach, reader.startX + Math.max(0, sheetReach.y) * nearest) : reader.startX + reach
+        readonly property int step: 64
+        readonly property real columnsX: Math.max(0, Math.floor((fromX - 2) / step) * step)
+        readonly property real columnsWidth: Math.min(reader.width, Math.ceil((toX + 2) / step) * step) - columnsX
         frameX: x
         frameWidth: reader.width
         z: 2
@@ -318,6 +328,11 @@ Item {
             material.lightDirection: scene.lightDirection
         }
     }
+    // A hidden scene keeps its place and size. Resized while hidden, it would lose its node in the
+    // window's scene graph, and the 3-D scene would be built again from nothing, without its entities.
+    Binding { target: scene; property: "x"; value: scene.columnsX; when: scene.visible; restoreMode: Binding.RestoreNone }
+    Binding { target: scene; property: "width"; value: scene.columnsWidth; when: scene.visible; restoreMode: Binding.RestoreNone }
+    Binding { target: scene; property: "height"; value: reader.height; when: scene.visible; restoreMode: Binding.RestoreNone }
     Connections {
         target: sheet.geometry
         function onPageFliped(flipIsSuccess) { reader.endAnimation(flipIsSuccess) }

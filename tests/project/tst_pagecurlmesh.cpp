@@ -105,6 +105,7 @@ private slots:
     void gridNormals_data();
     void gridNormals();
     void surfaceNormalsFollowTheBentSheet();
+    void geometryReachFollowsTheSheet();
 };
 
 void TestPageCurlMesh::gridLayout_data()
@@ -746,6 +747,34 @@ void TestPageCurlMesh::surfaceNormalsFollowTheBentSheet()
     QVERIFY2(tilted > 10, qPrintable(QString::number(tilted)));
     page.tick();
     QVERIFY(normal->buffer()->data() != before);
+}
+
+// The page's reach: its least and greatest x and its greatest z, from the spine.
+void TestPageCurlMesh::geometryReachFollowsTheSheet()
+{
+    PageGeometry page;
+    QSignalSpy changed(&page, &PageGeometry::reachChanged);
+    page.init(QStringLiteral("sheetGeometry"), QRectF(0, 0, 1000, 700));
+    // Lying flat: columns 0 … 999.
+    QCOMPARE(page.reach(), QVector3D(0, 999, 0));
+    QVERIFY(changed.count() >= 1);
+
+    // A left sheet, a quarter turned: every point still left of the spine, the free edge lifted.
+    page.setStartPosition(true);
+    page.startAutoAnimation(true);
+    while (page.core().turnAngle() < 40)
+        page.tick();
+    QVERIFY(page.core().turnAngle() < 60);
+    const QVector3D lifted = page.reach();
+    QVERIFY2(lifted.x() > -999 && lifted.x() < -500, qPrintable(QString::number(lifted.x())));
+    QVERIFY(std::fabs(lifted.y()) < 1e-3f);
+    QVERIFY2(lifted.z() > 300, qPrintable(QString::number(lifted.z())));
+
+    // Turned over: lying on the other side of the spine.
+    for (int i = 0; i < 1000 && page.pageState() != PageGeometry::Idle; ++i)
+        page.tick();
+    QCOMPARE(page.pageState(), PageGeometry::Idle);
+    QVERIFY2(page.reach().y() > 990 && page.reach().x() > -2, qPrintable(QString::number(page.reach().y())));
 }
 
 QTEST_MAIN(TestPageCurlMesh)

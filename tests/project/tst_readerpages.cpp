@@ -223,19 +223,24 @@ void TestReaderPages::sceneColumnsHoldTheWholeSheet_data()
     QTest::addColumn<int>("startPage");
     QTest::addColumn<int>("pressX");
     QTest::addColumn<int>("direction");
-    // Dragged to 38°, where the free edge, lifted towards the camera, shows farthest from the spine.
-    QTest::newRow("right turn") << 1 << 1400 << -1;
-    QTest::newRow("left turn") << 2 << 520 << 1;
+    QTest::addColumn<int>("angle");
+    // 38°: the free edge, lifted towards the camera, shows farthest from the spine. 10°: the sheet
+    // still lies over its own page only. 100° and 160°: over the spine and onto the other page.
+    for (int angle : {10, 38, 100, 160}) {
+        QTest::addRow("right turn %d", angle) << 1 << 1400 << -1 << angle;
+        QTest::addRow("left turn %d", angle) << 2 << 520 << 1 << angle;
+    }
 }
 
-// The 3-D scene covers only the columns the sheet can reach. Held at the angle where it reaches
-// farthest, the sheet is drawn past its page's outer edge, and a scene over the whole window draws
-// the same picture.
+// The 3-D scene covers only the columns the sheet shows in. Held at an angle, the sheet draws the
+// same picture as in a scene over the whole window; at 38° it shows well past its page's outer edge,
+// and at 10° the scene keeps to the sheet's own half of the book.
 void TestReaderPages::sceneColumnsHoldTheWholeSheet()
 {
     QFETCH(int, startPage);
     QFETCH(int, pressX);
     QFETCH(int, direction);
+    QFETCH(int, angle);
     makeBook(3);
     openReader();
     for (int p = 1; p <= startPage; ++p)
@@ -244,12 +249,12 @@ void TestReaderPages::sceneColumnsHoldTheWholeSheet()
     PageGeometry* forward = sheet();
     const int width = int(forward->core().pageWidth());
     const QPoint press(pressX, 540);
-    const QPoint at38 = press + QPoint(direction * (width * 38 / 180), 0);
+    const QPoint held = press + QPoint(direction * (width * angle / 180), 0);
     QTest::mousePress(&scene->view, Qt::LeftButton, {}, press);
     QTRY_COMPARE(forward->pageState(), PageGeometry::Flip);
     for (int i = 1; i <= 10; ++i)
-        QTest::mouseMove(&scene->view, press + (at38 - press) * i / 10, 10);
-    QTRY_VERIFY(qAbs(forward->core().turnAngle() - 38) < 1);
+        QTest::mouseMove(&scene->view, press + (held - press) * i / 10, 10);
+    QTRY_VERIFY(qAbs(forward->core().turnAngle() - angle) < 1);
     QTest::qWait(300);
 
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -258,13 +263,19 @@ void TestReaderPages::sceneColumnsHoldTheWholeSheet()
     const int left = int(scene3d->x());
     const int right = left + int(scene3d->width());
     QVERIFY2(left > 0 && right < 1920, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
-
-    // Past the outer edge of the sheet's own page, on the middle row, the sheet shows.
-    const int outerEdge = direction < 0 ? 960 + width : 960 - width;
-    int past = 0;
-    for (int x = outerEdge + 10 * -direction; x >= 0 && x < 1920; x += -direction)
-        past += ReaderColours::classify(narrow.pixelColor(x, 540)) != QLatin1String("white");
-    QVERIFY2(past > 60, qPrintable(QString::number(past)));
+    if (angle == 10) {
+        // The sheet's own half, give or take the rounding of the columns.
+        QVERIFY2(direction < 0 ? left >= 960 - 64 : right <= 960 + 64,
+                 qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
+    }
+    if (angle == 38) {
+        // Past the outer edge of the sheet's own page, on the middle row, the sheet shows.
+        const int outerEdge = direction < 0 ? 960 + width : 960 - width;
+        int past = 0;
+        for (int x = outerEdge + 10 * -direction; x >= 0 && x < 1920; x += -direction)
+            past += ReaderColours::classify(narrow.pixelColor(x, 540)) != QLatin1String("white");
+        QVERIFY2(past > 60, qPrintable(QString::number(past)));
+    }
 
     scene3d->setX(0);
     scene3d->setWidth(1920);
@@ -279,7 +290,7 @@ void TestReaderPages::sceneColumnsHoldTheWholeSheet()
     // A few edge pixels may round the other way.
     QVERIFY2(differing < 100, qPrintable(QString::number(differing)));
 
-    QTest::mouseRelease(&scene->view, Qt::LeftButton, {}, at38);
+    QTest::mouseRelease(&scene->view, Qt::LeftButton, {}, held);
     QTRY_VERIFY_WITH_TIMEOUT(!locked(), 10000);
 }
 

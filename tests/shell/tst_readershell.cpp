@@ -108,14 +108,16 @@ void TestReaderShell::restingWindowPreparesNoFrames()
 {
     QSignalSpy syncs(shell->window, &QQuickWindow::afterAnimating);
     auto settled = [&] {
-        // What opening asked for may come late on a busy machine: let it end first.
-        for (int i = 0; i < 40; ++i) {
+        // What opening asked for may come late on a busy machine: let it end first. One quiet
+        // quarter second is not enough: a window that blocks its event loop (the reader painting its
+        // pages) prepares no frame either, and its popup's transitions come after. Three in a row.
+        int quiet = 0;
+        for (int i = 0; i < 60 && quiet < 3; ++i) {
             syncs.clear();
             QTest::qWait(250);
-            if (syncs.isEmpty())
-                return true;
+            quiet = syncs.isEmpty() ? quiet + 1 : 0;
         }
-        return false;
+        return quiet == 3;
     };
     shell->eval("reader.close()");
     shell->eval("reader.opacity = 0");
