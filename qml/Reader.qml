@@ -285,11 +285,11 @@ Item {
     // The turning sheet: one mesh, the forward side on its front face and the back side on its back.
     // While the sheet moves, the scene covers only the columns it shows in now, over the whole height
     // (a sheet standing up near the spine reaches past the top and bottom of the window), in steps of
-    // 64 pixels so that its picture is not made anew at every frame; at rest, all it can reach. A point x from the spine and z
-    // towards the camera shows at x · distance ÷ (distance − z), so the sheet's least and greatest x,
-    // taken at its greatest z, bound what it shows. The sheet bends but does not stretch, so each of
-    // its points stays within a page's width of the spine, and it never shows more than pageWidth ÷
-    // √(1 − (pageWidth ÷ distance)²) either side of it.
+    // 64 pixels so that its picture is not made anew at every frame; at rest, all it can reach.
+    // A point x from the spine and z towards the camera shows at x · distance ÷ (distance − z), so
+    // the sheet's least and greatest x, taken at its greatest z, bound what it shows. The sheet bends
+    // but does not stretch, so each of its points stays within a page's width of the spine, and it
+    // never shows more than pageWidth ÷ √(1 − (pageWidth ÷ distance)²) either side of it.
     BookScene3D {
         id: scene
         objectName: "readerScene"
