@@ -7,6 +7,10 @@
 // Keeps a Scene3D from waking its window while it shows nothing. A Scene3D in a window asks for
 // the next frame at every frame, hidden or not, so the window prepares frames for ever; paused, the
 // scene's item has no content for the window to update, and the window rests.
+//
+// A paused scene must keep its size: a resize marks the item's content dirty, and an item without
+// content loses its node in the window's scene graph, after which Scene3D builds its 3-D world again
+// from nothing and the entities under it are gone. Its users hold the size while it is paused.
 class ScenePause : public QObject
 {
     Q_OBJECT

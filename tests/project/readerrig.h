@@ -154,6 +154,25 @@ public:
         QTRY_VERIFY(reader()->isVisible());
         QTRY_VERIFY(!busy());
     }
+    // The reader open on a book of `count` spreads, turned forward by button to `page`.
+    void openAt(int count, int page)
+    {
+        makeBook(count);
+        openReader();
+        for (int p = 1; p <= page; ++p)
+            navigate(QStringLiteral("readerNaviForward"), p);
+    }
+    // The held pointer moved from `from` to `to` in ten steps.
+    void dragTo(QPoint from, QPoint to)
+    {
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(&scene->view, from + (to - from) * i / 10, 10);
+    }
+    // The running test row's tag, fit for a file name.
+    static QString rowTag()
+    {
+        return QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    }
     // Turns with a navigation button and waits until the turn has ended.
     void navigate(const QString& button, int expectedPage)
     {

@@ -150,13 +150,10 @@ void TestReaderPages::sheetFacesShowTheirHalves()
     QFETCH(QStringList, late);
     QFETCH(int, endPage);
     QFETCH(bool, byButton);
-    makeBook(3);
-    openReader();
-    for (int p = 1; p <= startPage; ++p)
-        navigate(QStringLiteral("readerNaviForward"), p);
+    openAt(3, startPage);
 
     PageGeometry* forward = sheet();
-    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString tag = rowTag();
     QSignalSpy flipped(forward, &PageGeometry::pageFliped);
     if (byButton) {
         // The sheet turns on its own: the window row as soon as it has passed an angle.
@@ -187,11 +184,6 @@ void TestReaderPages::sheetFacesShowTheirHalves()
         QCOMPARE(rowPast(150, QStringLiteral("_late")), late);
     } else {
         const int width = int(forward->core().pageWidth());
-        auto dragTo = [&](QPoint from, QPoint to) {
-            for (int i = 1; i <= 10; ++i)
-                QTest::mouseMove(&scene->view, from + (to - from) * i / 10, 10);
-            QTest::qWait(200);
-        };
         // The free edge follows the pointer: angle = 180 × (1 − edge ÷ width).
         const QPoint press(pressX, 540);
         const QPoint at70 = press + QPoint(direction * (width * 70 / 180), 0);
@@ -199,10 +191,12 @@ void TestReaderPages::sheetFacesShowTheirHalves()
         QTest::mousePress(&scene->view, Qt::LeftButton, {}, press);
         QTRY_COMPARE(forward->pageState(), PageGeometry::Flip);
         dragTo(press, at70);
+        QTest::qWait(200);
         QVERIFY2(qAbs(forward->core().turnAngle() - 70) < 2, qPrintable(QString::number(forward->core().turnAngle())));
         QTRY_COMPARE(middleRow(QStringLiteral("reader_") + tag + QStringLiteral("_70")), early);
 
         dragTo(at70, at160);
+        QTest::qWait(200);
         QVERIFY2(qAbs(forward->core().turnAngle() - 160) < 2, qPrintable(QString::number(forward->core().turnAngle())));
         QTRY_COMPARE(middleRow(QStringLiteral("reader_") + tag + QStringLiteral("_160")), late);
         // Released past 90° the sheet lands on the other side.
@@ -241,10 +235,7 @@ void TestReaderPages::sceneColumnsHoldTheWholeSheet()
     QFETCH(int, pressX);
     QFETCH(int, direction);
     QFETCH(int, angle);
-    makeBook(3);
-    openReader();
-    for (int p = 1; p <= startPage; ++p)
-        navigate(QStringLiteral("readerNaviForward"), p);
+    openAt(3, startPage);
 
     PageGeometry* forward = sheet();
     const int width = int(forward->core().pageWidth());
@@ -252,12 +243,11 @@ void TestReaderPages::sceneColumnsHoldTheWholeSheet()
     const QPoint held = press + QPoint(direction * (width * angle / 180), 0);
     QTest::mousePress(&scene->view, Qt::LeftButton, {}, press);
     QTRY_COMPARE(forward->pageState(), PageGeometry::Flip);
-    for (int i = 1; i <= 10; ++i)
-        QTest::mouseMove(&scene->view, press + (held - press) * i / 10, 10);
+    dragTo(press, held);
     QTRY_VERIFY(qAbs(forward->core().turnAngle() - angle) < 1);
     QTest::qWait(300);
 
-    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString tag = rowTag();
     const QImage narrow = scene->screenshot(QStringLiteral("reader_scene_columns_") + tag);
     QQuickItem* scene3d = scene->item(QStringLiteral("readerScene"));
     const int left = int(scene3d->x());
