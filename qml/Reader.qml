@@ -241,10 +241,44 @@ Item {
         function onExitBtnEnabledChanged() { reader.updateTopMenu() }
     }
 
+    // While the reader covers the window, nothing beneath it is drawn, and the window's own white
+    // is its backing: a white cover over the whole window cost a frame of a turn as much as the pages.
+    // The items beneath keep their visibility and state (their hide handlers must not run): each is
+    // held out of the picture by an unseen layer that hides its source.
+    readonly property bool coversWindow: visible && opacity === 1
+    readonly property bool windowIsWhite: QQW.Window.window !== null && Qt.colorEqual(QQW.Window.window.color, "white")
+
+    function itemsBeneath() {
+        var siblings = parent ? parent.children : []
+        var own = -1
+        for (var i = 0; i < siblings.length; ++i) {
+            if (siblings[i] === reader)
+                own = i
+        }
+        var beneath = []
+        for (var j = 0; j < siblings.length; ++j) {
+            var item = siblings[j]
+            if (item !== reader && (item.z < reader.z || (item.z === reader.z && j < own)))
+                beneath.push(item)
+        }
+        return beneath
+    }
+
+    Repeater {
+        model: reader.coversWindow ? reader.itemsBeneath() : []
+        ShaderEffectSource {
+            visible: false
+            live: false
+            hideSource: true
+            sourceItem: modelData
+        }
+    }
+
     Rectangle {
         anchors.fill: parent
         z: 0
         color: "white"
+        visible: !reader.windowIsWhite
     }
 
     Image {

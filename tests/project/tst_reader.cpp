@@ -16,6 +16,8 @@ private slots:
     void manualTurnReleasedEarlyFallsBack_data();
     void manualTurnReleasedEarlyFallsBack();
     void closeGivesTheCanvasBack();
+    void whatLiesBeneathIsNotDrawn_data();
+    void whatLiesBeneathIsNotDrawn();
 };
 
 void TestReader::initTestCase()
@@ -151,6 +153,52 @@ void TestReader::closeGivesTheCanvasBack()
     QCOMPARE(activeRow(), 1);
     // The editor's canvas shows the spread read last.
     QTRY_COMPARE(middleRow(QStringLiteral("reader_closed"), 360), (QStringList{"white", "L1", "black", "R1", "white"}));
+}
+
+void TestReader::whatLiesBeneathIsNotDrawn_data()
+{
+    QTest::addColumn<QColor>("window");
+    // A white window is the reader's backing; any other, and the reader draws its own white.
+    QTest::newRow("white window") << QColor(Qt::white);
+    QTest::newRow("grey window") << QColor(128, 128, 128);
+}
+
+// Red over the whole window beneath the reader, and a blue square stacked above it: the open reader
+// shows white round its pages and the blue square, and leaves the red item's visibility alone; once
+// closed, the red shows again. Twice, so that the second open and close work as the first.
+void TestReader::whatLiesBeneathIsNotDrawn()
+{
+    QFETCH(QColor, window);
+    scene->view.setColor(window);
+    makeBook(2);
+    QQmlComponent component(scene->engine());
+    component.setData("import QtQuick 2.15\n"
+                      "Item { anchors.fill: parent\n"
+                      "  Rectangle { objectName: 'beneath'; parent: reader.parent; anchors.fill: parent; z: 1; color: '#ff0000' }\n"
+                      "  Rectangle { objectName: 'above'; parent: reader.parent; x: 1680; y: 880; width: 40; height: 40; z: reader.z; color: '#0000ff' } }",
+                      QUrl());
+    QScopedPointer<QObject> extra(component.create(QQmlEngine::contextForObject(scene->root())));
+    QVERIFY2(extra, qPrintable(component.errorString()));
+    auto* beneath = scene->item(QStringLiteral("beneath"));
+    QVERIFY(beneath);
+    const QPoint aside(1800, 540); // right of the pages
+    const QPoint square(1700, 900);
+
+    for (int round = 0; round < 2; ++round) {
+        openReader();
+        QTest::qWait(100);
+        QImage shot = scene->grab();
+        QCOMPARE(shot.pixelColor(aside), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(square), QColor(Qt::blue));
+        QCOMPARE(middleRow(QStringLiteral("reader_over_red")), (QStringList{"white", "black", "R0", "white"}));
+        QVERIFY(beneath->isVisible());
+
+        scene->click(scene->item(QStringLiteral("readerEditorButton")));
+        QTRY_VERIFY(!reader()->isVisible());
+        QTRY_COMPARE(scene->grab().pixelColor(aside), QColor(Qt::red));
+        shot = scene->grab();
+        QCOMPARE(shot.pixelColor(square), QColor(Qt::blue));
+    }
 }
 
 QTEST_MAIN(TestReader)

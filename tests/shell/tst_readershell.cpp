@@ -15,6 +15,17 @@ private slots:
     void restingWindowPreparesNoFrames();
 
 private:
+    static int differingPixels(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size())
+            return a.width() * a.height();
+        int differ = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x)
+                differ += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        }
+        return differ;
+    }
     bool busy() { return shell->eval("main_window.loading_popup.visible").toBool(); }
 
     std::unique_ptr<ShellWindow> shell;
@@ -35,6 +46,8 @@ void TestReaderShell::cleanupTestCase()
 
 void TestReaderShell::openAndCloseFromTheEditor()
 {
+    QTest::qWait(300);
+    const QImage editorBefore = shell->window->grabWindow();
     // The reader button at the bottom right.
     shell->click(ShellWindow::scenePoint(shell->item(QStringLiteral("readModeBtn"))));
     QTRY_VERIFY(shell->eval("reader.visible").toBool());
@@ -70,6 +83,8 @@ void TestReaderShell::openAndCloseFromTheEditor()
     QTRY_VERIFY(!shell->eval("reader.visible").toBool());
     QVERIFY(!shell->eval("paint_canvas.isReaderMode || left_menu.isReaderMode").toBool());
     QTRY_VERIFY(shell->eval("left_menu.isShow").toBool());
+    // The editor screen, held out of the picture while the reader covered it, is drawn again whole.
+    QTRY_COMPARE(differingPixels(shell->window->grabWindow(), editorBefore), 0);
 }
 
 void TestReaderShell::readOnlyStart()
