@@ -241,10 +241,11 @@ Item {
         function onExitBtnEnabledChanged() { reader.updateTopMenu() }
     }
 
-    // While the reader covers the window, nothing beneath it is drawn, and the window's own white
-    // is its backing: a white cover over the whole window cost a frame of a turn as much as the pages.
-    // The items beneath keep their visibility and state (their hide handlers must not run): each is
-    // held out of the picture by an unseen layer that hides its source.
+    // While the reader covers the window (it fills the editor screen, which fills the window), nothing
+    // beneath it is drawn, and the window's own white is its backing: drawing the editor screen and a
+    // white cover over it took a large share of every frame of a turn. The items beneath keep their
+    // visibility and state (their hide handlers must not run): each is held out of the picture by an
+    // unseen layer that hides its source.
     readonly property bool coversWindow: visible && opacity === 1
     readonly property bool windowIsWhite: QQW.Window.window !== null && Qt.colorEqual(QQW.Window.window.color, "white")
 
@@ -274,6 +275,7 @@ Item {
         }
     }
 
+    // The backing in a window of any other colour.
     Rectangle {
         anchors.fill: parent
         z: 0
