@@ -150,8 +150,10 @@ public:
     // The image editor's hand-over: the first selected layer's picture, that layer being the one
     // the edit belongs to, whatever is selected when it ends; null when nothing is selected.
     Q_INVOKABLE QImage editSelectedLayer();
-    // Puts the edited picture into the layer the edit began on; nothing when that layer has left
-    // the canvas meanwhile (deleted, or its spread left).
+    // Puts the edited picture into the layer the edit began on, found by its own identity, so an
+    // undo or redo that built the page's layers anew meanwhile does not lose it; nothing when that
+    // layer is not on the page (deleted, or an undo went back before it). The main window puts the
+    // edit in before the page changes to another spread.
     Q_INVOKABLE void replaceEditedLayer(QImage image);
     bool isTransformPending() const { return transformPending; }
 
@@ -159,7 +161,8 @@ private:
     // The union of the selected layers' rotated boxes; empty when nothing is selected.
     QRect selectedLayersBounds() const;
     void replaceLayerImage(ImageLayer* layer, const QImage& image);
-    QPointer<ImageLayer> editedLayer;
+    // The layer the image editor works on: its identity, which an undo or redo keeps; none is 0.
+    quint64 editedLayerId = 0;
 
 public:
     // --- Duplicate, copy, paste, delete (paintcanvas_clipboard.cpp) ---

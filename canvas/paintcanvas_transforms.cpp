@@ -125,17 +125,24 @@ void PaintCanvas::replaceSelectedLayer(QImage image)
 
 QImage PaintCanvas::editSelectedLayer()
 {
-    editedLayer = selectedLayers.isEmpty() ? nullptr : selectedLayers.first();
+    ImageLayer* layer = selectedLayers.isEmpty() ? nullptr : selectedLayers.first().data();
+    editedLayerId = layer ? layer->layerId() : 0;
     // Shared, not copied: a change of the layer's picture meanwhile detaches the layer's own.
-    return editedLayer ? editedLayer->image() : QImage();
+    return layer ? layer->image() : QImage();
 }
 
 void PaintCanvas::replaceEditedLayer(QImage image)
 {
-    ImageLayer* layer = editedLayer;
-    editedLayer = nullptr;
-    if (layer && layerList.contains(layer))
-        replaceLayerImage(layer, image);
+    const quint64 id = editedLayerId;
+    editedLayerId = 0;
+    if (id == 0)
+        return;
+    for (const QPointer<ImageLayer>& layer : qAsConst(layerList)) {
+        if (layer && layer->layerId() == id) {
+            replaceLayerImage(layer, image);
+            return;
+        }
+    }
 }
 
 void PaintCanvas::replaceLayerImage(ImageLayer* layer, const QImage& image)

@@ -963,6 +963,17 @@ Item {
                 main_window.loading_popup.release("imageEditor")
         }
     }
+    // The page is about to change to another spread: the edit goes into its layer first and the
+    // editor closes, as the text windows finish their edits.
+    Connections {
+        target: left_menu
+        function onStartedWorkWithSlide() {
+            if (!image_editor.visible)
+                return
+            paint_canvas.replaceEditedLayer(image_editor.bake())
+            image_editor.opacity = 0
+        }
+    }
     VideoPlayer { id: videoPlayer; z: 11 }
     Item {
         id: simpleWebWindow

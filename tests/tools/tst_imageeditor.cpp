@@ -291,6 +291,8 @@ private slots:
     void buttonsReachableAtTheBottom();
     void largePictureShowsItIsWorking();
     void openingLargePictureShowsItIsWorking();
+    void editOutlivesAPageChange_data();
+    void editOutlivesAPageChange();
 
 private:
     ImageLayer* layerAt(const QRectF& rect, const QImage& picture);
@@ -515,6 +517,61 @@ void TestImageEditorInEditorScreen::openingLargePictureShowsItIsWorking()
     QTRY_VERIFY(QuickScene::near(viewerPixel(QPointF(50, 110)), Qt::red));
     press("closeButton");
     QTRY_VERIFY(!editor->isVisible());
+}
+
+void TestImageEditorInEditorScreen::editOutlivesAPageChange_data()
+{
+    QTest::addColumn<QString>("button");
+    // The undo bar's back arrow while the editor is open: the page's layers are built anew, from
+    // the state before B was mirrored; the editor stays open and its accept still reaches A.
+    QTest::newRow("undo") << "historyBack";
+    // "Добавить" in the bottom bar: a new spread, and the page turns to it; the edit goes into A on
+    // its own spread first, and shows there when the page turns back.
+    QTest::newRow("new spread") << "naviAdd";
+}
+
+// The editor open on A, whose picture it mirrors, while the user changes the page beside it.
+void TestImageEditorInEditorScreen::editOutlivesAPageChange()
+{
+    QFETCH(QString, button);
+    const QImage mirroredA = pictureA.mirrored(true, false);
+    // A step to undo: B mirrored by the layer menu.
+    clickLayer(b);
+    shell->eval(QStringLiteral("layer_transform.menuClicked('mirror')"));
+    QTRY_VERIFY(b->isMirrored());
+    clickLayer(a);
+    const quint64 idA = a->layerId();
+    edit();
+    QTRY_COMPARE(editor->opacity(), 1.0);
+    press("horizontalMirrorButton");
+    QTRY_VERIFY(QuickScene::near(viewerPixel(QPointF(50, 110)), Qt::blue));
+
+    shell->click(ShellWindow::scenePoint(shell->item(button)));
+    if (button == QLatin1String("historyBack")) {
+        QTRY_VERIFY(!a && !b);
+        QVERIFY(editor->isVisible());
+        press("acceptButton");
+        QTRY_VERIFY(!editor->isVisible());
+        ImageLayer* edited = nullptr;
+        for (const QPointer<ImageLayer>& layer : canvas->layers()) {
+            if (layer && layer->layerId() == idA)
+                edited = layer;
+        }
+        QVERIFY(edited);
+        QCOMPARE(edited->image(), mirroredA.convertToFormat(edited->image().format()));
+        QVERIFY(!canvas->layers().last()->isMirrored());
+    } else {
+        QTRY_VERIFY(!editor->isVisible());
+        QVERIFY(a);
+        QVERIFY(!canvas->layers().contains(a));
+        QCOMPARE(a->image(), mirroredA.convertToFormat(a->image().format()));
+        shell->click(ShellWindow::scenePoint(shell->item(QStringLiteral("naviBack"))));
+        QTRY_VERIFY(canvas->layers().contains(a));
+        // A's left half shows the blue of its right half.
+        QTRY_VERIFY(QuickScene::near(
+            shell->window->grabWindow().pixelColor(canvas->mapToScene(a->rect().topLeft() + QPointF(50, 50)).toPoint()),
+            Qt::blue));
+    }
 }
 
 int main(int argc, char** argv)
