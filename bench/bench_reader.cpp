@@ -2,8 +2,8 @@
 // reader stands open and nothing moves, and the time between rendered frames while pages turn,
 // against two references of the same size in the same run: the book standing still in 3-D (the
 // reader's space with its two pages and the sheet's two sides lying flat) and an empty Scene3D, each
-// shown for a second after every six turns. Prints "name: value" lines (medians, and the frames a second over all turns) and ends with
-// "ratio: X" (turning frame / empty frame).
+// shown for a second after every six turns. Prints "name: value" lines (medians, and the frames a
+// second over all turns) and ends with "ratio: X" (turning frame / empty frame).
 
 #include "benchbook.h"
 #include "canvasqml.h"

@@ -249,17 +249,16 @@ Item {
     readonly property bool coversWindow: visible && opacity === 1
     readonly property bool windowIsWhite: QQW.Window.window !== null && Qt.colorEqual(QQW.Window.window.color, "white")
 
+    // The siblings stacked under the reader: a lower z, or the same z and made before it.
     function itemsBeneath() {
         var siblings = parent ? parent.children : []
-        var own = -1
-        for (var i = 0; i < siblings.length; ++i) {
-            if (siblings[i] === reader)
-                own = i
-        }
         var beneath = []
-        for (var j = 0; j < siblings.length; ++j) {
-            var item = siblings[j]
-            if (item !== reader && (item.z < reader.z || (item.z === reader.z && j < own)))
+        var before = true
+        for (var i = 0; i < siblings.length; ++i) {
+            var item = siblings[i]
+            if (item === reader)
+                before = false
+            else if (item.z < reader.z || (item.z === reader.z && before))
                 beneath.push(item)
         }
         return beneath

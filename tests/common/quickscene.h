@@ -147,5 +147,18 @@ public:
                qAbs(a.blue() - b.blue()) <= tolerance;
     }
 
+    // How many pixels of two pictures are not near each other; all of them when the sizes differ.
+    static int differingPixels(const QImage& a, const QImage& b, int tolerance = 0)
+    {
+        if (a.size() != b.size())
+            return qMax(a.width() * a.height(), b.width() * b.height());
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x)
+                differing += near(a.pixelColor(x, y), b.pixelColor(x, y), tolerance) ? 0 : 1;
+        }
+        return differing;
+    }
+
     QQuickView view;
 };

@@ -273,10 +273,7 @@ void TestReaderPages::sceneColumnsHoldTheWholeSheet()
     QTest::qWait(500);
     const QImage whole = scene->screenshot(QStringLiteral("reader_scene_whole_") + tag);
     QCOMPARE(whole.size(), narrow.size());
-    int differing = 0;
-    for (int y = 0; y < whole.height(); ++y)
-        for (int x = 0; x < whole.width(); ++x)
-            differing += !QuickScene::near(whole.pixelColor(x, y), narrow.pixelColor(x, y), 24);
+    const int differing = QuickScene::differingPixels(whole, narrow, 24);
     // A few edge pixels may round the other way.
     QVERIFY2(differing < 100, qPrintable(QString::number(differing)));
 

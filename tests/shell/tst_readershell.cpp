@@ -1,3 +1,4 @@
+#include "quickscene.h"
 #include "shellwindow.h"
 
 // The reader inside the program's real editor screen: opened and closed again from the editor, and
@@ -15,17 +16,6 @@ private slots:
     void restingWindowPreparesNoFrames();
 
 private:
-    static int differingPixels(const QImage& a, const QImage& b)
-    {
-        if (a.size() != b.size())
-            return a.width() * a.height();
-        int differ = 0;
-        for (int y = 0; y < a.height(); ++y) {
-            for (int x = 0; x < a.width(); ++x)
-                differ += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-        }
-        return differ;
-    }
     bool busy() { return shell->eval("main_window.loading_popup.visible").toBool(); }
 
     std::unique_ptr<ShellWindow> shell;
@@ -84,7 +74,7 @@ void TestReaderShell::openAndCloseFromTheEditor()
     QVERIFY(!shell->eval("paint_canvas.isReaderMode || left_menu.isReaderMode").toBool());
     QTRY_VERIFY(shell->eval("left_menu.isShow").toBool());
     // The editor screen, held out of the picture while the reader covered it, is drawn again whole.
-    QTRY_COMPARE(differingPixels(shell->window->grabWindow(), editorBefore), 0);
+    QTRY_COMPARE(QuickScene::differingPixels(shell->window->grabWindow(), editorBefore), 0);
 }
 
 void TestReaderShell::readOnlyStart()
