@@ -348,7 +348,8 @@ using LayerMaker = std::function<ImageLayer*(const LayerRecordContext&)>;
 // maker, with the stream's status set, when the data is malformed.
 struct RecordKind
 {
-    void (*write)(QDataStream& stream, const ImageLayer& layer);
+    // `storedNames` gives the name a gallery picture's file is stored under (see writeLayerRecordHead).
+    void (*write)(QDataStream& stream, const ImageLayer& layer, const QHash<QString, QString>& storedNames);
     LayerMaker (*read)(QDataStream& stream, const LayerRecordContext& context);
 };
 
@@ -365,14 +366,18 @@ const Layer* layerOf(QDataStream& stream, const ImageLayer& layer)
 const RecordKind recordKinds[] = {
     // 0 ImageLayerGeneral: no data. The record's picture replaces the blank layer's at once, so the blank
     // is made without a picture rather than at the canvas size.
-    {[](QDataStream&, const ImageLayer&) {},
+    {[](QDataStream&, const ImageLayer&, const QHash<QString, QString>&) {},
      [](QDataStream&, const LayerRecordContext&) -> LayerMaker {
          return [](const LayerRecordContext&) { return new ImageLayer(QSize(), nullptr); };
      }},
     // 1 ImageLayerGallery
-    {[](QDataStream& stream, const ImageLayer& layer) {
-         if (const auto* gallery = layerOf<GalleryLayer>(stream, layer))
-             stream << gallery->files() << gallery->targetSize();
+    {[](QDataStream& stream, const ImageLayer& layer, const QHash<QString, QString>& storedNames) {
+         if (const auto* gallery = layerOf<GalleryLayer>(stream, layer)) {
+             QStringList files;
+             for (const QString& file : gallery->files())
+                 files << storedNames.value(file, file);
+             stream << files << gallery->targetSize();
+         }
      },
      [](QDataStream& stream, const LayerRecordContext&) -> LayerMaker {
          QStringList files;
@@ -397,7 +402,7 @@ const RecordKind recordKinds[] = {
          };
      }},
     // 2 ImageLayerShape
-    {[](QDataStream& stream, const ImageLayer& layer) {
+    {[](QDataStream& stream, const ImageLayer& layer, const QHash<QString, QString>&) {
          if (const auto* shape = layerOf<ShapeLayer>(stream, layer)) {
              stream << shape->kind() << shape->color() << shape->isFilled() << shape->shapeRect().toRect()
                     << shape->isFrozen() << shape->points() << qint32(shape->lineWidth());
@@ -429,7 +434,7 @@ const RecordKind recordKinds[] = {
          };
      }},
     // 3 ImageLayerText
-    {[](QDataStream& stream, const ImageLayer& layer) {
+    {[](QDataStream& stream, const ImageLayer& layer, const QHash<QString, QString>&) {
          if (const auto* text = layerOf<TextLayer>(stream, layer))
              stream << text->html() << text->imageSize() << text->contentY();
      },
@@ -448,7 +453,7 @@ const RecordKind recordKinds[] = {
          };
      }},
     // 4 ImageLayerVideo
-    {[](QDataStream& stream, const ImageLayer& layer) {
+    {[](QDataStream& stream, const ImageLayer& layer, const QHash<QString, QString>&) {
          if (const auto* video = layerOf<VideoLayer>(stream, layer))
              stream << video->fileName() << video->imageSize();
      },
@@ -469,7 +474,7 @@ const RecordKind recordKinds[] = {
              [=](const LayerRecordContext&) -> ImageLayer* { return new VideoLayer(fileName, size, QImage(), false); };
      }},
     // 5 ImageLayerLink
-    {[](QDataStream& stream, const ImageLayer& layer) {
+    {[](QDataStream& stream, const ImageLayer& layer, const QHash<QString, QString>&) {
          if (const auto* link = layerOf<LinkLayer>(stream, layer))
              stream << link->url() << link->imageSize();
      },
@@ -481,7 +486,7 @@ const RecordKind recordKinds[] = {
          return [=](const LayerRecordContext&) -> ImageLayer* { return new LinkLayer(url, size, LinkLayer::Loaded); };
      }},
     // 6 ImageLayerAnimated
-    {[](QDataStream& stream, const ImageLayer& layer) {
+    {[](QDataStream& stream, const ImageLayer& layer, const QHash<QString, QString>&) {
          if (const auto* animated = layerOf<AnimatedLayer>(stream, layer))
              stream << animated->fileName() << animated->imageSize() << animated->isLooped();
      },
@@ -522,7 +527,8 @@ void applyCommonPart(ImageLayer& layer, const CommonPart& common)
 
 } // namespace
 
-QDataStream& writeLayerRecordHead(QDataStream& stream, const ImageLayer* layer)
+QDataStream& writeLayerRecordHead(QDataStream& stream, const ImageLayer* layer,
+                                  const QHash<QString, QString>& storedNames)
 {
     if (!layer) {
         stream.setStatus(QDataStream::WriteFailed);
@@ -531,7 +537,7 @@ QDataStream& writeLayerRecordHead(QDataStream& stream, const ImageLayer* layer)
     const int type = layer->type();
     stream << qint32(type);
     if (type >= 0 && type < recordKindCount)
-        recordKinds[type].write(stream, *layer);
+        recordKinds[type].write(stream, *layer, storedNames);
     stream << layer->rect() << layer->rotation();
     return stream;
 }

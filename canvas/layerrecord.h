@@ -42,7 +42,10 @@ QDataStream& writeLayerRecord(QDataStream& stream, ImageLayer* layer);
 
 // The record without its picture (fields 1 to 4), for writers that encode the pictures elsewhere and
 // append them with RecordStream::writePicture(); together the two give writeLayerRecord()'s bytes.
-QDataStream& writeLayerRecordHead(QDataStream& stream, const ImageLayer* layer);
+// A gallery's file that `storedNames` holds is written under the name it maps to: the name the
+// project file carried it under, rather than the temporary copy the gallery shows.
+QDataStream& writeLayerRecordHead(QDataStream& stream, const ImageLayer* layer,
+                                  const QHash<QString, QString>& storedNames = {});
 
 // Reads the rectangle, rotation and picture of a record into an existing layer: the rectangle is
 // replaced, the rotation added, the picture replaced (converted to premultiplied ARGB). On a malformed

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryFile>
+#include <QUuid>
 #include <QtConcurrent>
 #include <QtDebug>
 
@@ -36,6 +37,8 @@ constexpr qint64 minLayerEntry = 4 + 32 + 8 + 4 + 4; // type, rectangle, rotatio
 constexpr qint64 minGroup = 4;
 constexpr qint64 minIndex = 4;
 constexpr qint64 minCurtain = 16;
+// The longest suffix a gallery picture's copy keeps.
+constexpr int maxKeptSuffix = 8;
 
 bool failed(QDataStream& stream)
 {
@@ -84,22 +87,35 @@ bool isAlphanumeric(const QString& text)
 
 } // namespace
 
-QSharedPointer<GalleryCopy> GalleryCopy::create(const QString& pathTemplate, const QByteArray& bytes)
+QSharedPointer<GalleryCopy> GalleryCopy::create(const QString& folder, const QString& storedName,
+                                                const QByteArray& bytes)
 {
-    QString fileName;
-    {
-        QTemporaryFile file(pathTemplate);
-        file.setAutoRemove(false);
-        if (!file.open())
-            return {};
-        fileName = file.fileName();
-        const bool written = file.write(bytes) == bytes.size() && file.flush();
-        if (!written) {
-            file.remove();
-            return {};
-        }
+    QString suffix = QFileInfo(storedName).suffix();
+    if (suffix.size() > maxKeptSuffix || !isAlphanumeric(suffix))
+        suffix.clear();
+    QTemporaryFile file(folder + QStringLiteral("/gallery-XXXXXX") +
+                        (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
+    file.setAutoRemove(false);
+    QString error;
+    if (folder.isEmpty())
+        error = QStringLiteral("no temporary folder");
+    else if (!file.open())
+        error = file.errorString();
+    else if (file.write(bytes) != bytes.size() || !file.flush())
+        error = file.errorString();
+    if (error.isEmpty()) {
+        const QString fileName = file.fileName();
+        file.close();
+        return QSharedPointer<GalleryCopy>(new GalleryCopy(fileName, storedName));
     }
-    return QSharedPointer<GalleryCopy>(new GalleryCopy(fileName));
+    if (file.isOpen())
+        file.remove();
+    // A name that names no file, unique so that the gallery layers still find this picture by it.
+    QSharedPointer<GalleryCopy> held(new GalleryCopy(
+        folder + QStringLiteral("/gallery-unavailable-") + QUuid::createUuid().toString(QUuid::Id128), storedName));
+    held->m_heldBytes = bytes;
+    held->m_error = error;
+    return held;
 }
 
 GalleryCopy::~GalleryCopy()
@@ -225,12 +241,9 @@ bool ProjectReader::readAll(QIODevice& device, const QString& path)
         QByteArray bytes;
         if (!readString(stream, galleryPath) || !readBytes(stream, bytes))
             return false;
-        if (root.isEmpty())
-            continue;
-        const auto copy =
-            GalleryCopy::create(root + QStringLiteral("/XXXXXX") + QFileInfo(galleryPath).fileName(), bytes);
-        if (!copy)
-            continue;
+        const auto copy = GalleryCopy::create(root, galleryPath, bytes);
+        if (!copy->error().isEmpty())
+            qWarning() << "failed to copy the gallery picture" << galleryPath << copy->error();
         galleryCopies.append(copy);
         context.galleryCopies.insert(galleryPath, copy->fileName());
     }

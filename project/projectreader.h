@@ -14,22 +14,38 @@ class QIODevice;
 
 // A gallery picture's copy in the temporary tree, removed from disk with its object. It holds no
 // open descriptor (a QTemporaryFile keeps one until it is destroyed), so a book may carry any number
-// of gallery pictures.
+// of gallery pictures. The copy's name is short and unique whatever the stored name (only a short
+// suffix of letters and digits is kept, so that the viewer still knows the picture's kind); the
+// stored name stays with the copy for the next save. When no copy can be made the picture's bytes are
+// held instead, so that the next save still writes it.
 class GalleryCopy
 {
 public:
-    // Writes `bytes` into a new file of a unique name made from `pathTemplate` (six X replaced);
-    // null when the file cannot be made or written.
-    static QSharedPointer<GalleryCopy> create(const QString& pathTemplate, const QByteArray& bytes);
+    // Writes `bytes` into a new file in `folder`; never null.
+    static QSharedPointer<GalleryCopy> create(const QString& folder, const QString& storedName,
+                                              const QByteArray& bytes);
     ~GalleryCopy();
     GalleryCopy(const GalleryCopy&) = delete;
     GalleryCopy& operator=(const GalleryCopy&) = delete;
 
+    // The path the gallery shows; no file is there when the copy failed.
     QString fileName() const { return m_fileName; }
+    // The name the project file carries the picture under.
+    QString storedName() const { return m_storedName; }
+    // The picture's bytes when no copy could be made, else empty.
+    QByteArray heldBytes() const { return m_heldBytes; }
+    // Why no copy could be made; empty when it was made.
+    QString error() const { return m_error; }
 
 private:
-    explicit GalleryCopy(QString fileName) : m_fileName(std::move(fileName)) {}
+    GalleryCopy(QString fileName, QString storedName)
+        : m_fileName(std::move(fileName)), m_storedName(std::move(storedName))
+    {
+    }
     QString m_fileName;
+    QString m_storedName;
+    QByteArray m_heldBytes;
+    QString m_error;
 };
 
 // Reads a whole project file before anything of the book on screen is touched: every item is

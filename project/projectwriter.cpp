@@ -113,12 +113,16 @@ bool writeProjectFile(const ProjectSnapshot& snapshot, const QString& path, QVec
     }
     PictureEncoder encoder(order);
 
-    // Only the gallery pictures that can be read are counted and written.
+    // Only the gallery pictures that can be read are counted and written: a gallery shows nothing
+    // for a picture whose file has gone.
     QList<QPair<QString, QByteArray>> gallery;
-    for (const QString& galleryFile : snapshot.galleryFiles) {
-        QByteArray bytes;
-        if (readFile(galleryFile, bytes))
-            gallery.append(qMakePair(galleryFile, bytes));
+    for (const ProjectSnapshot::GalleryPicture& picture : snapshot.gallery) {
+        QByteArray bytes = picture.heldBytes;
+        if (bytes.isEmpty() && !readFile(picture.path, bytes)) {
+            qWarning() << "the gallery picture" << picture.path << "cannot be read and is not written";
+            continue;
+        }
+        gallery.append(qMakePair(picture.storedName, bytes));
     }
     stream << qint32(gallery.size());
     for (const auto& entry : qAsConst(gallery))

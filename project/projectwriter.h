@@ -36,10 +36,19 @@ struct ProjectSnapshot
         QList<QRect> curtains;
     };
 
+    struct GalleryPicture
+    {
+        // The name the file carries the picture under, which the gallery records name too.
+        QString storedName;
+        // The file the picture is read from, unless its bytes are held.
+        QString path;
+        QByteArray heldBytes;
+    };
+
     QString version;
     QSize canvasSize;
     int firstColorId = 32;
-    QStringList galleryFiles;
+    QList<GalleryPicture> gallery;
     QList<Spread> spreads;
     QString underlayPath;
     bool exitButton = false;

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtDebug>
 
 namespace {
@@ -80,7 +81,14 @@ void SlideModel::commitProject(ProjectReader& reader, const QString& stagedMedia
         }
     }
 
+    // What the book cannot keep as the file has it is told, never dropped without a word.
+    QStringList problems;
     galleryTempFiles = reader.galleryCopies;
+    for (const QSharedPointer<GalleryCopy>& copy : qAsConst(galleryTempFiles)) {
+        if (!copy->error().isEmpty())
+            problems << QStringLiteral("Не удалось скопировать картинку галереи «%1»: %2")
+                            .arg(QFileInfo(copy->storedName()).fileName(), copy->error());
+    }
     const QString coverFolder = LocalUrl::toPath(paths()->getTmpCoverDirUrl());
     const QString soundFolder = LocalUrl::toPath(paths()->getTmpSoundDirUrl());
     const int firstColorId = paths()->getFirstColorId();
@@ -109,6 +117,7 @@ void SlideModel::commitProject(ProjectReader& reader, const QString& stagedMedia
             } else {
                 slide.backgroundId = firstColorId;
                 slide.backgroundUrl = paths()->getBackgroundUrl(firstColorId);
+                problems << QStringLiteral("Не удалось открыть фон страницы «%1»!").arg(QFileInfo(cover).fileName());
             }
         } else {
             slide.backgroundUrl = paths()->getCoverUrl(read.backgroundId);
@@ -119,6 +128,8 @@ void SlideModel::commitProject(ProjectReader& reader, const QString& stagedMedia
                                   QLatin1Char('.') + read.soundSuffix;
             if (writeFile(sound, read.sound))
                 slide.soundUrl = LocalUrl::fromPath(sound);
+            else
+                problems << QStringLiteral("Не удалось открыть озвучку «%1»!").arg(QFileInfo(sound).fileName());
         }
         if (read.hasPreview)
             writeFile(previewPath(slide.id), read.preview);
@@ -128,10 +139,12 @@ void SlideModel::commitProject(ProjectReader& reader, const QString& stagedMedia
 
     if (reader.hasUnderlay) {
         const QString underlay = LocalUrl::toPath(paths()->getTmpDirUrl()) + QStringLiteral("/back_cover.jpg");
-        if (writeFile(underlay, reader.underlay))
+        if (writeFile(underlay, reader.underlay)) {
             setBackgroundUrl(LocalUrl::fromPath(underlay));
-        else
+        } else {
             setBackgroundUrl(paths()->getBackgroundUrl(firstColorId));
+            problems << QStringLiteral("Не удалось открыть подложку!");
+        }
     } else {
         setBackgroundUrl(paths()->getBackgroundUrl(firstColorId));
     }
@@ -140,4 +153,6 @@ void SlideModel::commitProject(ProjectReader& reader, const QString& stagedMedia
     endResetModel();
     emit slideActivated(0);
     emit countChanged(count);
+    if (!problems.isEmpty())
+        emit errored(problems.join(QLatin1Char('\n')));
 }

@@ -6,6 +6,7 @@
 #include "localurl.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
+#include "projectreader.h"
 #include "projectwriter.h"
 #include "slidemodel.h"
 
@@ -21,11 +22,11 @@
 
 namespace {
 
-QByteArray recordHead(const ImageLayer* layer)
+QByteArray recordHead(const ImageLayer* layer, const QHash<QString, QString>& storedNames)
 {
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
-    writeLayerRecordHead(stream, layer);
+    writeLayerRecordHead(stream, layer, storedNames);
     return bytes;
 }
 
@@ -63,6 +64,15 @@ ProjectSnapshot SlideModel::takeSnapshot(QList<EncodedSource>& encodedSources)
     snapshot.exitButton = paths->exitBtnEnabled();
     snapshot.underlayPath = LocalUrl::toPath(m_backgroundUrl);
 
+    // A gallery picture read from a file goes back under the name the file carried it under, with
+    // the bytes read then when no copy of it could be made.
+    QHash<QString, QString> storedNames;
+    QHash<QString, QByteArray> heldBytes;
+    for (const QSharedPointer<GalleryCopy>& copy : qAsConst(galleryTempFiles)) {
+        storedNames.insert(copy->fileName(), copy->storedName());
+        if (!copy->heldBytes().isEmpty())
+            heldBytes.insert(copy->fileName(), copy->heldBytes());
+    }
     QSet<QString> galleryFiles;
     for (const Slide& slide : qAsConst(slides)) {
         ProjectSnapshot::Spread spread;
@@ -80,7 +90,7 @@ ProjectSnapshot SlideModel::takeSnapshot(QList<EncodedSource>& encodedSources)
             // from that file.
             const QByteArray encoded = layer->encodedPicture();
             const QImage picture = encoded.isEmpty() ? layer->image() : QImage();
-            spread.layers.append({recordHead(layer), encoded, picture, recordTail(layer, written)});
+            spread.layers.append({recordHead(layer, storedNames), encoded, picture, recordTail(layer, written)});
             encodedSources.append({layer, picture.isNull() ? 0 : picture.cacheKey()});
         }
         spread.backgroundId = slide.backgroundId;
@@ -90,7 +100,8 @@ ProjectSnapshot SlideModel::takeSnapshot(QList<EncodedSource>& encodedSources)
         spread.curtains = slide.curtains;
         snapshot.spreads.append(spread);
     }
-    snapshot.galleryFiles = galleryFiles.values();
+    for (const QString& file : qAsConst(galleryFiles))
+        snapshot.gallery.append({storedNames.value(file, file), file, heldBytes.value(file)});
     return snapshot;
 }
 

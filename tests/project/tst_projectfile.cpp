@@ -462,10 +462,11 @@ void TestProjectFile::roundTripKeepsTheBook()
         for (const QPointer<ImageLayer>& layer : opened.layersOf(row)) {
             QStringList one = LayerFields::of(*layer, LayerFields::Record);
             if (const auto* gallery = qobject_cast<const GalleryLayer*>(layer.data())) {
-                // The picture is the copy the file carried, in the temporary tree.
+                // The picture is the copy the file carried, in the temporary tree, under a short name of
+                // its own that keeps the suffix.
                 QCOMPARE(gallery->files().size(), 1);
                 QVERIFY(gallery->files().first().startsWith(tmpRoot() + "/"));
-                QVERIFY(gallery->files().first().endsWith("photo.png"));
+                QCOMPARE(QFileInfo(gallery->files().first()).suffix(), QStringLiteral("png"));
                 QCOMPARE(QImage(gallery->files().first()).convertToFormat(QImage::Format_RGB32),
                          patterned(QSize(30, 20), 9).convertToFormat(QImage::Format_RGB32));
                 one.replaceInStrings(gallery->files().first(), galleryFile);
