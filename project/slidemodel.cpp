@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QtDebug>
 
 namespace {
@@ -54,6 +55,7 @@ SlideModel::SlideModel(QObject* parent) : QAbstractListModel(parent), archiver(s
             });
     paintWait.setSingleShot(true);
     connect(&paintWait, &QTimer::timeout, this, &SlideModel::continueOpening);
+    connect(paths(), &PathSingleton::exitBtnEnabledChanged, this, &SlideModel::bookChanged);
 }
 
 SlideModel::~SlideModel()
@@ -150,6 +152,7 @@ void SlideModel::append(int id, bool active, bool last)
         canvas->loadSlide(slide.layers, QUrl(slide.backgroundUrl), slide.id, slide.backgroundId);
     emit countChanged(slides.size());
     endInsertRows();
+    emit bookChanged();
 }
 
 void SlideModel::insert(int i, int id, bool active, bool last)
@@ -190,6 +193,7 @@ void SlideModel::insert(int i, int id, bool active, bool last)
     }
     emit countChanged(slides.size());
     endInsertRows();
+    emit bookChanged();
 }
 
 void SlideModel::deleteLayersOf(Slide& slide)
@@ -216,6 +220,7 @@ void SlideModel::remove(int i)
     slides.removeAt(i);
     emit countChanged(slides.size());
     endRemoveRows();
+    emit bookChanged();
 }
 
 void SlideModel::setCanvas(PaintCanvas* newCanvas)
@@ -240,6 +245,7 @@ void SlideModel::onBackgroundImageSet(const QUrl& path, int galleryCoverId)
         slide.backgroundId = galleryCoverId;
         slide.backgroundUrl = galleryCoverId == -1 ? path : paths()->getCoverUrl(galleryCoverId);
         emit dataChanged(index(row), index(row));
+        emit bookChanged();
     }
 }
 
@@ -323,11 +329,14 @@ void SlideModel::removeBackground(int i)
     if (!isValidRow(i))
         return;
     Slide& slide = slides[i];
+    const bool had = slide.backgroundId != paths()->getFirstColorId();
     slide.backgroundId = paths()->getFirstColorId();
     slide.backgroundUrl = paths()->getCoverUrl(slide.backgroundId);
     if (slide.active && canvas)
         canvas->updateCover(slide.backgroundUrl, slide.backgroundId);
     emit dataChanged(index(i), index(i));
+    if (had)
+        emit bookChanged();
 }
 
 bool SlideModel::fileExists(QUrl path)
@@ -352,6 +361,7 @@ void SlideModel::swap(int first, int second)
         ++first;
     }
     endMoveRows();
+    emit bookChanged();
 }
 
 void SlideModel::saveCurtains(int i, QVariantList curtains)
@@ -361,7 +371,10 @@ void SlideModel::saveCurtains(int i, QVariantList curtains)
     QList<QRect> rects;
     for (const QVariant& curtain : curtains)
         rects.append(curtain.toRect());
+    if (slides.at(i).curtains == rects)
+        return;
     slides[i].curtains = rects;
+    emit bookChanged();
 }
 
 QVariantList SlideModel::getCurtains(int i)
@@ -398,6 +411,7 @@ void SlideModel::setSound(QUrl path)
         }
         slide.soundUrl = LocalUrl::fromPath(target);
         emit dataChanged(index(row), index(row));
+        emit bookChanged();
         return;
     }
 }
@@ -406,14 +420,69 @@ void SlideModel::removeSound(int i)
 {
     if (!isValidRow(i))
         return;
+    const bool had = !slides.at(i).soundUrl.isEmpty();
     slides[i].soundUrl = QUrl();
     emit dataChanged(index(i), index(i));
+    if (had)
+        emit bookChanged();
+}
+
+QString SlideModel::holdUnderlay(const QString& source, QString& error) const
+{
+    const QString root = folderPath(paths()->getTmpDirUrl());
+    if (root.isEmpty()) {
+        error = QStringLiteral("нет временной папки");
+        return QString();
+    }
+    QFile file(source);
+    if (!QFileInfo(source).isFile()) {
+        error = QStringLiteral("файл не найден");
+        return QString();
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return QString();
+    }
+    const QByteArray bytes = file.readAll();
+    // A name of its own each time: the main window's picture must not come from a cache of the last one.
+    QTemporaryFile copy(root + QStringLiteral("/underlay-XXXXXX.jpg"));
+    copy.setAutoRemove(false);
+    if (file.error() != QFile::NoError || !copy.open() || copy.write(bytes) != bytes.size() || !copy.flush()) {
+        error = file.error() != QFile::NoError ? file.errorString() : copy.errorString();
+        if (copy.isOpen())
+            copy.remove();
+        return QString();
+    }
+    return copy.fileName();
 }
 
 void SlideModel::setBackgroundUrl(QUrl backgroundUrl)
 {
-    m_backgroundUrl = backgroundUrl;
-    emit backgroundUrlChanged(backgroundUrl);
+    QUrl held = backgroundUrl;
+    const QString source = backgroundUrl.isLocalFile() ? LocalUrl::toPath(backgroundUrl) : QString();
+    const QString root = folderPath(paths()->getTmpDirUrl());
+    if (!source.isEmpty() && (root.isEmpty() || QFileInfo(source).absolutePath() != QDir(root).absolutePath())) {
+        QString error;
+        const QString copy = holdUnderlay(source, error);
+        if (copy.isEmpty()) {
+            qWarning() << "failed to copy the underlay" << source << error;
+            emit errored(
+                QStringLiteral("Не удалось установить подложку «%1»: %2").arg(QFileInfo(source).fileName(), error));
+            return;
+        }
+        held = LocalUrl::fromPath(copy);
+    }
+    const bool changed = held != m_backgroundUrl;
+    // The copy of an earlier underlay picture is no longer needed, unless a save under way still
+    // reads it.
+    const QString previous = m_backgroundUrl.isLocalFile() ? LocalUrl::toPath(m_backgroundUrl) : QString();
+    if (changed && !saving && QFileInfo(previous).fileName().startsWith(QLatin1String("underlay-")) &&
+        QFileInfo(previous).absolutePath() == QDir(root).absolutePath())
+        QFile::remove(previous);
+    m_backgroundUrl = held;
+    emit backgroundUrlChanged(held);
+    if (changed)
+        emit bookChanged();
 }
 
 void SlideModel::emptyBook()

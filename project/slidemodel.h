@@ -160,11 +160,17 @@ signals:
     void projectOpeningFinished();
     void errored(QString errorText);
     void exportFinished(bool ok);
+    // Something the next save writes was changed outside the canvas's history: a spread added,
+    // removed or moved, a background, the underlay, a narration, curtains or the exit-button option.
+    void bookChanged();
 
 private:
     bool isValidRow(int i) const { return i >= 0 && i < slides.size(); }
     Slide defaultSlide(int id, bool active, bool last) const;
     void onBackgroundImageSet(const QUrl& path, int galleryCoverId);
+    // A copy of the underlay's picture file in the temporary tree, so that the book keeps the picture
+    // shown whatever becomes of its source; empty, with `error` set, when it cannot be made.
+    QString holdUnderlay(const QString& source, QString& error) const;
     // Deletes the layers of a spread that is going away; an active spread's live layers are the canvas's.
     void deleteLayersOf(Slide& slide);
     // The working files of the book (previews, covers, sounds, media, register) and its spreads.

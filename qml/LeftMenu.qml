@@ -338,6 +338,7 @@ Rectangle {
         }
         onProjectOpeningFinished: main_window.loading_popup.release("open")
         onErrored: notification.show(errorText)
+        onBookChanged: left_menu.hasChanges = true
         onRequestSlidePreview: {
             var tile = strip.itemAtIndex(id)
             if (tile)
@@ -356,7 +357,12 @@ Rectangle {
 
     Connections {
         target: paint_canvas
-        function onHistoryChanged() { left_menu.hasChanges = true }
+        // A spread put on the canvas starts a history of its own with nothing to undo or redo: only
+        // a step that can be undone or redone is a change of the book.
+        function onHistoryChanged() {
+            if (paint_canvas.isHistoryBack || paint_canvas.isHistoryForward)
+                left_menu.hasChanges = true
+        }
     }
 
     Connections {

@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -44,6 +45,8 @@ private slots:
     void secondSaveWhileOneRuns_data();
     void secondSaveWhileOneRuns();
     void openPaintsTheBusyPopupFirst();
+    void everyChangeOfTheBookIsNoticed_data();
+    void everyChangeOfTheBookIsNoticed();
 
 private:
     QQuickItem* panel() { return scene->item(QStringLiteral("leftMenu")); }
@@ -103,6 +106,16 @@ private:
         QTRY_VERIFY(entry && entry->isVisible() && entry->height() > 0);
         QTest::qWait(100);
         scene->click(entry);
+    }
+
+    // Runs script in the scene's own scope, where its ids are known.
+    QVariant run(const QString& script)
+    {
+        QQmlExpression expression(qmlContext(scene->root()), scene->root(), script);
+        const QVariant value = expression.evaluate();
+        if (expression.hasError())
+            qWarning() << expression.error().toString();
+        return value;
     }
 
     QuickScene* scene = nullptr;
@@ -652,4 +665,79 @@ void TestLeftMenu::openPaintsTheBusyPopupFirst()
 }
 
 QTEST_MAIN(TestLeftMenu)
+void TestLeftMenu::everyChangeOfTheBookIsNoticed_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("changed");
+    // Looking at the book changes nothing that a save writes.
+    QTest::newRow("just opened") << "" << false;
+    QTest::newRow("another spread shown") << "left_menu.setActiveSlide(2)" << false;
+    QTest::newRow("numbering (a setting of the program, not of the book)")
+        << "paint_canvas.numberingDisplay = !paint_canvas.numberingDisplay" << false;
+    QTest::newRow("sound removed where there is none") << "left_menu.slideModel.removeSound(2)" << false;
+    QTest::newRow("background removed where there is none") << "left_menu.slideModel.removeBackground(2)" << false;
+    // Everything else that a save writes.
+    QTest::newRow("picture layer added") << "paint_canvas.addImages([picture])" << true;
+    QTest::newRow("spread added") << "left_menu.addNewSlide()" << true;
+    QTest::newRow("spread removed") << "left_menu.removeSlide(2)" << true;
+    QTest::newRow("spread duplicated") << "left_menu.duplicateSlide(1)" << true;
+    QTest::newRow("spreads reordered") << "left_menu.slideModel.swap(1, 2)" << true;
+    QTest::newRow("built-in background") << "background_selector.setBackground('page', 2)" << true;
+    QTest::newRow("colour background") << "background_selector.setBackground('page', 35)" << true;
+    QTest::newRow("background from the library") << "paint_canvas.setBackground(picture, -1)" << true;
+    QTest::newRow("background removed") << "left_menu.slideModel.removeBackground(1)" << true;
+    QTest::newRow("cover background") << "left_menu.setActiveSlide(0); background_selector.setBackground('page', 36)"
+                                      << true;
+    QTest::newRow("underlay built-in") << "background_selector.setBackground('back', 1)" << true;
+    QTest::newRow("underlay from the library") << "left_menu.slideModel.setBackgroundUrl(picture)" << true;
+    QTest::newRow("narration added") << "left_menu.setActiveSlide(2); left_menu.slideModel.setSound(sound)" << true;
+    QTest::newRow("narration removed") << "left_menu.slideModel.removeSound(1)" << true;
+    QTest::newRow("curtains") << "left_menu.slideModel.saveCurtains(1, [Qt.rect(1, 2, 30, 40)])" << true;
+    QTest::newRow("exit button of the reader")
+        << "pathSingleton.exitBtnEnabled = !pathSingleton.exitBtnEnabled" << true;
+}
+
+// Whatever changes what the next save writes leaves the book changed, so that New, Open and quitting
+// ask first; a book just opened, or only looked at, is unchanged.
+void TestLeftMenu::everyChangeOfTheBookIsNoticed()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, changed);
+    const QString picture = work.filePath(QStringLiteral("library picture.png"));
+    QImage image(QSize(64, 48), QImage::Format_RGB32);
+    image.fill(QColor(20, 120, 200));
+    QVERIFY(image.save(picture));
+    const QString sound = work.filePath(QStringLiteral("voice.wav"));
+    QVERIFY(writeFile(sound, QByteArray("RIFF") + QByteArray(40, '\0')));
+
+    // A book of three spreads; the second has a background picture, a narration and a curtain.
+    addSpreads(2);
+    QMetaObject::invokeMethod(panel(), "setActiveSlide", Q_ARG(QVariant, 1));
+    run(QStringLiteral("paint_canvas.setBackground('%1', -1)").arg(LocalUrl::fromPath(picture).toString()));
+    model()->setSound(LocalUrl::fromPath(sound));
+    model()->saveCurtains(1, {QRect(5, 5, 20, 20)});
+    QCOMPARE(model()->slideList().at(1).backgroundId, -1);
+    const QUrl book = QUrl::fromLocalFile(work.filePath(QStringLiteral("changes.kelm")));
+    QVERIFY(saveTo(book));
+    QSignalSpy opened(model(), &SlideModel::projectOpened);
+    QMetaObject::invokeMethod(panel(), "openVeskFile", Q_ARG(QVariant, book));
+    QTRY_VERIFY_WITH_TIMEOUT(opened.count() == 1, 30000);
+    QTRY_VERIFY(!busy());
+    QCOMPARE(model()->rowCount(), 3);
+    QVERIFY(!model()->slideList().at(1).soundUrl.isEmpty());
+    QVERIFY(!panel()->property("hasChanges").toBool());
+
+    if (!action.isEmpty()) {
+        run(QStringLiteral("var picture = '%1'; var sound = '%2'; %3")
+                .arg(LocalUrl::fromPath(picture).toString(), LocalUrl::fromPath(sound).toString(), action));
+    }
+    // The actions that change nothing are synchronous; a picture may come a little later.
+    if (changed)
+        QTRY_VERIFY(panel()->property("hasChanges").toBool());
+    else
+        QVERIFY(!panel()->property("hasChanges").toBool());
+    if (action.contains(QLatin1String("exitBtnEnabled")))
+        paths()->setExitBtnEnabled(false);
+}
+
 #include "tst_leftmenu.moc"

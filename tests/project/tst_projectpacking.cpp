@@ -4,7 +4,10 @@
 #include "../canvas/layerfields.h"
 #include "archiverrun.h"
 #include "bookfixture.h"
+#include "gallerylayer.h"
 #include "messagelog.h"
+#include "projectreader.h"
+#include "projectwriter.h"
 
 #include <QJSEngine>
 #include <QPainter>
@@ -128,6 +131,36 @@ QStringList savedOtherBook(const QString& path)
     return openedSpreads(path);
 }
 
+// The gallery table of a project file: each stored name with its bytes.
+QList<QPair<QString, QByteArray>> galleryTable(const QString& path)
+{
+    QFile file(path);
+    QList<QPair<QString, QByteArray>> table;
+    if (!file.open(QIODevice::ReadOnly))
+        return table;
+    QDataStream stream(&file);
+    QString header;
+    QSize size;
+    qint32 count = 0;
+    stream >> header >> size >> count;
+    for (qint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        QPair<QString, QByteArray> entry;
+        stream >> entry.first >> entry.second;
+        table.append(entry);
+    }
+    return table;
+}
+
+// The first gallery layer among the spread's layers.
+GalleryLayer* galleryOf(const QList<QPointer<ImageLayer>>& layers)
+{
+    for (const QPointer<ImageLayer>& layer : layers) {
+        if (auto* gallery = qobject_cast<GalleryLayer*>(layer.data()))
+            return gallery;
+    }
+    return nullptr;
+}
+
 QStringList bookState(Book& book)
 {
     QStringList state;
@@ -165,6 +198,10 @@ private slots:
     void openGoesOnAfterTheFrameWithoutNestedLoop();
     void specialFilesOpenNothing_data();
     void specialFilesOpenNothing();
+    void underlayIsSavedFromTheProgramsOwnCopy();
+    void galleryPictureWithoutACopyIsStillSaved();
+    void galleryPicturesKeepTheirNamesThroughManySaves_data();
+    void galleryPicturesKeepTheirNamesThroughManySaves();
 
 private:
     QTemporaryDir work;
@@ -634,4 +671,123 @@ void TestProjectPacking::specialFilesOpenNothing()
 }
 
 QTEST_MAIN(TestProjectPacking)
+// The underlay shown is the one saved: its library picture may go before the save.
+void TestProjectPacking::underlayIsSavedFromTheProgramsOwnCopy()
+{
+    QTemporaryDir library;
+    QVERIFY(library.isValid());
+    const QString source = library.filePath(QStringLiteral("под ложка #1.png"));
+    QImage picture(QSize(40, 30), QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 90));
+    QVERIFY(picture.save(source));
+    const QByteArray bytes = readFile(source);
+    const QString target = work.filePath("underlay.kelm");
+    {
+        Book b;
+        QSignalSpy errors(&b.model, &SlideModel::errored);
+        b.model.setBackgroundUrl(LocalUrl::fromPath(source));
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(b.model.backgroundUrl() != LocalUrl::fromPath(source));
+        QCOMPARE(readFile(LocalUrl::toPath(b.model.backgroundUrl())), bytes);
+        QVERIFY(QFile::remove(source));
+        QVERIFY(save(b.model, target));
+    }
+    Book opened;
+    QSignalSpy done(&opened.model, &SlideModel::projectOpened);
+    opened.model.unpackProject(LocalUrl::fromPath(target));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(readFile(LocalUrl::toPath(opened.model.backgroundUrl())), bytes);
+
+    // A picture that cannot be read leaves the underlay as it was, with a word.
+    const QUrl before = opened.model.backgroundUrl();
+    QSignalSpy errors(&opened.model, &SlideModel::errored);
+    opened.model.setBackgroundUrl(LocalUrl::fromPath(source));
+    QCOMPARE(errors.count(), 1);
+    QVERIFY2(errors.first().first().toString().contains(QStringLiteral("под ложка #1.png")),
+             qPrintable(errors.first().first().toString()));
+    QCOMPARE(opened.model.backgroundUrl(), before);
+}
+
+// A gallery picture whose copy cannot be made is held as the file's bytes and saved from them.
+void TestProjectPacking::galleryPictureWithoutACopyIsStillSaved()
+{
+    const QByteArray bytes("gallery picture bytes");
+    const QString stored = QStringLiteral("/home/someone/Pictures/Веск/photo.jpg");
+    const auto copy = GalleryCopy::create(work.filePath("no such folder"), stored, bytes);
+    QVERIFY(copy);
+    QVERIFY(!copy->error().isEmpty());
+    QVERIFY(!QFileInfo::exists(copy->fileName()));
+    QCOMPARE(copy->storedName(), stored);
+
+    ProjectSnapshot snapshot;
+    snapshot.version = QStringLiteral("1.6.0");
+    snapshot.gallery.append({copy->storedName(), copy->fileName(), copy->heldBytes()});
+    const QString path = work.filePath("held.kelm");
+    QVERIFY(writeProjectFile(snapshot, path));
+    const auto table = galleryTable(path);
+    QCOMPARE(table.size(), 1);
+    QCOMPARE(table.first().first, stored);
+    QCOMPARE(table.first().second, bytes);
+}
+
+void TestProjectPacking::galleryPicturesKeepTheirNamesThroughManySaves_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << QStringLiteral("photo.jpg");
+    QTest::newRow("200 bytes Latin") << QString(196, QLatin1Char('a')) + QStringLiteral(".jpg");
+    QTest::newRow("250 bytes Latin") << QString(246, QLatin1Char('b')) + QStringLiteral(".jpg");
+    QTest::newRow("250 bytes Cyrillic") << QString(123, QChar(0x0436)) + QStringLiteral(".jpg");
+    QTest::newRow("leading dash") << QStringLiteral("-rf photo.png");
+    QTest::newRow("spaces") << QStringLiteral("  море и  небо .jpeg");
+}
+
+// Every save writes a gallery picture under the name the file carried it under, whatever the name
+// of the temporary copy the gallery shows; a name at the file system's limit survives as well.
+void TestProjectPacking::galleryPicturesKeepTheirNamesThroughManySaves()
+{
+    QFETCH(QString, name);
+    QTemporaryDir library;
+    QVERIFY(library.isValid());
+    const QString source = library.filePath(name);
+    QCOMPARE(QFileInfo(source).fileName().toUtf8().size(), name.toUtf8().size());
+    QByteArray picture;
+    for (int i = 0; i < 3000; ++i)
+        picture.append(char((i * 37 + name.size()) % 256));
+    QVERIFY(writeFile(source, picture));
+
+    const QString target = work.filePath("gallery.kelm");
+    const QString written = work.filePath("written.kelm");
+    auto book = std::make_unique<Book>();
+    book->grow(2);
+    book->fill(1, {placed(new GalleryLayer({source}, QSize(300, 200)), QRectF(5, 5, 30, 20),
+                          QImage(QSize(30, 20), QImage::Format_ARGB32_Premultiplied))});
+    // The library's file goes; the book keeps what it carries.
+    for (int cycle = 1; cycle <= 50; ++cycle) {
+        QVERIFY2(save(book->model, target), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
+        auto opened = std::make_unique<Book>();
+        QSignalSpy errors(&opened->model, &SlideModel::errored);
+        QSignalSpy done(&opened->model, &SlideModel::projectOpened);
+        opened->model.unpackProject(LocalUrl::fromPath(target));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(errors.count(), 0);
+        book = std::move(opened);
+        if (cycle == 1)
+            QVERIFY(QFile::remove(source));
+
+        GalleryLayer* gallery = galleryOf(book->layersOf(1));
+        QVERIFY(gallery);
+        QCOMPARE(gallery->files().size(), 1);
+        const QString copy = gallery->files().first();
+        QCOMPARE(readFile(copy), picture);
+        QVERIFY2(QFileInfo(copy).fileName().size() <= 24, qPrintable(copy));
+        QCOMPARE(QFileInfo(copy).suffix(), QFileInfo(name).suffix());
+
+        QVERIFY(book->model.writeProject(LocalUrl::fromPath(written)));
+        const auto table = galleryTable(written);
+        QCOMPARE(table.size(), 1);
+        QCOMPARE(table.first().first, source);
+        QCOMPARE(table.first().second, picture);
+    }
+}
+
 #include "tst_projectpacking.moc"
