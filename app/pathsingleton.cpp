@@ -40,8 +40,9 @@ PathSingleton::PathSingleton()
     const QStringList pictureLocations = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation);
     if (!pictureLocations.isEmpty()) {
         const QString root = pictureLocations.first() + QStringLiteral("/Веск");
-        if (!QFileInfo::exists(root))
-            QDir().mkdir(root);
+        // A new account may have no picture folder yet: the whole chain is made.
+        if (!QFileInfo::exists(root) && !QDir().mkpath(root))
+            qWarning() << "failed to make the picture library folder" << root;
         m_picturesUrl = LocalUrl::fromPath(root);
     }
 

@@ -40,6 +40,25 @@ bool validName(const QString& name)
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
+// Why a name typed for an entry cannot be used; empty when it can. A name with a leading dot would
+// hide the entry from the library.
+QString nameProblem(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("имя не может быть пустым");
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return QStringLiteral("имя не может содержать «/» или «\\»");
+    if (name.startsWith(QLatin1Char('.')))
+        return QStringLiteral("имя не может начинаться с точки");
+    return QString();
+}
+
+QString nameOf(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
+}
+
 } // namespace
 
 Gallery::Gallery(QObject* parent) : QObject(parent) {}
@@ -75,6 +94,10 @@ QString Gallery::uniqueFolderPath(const QString& folder, const QString& name)
 static QString targetFolder(const QUrl& url)
 {
     const QString path = LocalUrl::toPath(url);
+    // The library root is made again, with its parents, when it has gone.
+    const QString root = LocalUrl::toPath(PathSingleton::instance()->getPituresLocationUrl());
+    if (!path.isEmpty() && QDir::cleanPath(path) == QDir::cleanPath(root) && !QFileInfo::exists(root))
+        QDir().mkpath(root);
     if (path.isEmpty() || !QFileInfo(path).isDir())
         return QString();
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -101,6 +124,8 @@ QString Gallery::addFile(QUrl urlSrc, QUrl newLocation)
     const QString folder = targetFolder(newLocation);
     if (folder.isEmpty()) {
         qInfo() << "error copy:" << source << "to" << LocalUrl::toPath(newLocation);
+        emit errored(QStringLiteral("Не удалось добавить файл «%1»: папка «%2» не найдена")
+                         .arg(nameOf(source), nameOf(LocalUrl::toPath(newLocation))));
         return QString();
     }
     return copyFile(source, folder);
@@ -111,8 +136,17 @@ QString Gallery::copyFile(const QString& source, const QString& folder)
     const QFileInfo info(source);
     const QString target = uniqueFilePath(folder, info.fileName());
     // Only plain files are read: a pipe or a device would block or never end.
-    if (source.isEmpty() || !info.isFile() || !QFile::copy(source, target)) {
+    QString reason;
+    QFile file(source);
+    if (source.isEmpty() || !occupied(source))
+        reason = QStringLiteral("файл не найден");
+    else if (!info.isFile())
+        reason = QStringLiteral("это не файл");
+    else if (!file.copy(target))
+        reason = file.errorString();
+    if (!reason.isEmpty()) {
         qInfo() << "error copy:" << source << "to" << target;
+        emit errored(QStringLiteral("Не удалось скопировать файл «%1»: %2").arg(nameOf(source), reason));
         return QString();
     }
     return target;
@@ -125,6 +159,10 @@ QString Gallery::addFolder(QUrl newLocation)
         uniqueFolderPath(folder.isEmpty() ? LocalUrl::toPath(newLocation) : folder, QStringLiteral("Новая папка"));
     if (folder.isEmpty() || !QDir().mkdir(path)) {
         qInfo() << "error addFolder: " << path;
+        emit errored(folder.isEmpty() ? QStringLiteral("Не удалось создать папку: папка «%1» не найдена")
+                                            .arg(nameOf(LocalUrl::toPath(newLocation)))
+                                      : QStringLiteral("Не удалось создать папку «%1» в папке «%2»: нет доступа")
+                                            .arg(nameOf(path), nameOf(folder)));
         return QString();
     }
     return path;
@@ -135,19 +173,26 @@ void Gallery::removeFile(QUrl path)
     const QString requested = LocalUrl::toPath(path);
     const QString entry = insideRoot(requested, false);
     const QFileInfo info(entry);
+    bool result = false;
     if (!entry.isEmpty() && isRealFolder(info)) {
         qInfo() << "removeDir: " << entry;
-        qInfo() << "result: " << QDir(entry).removeRecursively();
+        result = QDir(entry).removeRecursively();
     } else {
         qInfo() << "removeFile: " << (entry.isEmpty() ? requested : entry);
-        qInfo() << "result: " << (!entry.isEmpty() && QFile::remove(entry));
+        result = !entry.isEmpty() && QFile::remove(entry);
     }
+    qInfo() << "result: " << result;
+    if (!result)
+        emit errored(QStringLiteral("Не удалось удалить «%1»: %2")
+                         .arg(nameOf(requested), entry.isEmpty() ? QStringLiteral("не найдено в библиотеке")
+                                                                 : QStringLiteral("нет доступа")));
 }
 
 QString Gallery::renameFile(QUrl urlSrc, QString newName)
 {
     const QString requested = LocalUrl::toPath(urlSrc);
-    const QString entry = validName(newName) ? insideRoot(requested, false) : QString();
+    const QString problem = nameProblem(newName);
+    const QString entry = problem.isEmpty() && validName(newName) ? insideRoot(requested, false) : QString();
     const QFileInfo info(entry);
     const bool folder = isRealFolder(info);
     const QString suffix = folder ? QString() : info.completeSuffix();
@@ -157,10 +202,21 @@ QString Gallery::renameFile(QUrl urlSrc, QString newName)
     qInfo() << (folder ? "renameDir from: " : "renameFile from: ") << (entry.isEmpty() ? requested : entry);
     qInfo() << "to: " << (entry.isEmpty() ? newName : target);
     // A rename never replaces anything, the entry's own name included.
-    const bool result =
-        !entry.isEmpty() && !occupied(target) && (folder ? QDir().rename(entry, target) : QFile::rename(entry, target));
-    qInfo() << "result: " << result;
-    return result ? target : QString();
+    QString reason = problem;
+    if (reason.isEmpty() && !validName(newName))
+        reason = QStringLiteral("недопустимое имя «%1»").arg(newName);
+    else if (reason.isEmpty() && entry.isEmpty())
+        reason = QStringLiteral("не найдено в библиотеке");
+    else if (reason.isEmpty() && occupied(target))
+        reason = QStringLiteral("имя «%1» уже занято").arg(nameOf(target));
+    else if (reason.isEmpty() && !(folder ? QDir().rename(entry, target) : QFile::rename(entry, target)))
+        reason = QStringLiteral("нет доступа");
+    qInfo() << "result: " << reason.isEmpty();
+    if (!reason.isEmpty()) {
+        emit errored(QStringLiteral("Не удалось переименовать «%1»: %2").arg(nameOf(requested), reason));
+        return QString();
+    }
+    return target;
 }
 
 QString Gallery::getNavigationText(QUrl urlSrc, QUrl root)
@@ -186,6 +242,11 @@ void Gallery::pasteFile(QUrl urlSrc, QUrl targetDir, bool deleteSrc)
     }
     if (folder.isEmpty() || source.isEmpty() || !occupied(source) || (info.isSymLink() && info.isDir())) {
         qInfo() << "error copy:" << requested << "to" << LocalUrl::toPath(targetDir);
+        emit errored(QStringLiteral("Не удалось вставить «%1»: %2")
+                         .arg(nameOf(requested),
+                              folder.isEmpty()
+                                  ? QStringLiteral("папка «%1» не найдена").arg(nameOf(LocalUrl::toPath(targetDir)))
+                                  : QStringLiteral("файл не найден")));
         return;
     }
 
@@ -193,14 +254,19 @@ void Gallery::pasteFile(QUrl urlSrc, QUrl targetDir, bool deleteSrc)
         // A folder pasted into itself or below itself would be copied into its own copies for ever.
         if (within(folder, info.canonicalFilePath())) {
             qInfo() << "error copy:" << source << "to" << folder;
+            emit errored(QStringLiteral("Не удалось вставить папку «%1» в саму себя").arg(nameOf(source)));
             return;
         }
         const QString newPath = uniqueFolderPath(folder, info.fileName());
         qInfo() << "paste folder newPath: " << newPath;
-        if (deleteSrc)
-            qInfo() << "result: " << QDir().rename(source, newPath);
-        else
+        if (deleteSrc) {
+            const bool result = QDir().rename(source, newPath);
+            qInfo() << "result: " << result;
+            if (!result)
+                emit errored(QStringLiteral("Не удалось переместить папку «%1»: нет доступа").arg(nameOf(source)));
+        } else {
             copyFolder(source, newPath);
+        }
         return;
     }
 
@@ -208,7 +274,12 @@ void Gallery::pasteFile(QUrl urlSrc, QUrl targetDir, bool deleteSrc)
         const QString newPath = uniqueFilePath(folder, info.fileName());
         qInfo() << "moveFile from: " << source;
         qInfo() << "to: " << newPath;
-        qInfo() << "result: " << QFile::rename(source, newPath);
+        QFile file(source);
+        const bool result = file.rename(newPath);
+        qInfo() << "result: " << result;
+        if (!result)
+            emit errored(
+                QStringLiteral("Не удалось переместить файл «%1»: %2").arg(nameOf(source), file.errorString()));
     } else {
         copyFile(source, folder);
     }
@@ -222,6 +293,7 @@ void Gallery::copyFolder(const QString& source, const QString& target)
     qInfo() << "sourceFolder: " << source;
     if (!QFileInfo(target).isDir() && !QDir().mkdir(target)) {
         qInfo() << "error addFolder: " << target;
+        emit errored(QStringLiteral("Не удалось создать папку «%1»: нет доступа").arg(nameOf(target)));
         return;
     }
     qInfo() << "destFolder: " << target;

@@ -8,7 +8,8 @@
 // not clash, copying and moving files and folders, renaming, removing, counting and the breadcrumb.
 // Arguments are local-file URLs; results are plain local paths, or "" for a failure. Everything that
 // is created, renamed, removed or moved lies under the library root of the folder service; only the
-// sources of copies may lie elsewhere.
+// sources of copies may lie elsewhere. Every operation that cannot be done says why through
+// errored(); a name that would hide the entry (a leading dot) is refused.
 class Gallery : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,10 @@ public:
     // Names that clash with nothing in `folder`: "a (1).b.c" for a file "a.b.c", "N (1)" for a folder.
     static QString uniqueFilePath(const QString& folder, const QString& fileName);
     static QString uniqueFolderPath(const QString& folder, const QString& name);
+
+signals:
+    // An operation could not be done: the message names the file or folder and the reason.
+    void errored(QString text);
 
 private:
     QString copyFile(const QString& source, const QString& folder);

@@ -53,7 +53,10 @@ LibraryListing::LibraryListing(QObject* parent) : QAbstractListModel(parent)
     m_changed.setSingleShot(true);
     m_changed.setInterval(50);
     connect(&m_changed, &QTimer::timeout, this, &LibraryListing::reread);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_changed, qOverload<>(&QTimer::start));
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        watchFolder();
+        m_changed.start();
+    });
     connect(&m_reading, &QFutureWatcher<QVector<Entry>>::finished, this, [this] {
         take(m_reading.result());
         if (m_rereadPending) {
@@ -71,8 +74,7 @@ void LibraryListing::setFolder(const QUrl& folder)
     if (!m_watcher.directories().isEmpty())
         m_watcher.removePaths(m_watcher.directories());
     m_path = LocalUrl::toPath(folder);
-    if (!m_path.isEmpty() && QFileInfo(m_path).isDir())
-        m_watcher.addPath(m_path);
+    watchFolder();
     if (!m_entries.isEmpty()) {
         beginResetModel();
         m_entries.clear();
@@ -81,6 +83,24 @@ void LibraryListing::setFolder(const QUrl& folder)
     }
     emit folderChanged();
     reread();
+}
+
+void LibraryListing::watchFolder()
+{
+    // A folder that is not there yet (or has gone) is waited for at its nearest ancestor that is, so
+    // that it is listed as soon as it appears.
+    QString path = m_path;
+    while (!path.isEmpty() && !QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).absolutePath();
+        path = parent == path ? QString() : parent;
+    }
+    const QStringList watched = m_watcher.directories();
+    if (watched == QStringList(path))
+        return;
+    if (!watched.isEmpty())
+        m_watcher.removePaths(watched);
+    if (!path.isEmpty())
+        m_watcher.addPath(path);
 }
 
 QUrl LibraryListing::parentFolder() const

@@ -79,6 +79,8 @@ signals:
     void entriesUpdated();
 
 private:
+    // Watches the folder, or while it does not exist its nearest existing ancestor.
+    void watchFolder();
     void reread();
     void take(const QVector<Entry>& entries);
 

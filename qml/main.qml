@@ -799,6 +799,11 @@ Item {
             background_selector.updatePreviewCoverSelector(-1)
         }
     }
+    // What the picture library cannot do is said, with the name and the reason.
+    Connections {
+        target: gallery
+        function onErrored(text) { notification.show(text) }
+    }
     LeftMenu {
         id: left_menu
         objectName: "leftMenu"

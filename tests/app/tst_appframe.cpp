@@ -39,6 +39,7 @@ private slots:
     void coverColours();
     void temporaryTree();
     void temporaryTreeRemovedAtExit();
+    void libraryRootMadeOnAFreshHome();
     void exitButtonEmitsAlways();
     void renderTextDocument();
 
@@ -222,6 +223,29 @@ void TestAppFrame::temporaryTreeRemovedAtExit()
     const QString printed = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
     QVERIFY2(printed.contains("/tmpdir."), qPrintable(printed));
     QVERIFY(!QFileInfo::exists(printed));
+}
+
+// A new account has no picture folder at all: the folder service makes the library root with every
+// folder above it.
+void TestAppFrame::libraryRootMadeOnAFreshHome()
+{
+    QTemporaryDir fresh;
+    QVERIFY(fresh.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), fresh.path());
+    // The child's home is this one as it is (see ownhome.cpp).
+    env.insert(QStringLiteral("PAGEMOOR_TEST_HOME"), fresh.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), fresh.path() + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), fresh.path() + QStringLiteral("/.config"));
+    env.remove(QStringLiteral("XDG_PICTURES_DIR"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-library")});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    const QString printed = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    QCOMPARE(printed, fresh.path() + QStringLiteral("/Pictures/Веск"));
+    QVERIFY(QFileInfo(printed).isDir());
 }
 
 void TestAppFrame::exitButtonEmitsAlways()
@@ -451,6 +475,12 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
         std::printf("%s\n", qPrintable(PathSingleton::instance()->getTmpDirUrl().toString()));
+        return 0;
+    }
+    if (argc == 2 && qstrcmp(argv[1], "--print-library") == 0) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
+        std::printf("%s\n", qPrintable(PathSingleton::instance()->getPituresLocationUrl().toLocalFile()));
         return 0;
     }
     QApplication app(argc, argv);

@@ -6,7 +6,6 @@
 #include <QtTest>
 
 #include <memory>
-
 #include <sys/stat.h>
 
 // The picture library's file operations on a temporary tree under the test's own library root.
@@ -70,6 +69,9 @@ private slots:
     void folderIntoItself_data();
     void folderIntoItself();
     void staysInTheRoot();
+    void failuresAreTold_data();
+    void failuresAreTold();
+    void rootIsMadeWithItsParents();
 
 private:
     Gallery gallery;
@@ -172,40 +174,66 @@ void TestGallery::rename_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("newName");
     QTest::addColumn<QString>("result");
+    // What the message of a refused rename says besides the entry's name.
+    QTest::addColumn<QString>("reason");
 
     QTest::newRow("keeps the complete suffix") << "trip.2023.jpg"
                                                << "sea"
-                                               << "sea.2023.jpg";
+                                               << "sea.2023.jpg"
+                                               << "";
     QTest::newRow("onto an existing name") << "trip.2023.jpg"
                                            << "taken"
-                                           << "";
+                                           << ""
+                                           << "«taken.2023.jpg» уже занято";
     QTest::newRow("onto its own name") << "trip.2023.jpg"
                                        << "trip"
-                                       << "";
+                                       << ""
+                                       << "«trip.2023.jpg» уже занято";
     QTest::newRow("folder") << "folder"
                             << "Лето"
-                            << "Лето";
+                            << "Лето"
+                            << "";
     QTest::newRow("folder onto a file's name") << "folder"
                                                << "taken.2023.jpg"
-                                               << "";
+                                               << ""
+                                               << "уже занято";
     QTest::newRow("up a level") << "trip.2023.jpg"
                                 << "../x"
-                                << "";
+                                << ""
+                                << "не может содержать «/» или «\\»";
     QTest::newRow("into a folder") << "trip.2023.jpg"
-                                   << "folder/b"
-                                   << "";
+                                   << "a/b"
+                                   << ""
+                                   << "не может содержать «/» или «\\»";
     QTest::newRow("backslash") << "trip.2023.jpg"
                                << "a\\b"
-                               << "";
+                               << ""
+                               << "не может содержать «/» или «\\»";
     QTest::newRow("empty") << "folder"
                            << ""
-                           << "";
+                           << ""
+                           << "не может быть пустым";
     QTest::newRow("dot") << "folder"
                          << "."
-                         << "";
+                         << ""
+                         << "не может начинаться с точки";
     QTest::newRow("dot dot") << "folder"
                              << ".."
-                             << "";
+                             << ""
+                             << "не может начинаться с точки";
+    // A leading dot would hide the entry from the library.
+    QTest::newRow("hidden file") << "trip.2023.jpg"
+                                 << ".x"
+                                 << ""
+                                 << "не может начинаться с точки";
+    QTest::newRow("hidden folder") << "folder"
+                                   << ".Лето"
+                                   << ""
+                                   << "не может начинаться с точки";
+    QTest::newRow("gone") << "missing.jpg"
+                          << "sea"
+                          << ""
+                          << "не найдено";
 }
 
 void TestGallery::rename()
@@ -213,20 +241,102 @@ void TestGallery::rename()
     QFETCH(QString, entry);
     QFETCH(QString, newName);
     QFETCH(QString, result);
+    QFETCH(QString, reason);
 
     touch(root() + QStringLiteral("/trip.2023.jpg"));
     touch(root() + QStringLiteral("/taken.2023.jpg"));
     touch(root() + QStringLiteral("/folder/inside.png"));
     const QStringList before = tree(root());
+    QSignalSpy errors(&gallery, &Gallery::errored);
 
     QCOMPARE(rel(gallery.renameFile(url(entry), newName)), result);
     QCOMPARE(infoLines().last(), result.isEmpty() ? QStringLiteral("result:  false") : QStringLiteral("result:  true"));
     if (result.isEmpty()) {
         QCOMPARE(tree(root()), before);
+        QCOMPARE(errors.count(), 1);
+        const QString message = errors.first().first().toString();
+        QVERIFY2(message.startsWith(QStringLiteral("Не удалось переименовать «%1»: ").arg(entry)), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
     } else {
+        QCOMPARE(errors.count(), 0);
         QVERIFY(!QFileInfo::exists(root() + QLatin1Char('/') + entry));
         QVERIFY(QFileInfo::exists(root() + QLatin1Char('/') + result));
     }
+}
+
+void TestGallery::failuresAreTold_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("paste of a copied file that is gone") << "paste copy gone"
+                                                         << "Не удалось вставить «gone.png»: файл не найден";
+    QTest::newRow("paste of a cut file that is gone") << "paste cut gone"
+                                                      << "Не удалось вставить «gone.png»: файл не найден";
+    QTest::newRow("paste into a folder that is gone") << "paste into gone"
+                                                      << "Не удалось вставить «a.png»: папка «нет» не найдена";
+    QTest::newRow("paste of a folder into itself") << "paste into itself"
+                                                   << "Не удалось вставить папку «folder» в саму себя";
+    QTest::newRow("add a file that is gone") << "add gone"
+                                             << "Не удалось скопировать файл «gone.png»: файл не найден";
+    QTest::newRow("add a folder, not a file") << "add folder"
+                                              << "Не удалось скопировать файл «folder»: это не файл";
+    QTest::newRow("add into a folder that is gone") << "add into gone"
+                                                    << "Не удалось добавить файл «a.png»: папка «нет» не найдена";
+    QTest::newRow("new folder in a folder that is gone") << "new folder in gone"
+                                                         << "Не удалось создать папку: папка «нет» не найдена";
+    QTest::newRow("remove what is gone") << "remove gone"
+                                         << "Не удалось удалить «gone.png»: не найдено в библиотеке";
+}
+
+// Every library operation that cannot be done says so, with the entry's name and the reason, and
+// changes nothing on disk.
+void TestGallery::failuresAreTold()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, message);
+    touch(root() + QStringLiteral("/a.png"));
+    touch(root() + QStringLiteral("/folder/inside.png"));
+    const QStringList before = tree(root());
+    QSignalSpy errors(&gallery, &Gallery::errored);
+
+    if (operation == "paste copy gone")
+        gallery.pasteFile(url("gone.png"), url("folder"), false);
+    else if (operation == "paste cut gone")
+        gallery.pasteFile(url("gone.png"), url("folder"), true);
+    else if (operation == "paste into gone")
+        gallery.pasteFile(url("a.png"), url("нет"), false);
+    else if (operation == "paste into itself")
+        gallery.pasteFile(url("folder"), url("folder"), false);
+    else if (operation == "add gone")
+        QCOMPARE(gallery.addFile(url("gone.png"), url("folder")), QString());
+    else if (operation == "add folder")
+        QCOMPARE(gallery.addFile(url("folder"), url("")), QString());
+    else if (operation == "add into gone")
+        QCOMPARE(gallery.addFile(url("a.png"), url("нет")), QString());
+    else if (operation == "new folder in gone")
+        QCOMPARE(gallery.addFolder(url("нет")), QString());
+    else if (operation == "remove gone")
+        gallery.removeFile(url("gone.png"));
+
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().first().toString(), message);
+    QCOMPARE(tree(root()), before);
+}
+
+// A new account has no picture folder: the library root is made with its parents, and files go in.
+void TestGallery::rootIsMadeWithItsParents()
+{
+    QVERIFY(QDir(root()).removeRecursively());
+    QVERIFY(QDir(QFileInfo(root()).absolutePath()).removeRecursively());
+    const QString source = QDir::temp().filePath(QStringLiteral("pagemoor-gallery-source.png"));
+    touch(source, "picture");
+    QSignalSpy errors(&gallery, &Gallery::errored);
+    const QString added = gallery.addFile(LocalUrl::fromPath(source), url(""));
+    QFile::remove(source);
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(rel(added), QStringLiteral("pagemoor-gallery-source.png"));
+    QCOMPARE(tree(root()), QStringList{QStringLiteral("pagemoor-gallery-source.png")});
 }
 
 void TestGallery::navigation_data()
