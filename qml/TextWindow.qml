@@ -72,7 +72,13 @@ Item {
             text_box.height = Math.max(100, height - text_box.y)
         // Restoring a scroll offset counts as a scroll: such a layer is rendered anew on commit.
         flickable.contentY = contentY
+        // Taking the focus makes the input method report a change of the contents when it starts on
+        // a document, though nothing in it changed: only a real change counts.
+        var restored = wasModified
+        var html = document.getTextAsHtml()
         textArea.forceActiveFocus()
+        if (document.getTextAsHtml() === html)
+            wasModified = restored
         border_canvas.requestPaint()
     }
 
