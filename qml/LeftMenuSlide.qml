@@ -89,12 +89,15 @@ Item {
         border.width: tile.isHolded ? getScaledValue(5) : (tile.isSelected ? 2 : 1)
         border.color: tile.isSelected ? "#106b9c" : "#999999"
 
+        // The book's underlay; not from the picture cache, which would keep the last book's under the
+        // same file name.
         Image {
             anchors.fill: parent
             anchors.margins: 2
             source: tile.backgroundUrl
             fillMode: Image.Stretch
             asynchronous: true
+            cache: false
         }
 
         Item {

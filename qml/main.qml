@@ -156,9 +156,12 @@ Item {
         }
     }
 
+    // Not from the picture cache: an opened book writes its underlay to the same file as the last
+    // one, and the cache would show the last book's.
     Image {
         id: back_image
         anchors.fill: parent
+        cache: false
         fillMode: Image.PreserveAspectCrop
         visible: source != "" && !main_screen.interfaceHidden
     }

@@ -38,6 +38,11 @@ QPoint inkOf(const ImageLayer& layer)
     return QPoint(-1, -1);
 }
 
+bool nearColour(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) < 10 && qAbs(a.green() - b.green()) < 10 && qAbs(a.blue() - b.blue()) < 10;
+}
+
 QImage solidPicture(QSize size, QColor colour)
 {
     QImage picture(size, QImage::Format_RGB32);
@@ -216,7 +221,10 @@ void TestUnsavedWork::openedBookAsksOnlyAfterAChange()
         QVERIFY(!background.isNull());
         const QColor middle = background.pixelColor(background.width() / 2, background.height() / 2);
         QVERIFY2(qAbs(middle.green() - 160) < 8 && qAbs(middle.red() - 30) < 8, qPrintable(middle.name()));
-        QTest::qWait(300);
+        // The main window shows it behind the page, not the underlay of the book opened before.
+        const QPoint besideThePage(1500, 950);
+        QTRY_VERIFY2(nearColour(shell->window->grabWindow().pixelColor(besideThePage), QColor(30, 160, 90)),
+                     qPrintable(shell->window->grabWindow().pixelColor(besideThePage).name()));
         QVERIFY(shell->window->grabWindow().save(grabPath(QStringLiteral("unsaved_reopened_%1.png").arg(tag))));
     }
 }
