@@ -210,7 +210,9 @@ void TestWiring::rows_data()
         << "";
     QTest::newRow("library setCoverImage")
         << "" << "image_gallery.setCoverImage('file://' + testDir + '/red.png')"
-        << "String(left_menu.slideModel.backgroundUrl) === 'file://' + testDir + '/red.png' && back_image.visible"
+        // The book keeps its own copy of the picture, in the temporary tree.
+        << "String(left_menu.slideModel.backgroundUrl).indexOf('/underlay-') > 0 && "
+           "String(left_menu.slideModel.backgroundUrl).indexOf(testDir) < 0 && back_image.visible"
         << "left_menu.slideModel.setBackgroundUrl('')";
     QTest::newRow("cut-out takeDesktopScreenshot")
         << "probe.load('')" << "scissors_window.takeDesktopScreenshot(Qt.rect(0, 0, 60, 40))"
