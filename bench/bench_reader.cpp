@@ -4,7 +4,8 @@
 // reader's space with its two pages and the sheet's two sides lying flat) and an empty Scene3D, each
 // shown for a second after every six turns. Prints "name: value" lines (medians, the frames a second
 // over all turns, the longest frame of the turns against their median, the first turn after opening
-// apart) and ends with "ratio: X" (turning frame / empty frame).
+// apart, and the time from asking for a turn to the sheet showing) and ends with "ratio: X" (turning
+// frame / empty frame).
 
 #include "benchbook.h"
 #include "canvasqml.h"
@@ -234,6 +235,8 @@ int main(int argc, char** argv)
     std::vector<double> turnWorstRatios;
     double firstTurnWorst = 0;
     double firstTurnMedian = 0;
+    // From asking for a turn to the sheet showing.
+    std::vector<double> startTimes;
     for (int turn = 0; turn < 24; ++turn) {
         if (turn % 6 == 0) {
             view.show();
@@ -242,9 +245,14 @@ int main(int argc, char** argv)
             runFor(300);
         }
         const int next = (turn / spreads) % 2 == 0 ? page + 1 : page - 1;
+        QElapsedTimer started;
+        started.start();
         QMetaObject::invokeMethod(reader, "startAutoAnimation", Q_ARG(QVariant, next));
+        // The sheet shows once the 3-D scene has drawn it; from then on it moves until it lands.
+        const bool shown = waitForProperty(reader, "sheetShown", true, 10000);
+        startTimes.push_back(double(started.nsecsElapsed()) / 1e6);
         flipClock.start();
-        const bool landed = waitForProperty(reader, "sheetMoving", false, 10000);
+        const bool landed = shown && waitForProperty(reader, "sheetMoving", false, 10000);
         flipClock.stop();
         const std::vector<double> turnFrames = flipClock.take();
         if (!turnFrames.empty()) {
@@ -295,6 +303,8 @@ int main(int argc, char** argv)
     std::printf("turns_with_a_frame_over_twice_their_median: %d of %zu\n",
                 int(std::count_if(turnWorstRatios.begin(), turnWorstRatios.end(), [](double r) { return r > 2; })),
                 turnWorstRatios.size());
+    std::printf("turn_start_ms: %.2f\n", benchbook::median(startTimes));
+    std::printf("first_turn_start_ms: %.2f\n", startTimes.front());
     std::printf("first_turn_frame_median_ms: %.2f\n", firstTurnMedian);
     std::printf("first_turn_frame_longest_ms: %.2f\n", firstTurnWorst);
     std::printf("static_book_frames: %zu\n", staticFrames.size());
