@@ -2,8 +2,10 @@
 // reader stands open and nothing moves, and the time between rendered frames while pages turn,
 // against two references of the same size in the same run: the book standing still in 3-D (the
 // reader's space with its two pages and the sheet's two sides lying flat) and an empty Scene3D, each
-// shown for a second after every six turns. Prints "name: value" lines (medians, and the frames a
-// second over all turns) and ends with "ratio: X" (turning frame / empty frame).
+// shown for a second after every six turns. Prints "name: value" lines (medians, the frames a second
+// over all turns, the longest frame of the turns against their median, the first turn after opening
+// apart, and the time from asking for a turn to the sheet showing) and ends with "ratio: X" (turning
+// frame / empty frame).
 
 #include "benchbook.h"
 #include "canvasqml.h"
@@ -220,13 +222,21 @@ int main(int argc, char** argv)
     ReferenceWindow staticBook;
     staticBook.view.rootContext()->setContextProperty(QStringLiteral("bookCanvas"), canvas);
     ReferenceWindow empty;
-    if (!staticBook.load(QStringLiteral("qrc:/StaticBook3D.qml")) || !empty.load(QStringLiteral("qrc:/EmptyScene3D.qml")))
+    if (!staticBook.load(QStringLiteral("qrc:/StaticBook3D.qml")) ||
+        !empty.load(QStringLiteral("qrc:/EmptyScene3D.qml")))
         return 1;
 
     // Turning: forward through the book and back again, several times; the references are shown
     // for a second each after every six turns.
     FrameClock flipClock(&view);
     int page = 0;
+    std::vector<double> flipFrames;
+    // The longest frame of each turn against that turn's median; the first turn after opening apart.
+    std::vector<double> turnWorstRatios;
+    double firstTurnWorst = 0;
+    double firstTurnMedian = 0;
+    // From asking for a turn to the sheet showing.
+    std::vector<double> startTimes;
     for (int turn = 0; turn < 24; ++turn) {
         if (turn % 6 == 0) {
             view.show();
@@ -235,10 +245,26 @@ int main(int argc, char** argv)
             runFor(300);
         }
         const int next = (turn / spreads) % 2 == 0 ? page + 1 : page - 1;
+        QElapsedTimer started;
+        started.start();
         QMetaObject::invokeMethod(reader, "startAutoAnimation", Q_ARG(QVariant, next));
+        // The sheet shows once the 3-D scene has drawn it; from then on it moves until it lands.
+        const bool shown = waitForProperty(reader, "sheetShown", true, 10000);
+        startTimes.push_back(double(started.nsecsElapsed()) / 1e6);
         flipClock.start();
-        const bool landed = waitForProperty(reader, "sheetMoving", false, 10000);
+        const bool landed = shown && waitForProperty(reader, "sheetMoving", false, 10000);
         flipClock.stop();
+        const std::vector<double> turnFrames = flipClock.take();
+        if (!turnFrames.empty()) {
+            const double worst = *std::max_element(turnFrames.begin(), turnFrames.end());
+            const double middle = benchbook::median(turnFrames);
+            turnWorstRatios.push_back(middle > 0 ? worst / middle : 0.0);
+            if (turn == 0) {
+                firstTurnWorst = worst;
+                firstTurnMedian = middle;
+            }
+        }
+        flipFrames.insert(flipFrames.end(), turnFrames.begin(), turnFrames.end());
         page = reader->property("currentPage").toInt();
         if (!landed || !waitForProperty(reader, "isLock", false, 10000) || page != next) {
             std::fprintf(stderr, "turn %d did not reach page %d (at %d)\n", turn, next, page);
@@ -250,7 +276,6 @@ int main(int argc, char** argv)
                 return 1;
         }
     }
-    const std::vector<double> flipFrames = flipClock.take();
     const std::vector<double>& staticFrames = staticBook.frames;
     const std::vector<double>& emptyFrames = empty.frames;
     const double staticCpu = staticBook.cpuMsPerFrame();
@@ -272,6 +297,16 @@ int main(int argc, char** argv)
     std::printf("flip_frame_ms: %.2f\n", flip);
     std::printf("flip_cpu_ms_per_frame: %.2f\n", flipClock.cpuMsPerFrame(flipFrames.size()));
     std::printf("fps: %.1f\n", 1000.0 * double(flipFrames.size()) / flipTime);
+    const double longest = *std::max_element(flipFrames.begin(), flipFrames.end());
+    std::printf("flip_frame_longest_ms: %.2f\n", longest);
+    std::printf("flip_frame_longest_over_median: %.2f\n", flip > 0 ? longest / flip : 0.0);
+    std::printf("turns_with_a_frame_over_twice_their_median: %d of %zu\n",
+                int(std::count_if(turnWorstRatios.begin(), turnWorstRatios.end(), [](double r) { return r > 2; })),
+                turnWorstRatios.size());
+    std::printf("turn_start_ms: %.2f\n", benchbook::median(startTimes));
+    std::printf("first_turn_start_ms: %.2f\n", startTimes.front());
+    std::printf("first_turn_frame_median_ms: %.2f\n", firstTurnMedian);
+    std::printf("first_turn_frame_longest_ms: %.2f\n", firstTurnWorst);
     std::printf("static_book_frames: %zu\n", staticFrames.size());
     std::printf("static_book_frame_ms: %.2f\n", still);
     std::printf("static_book_cpu_ms_per_frame: %.2f\n", staticCpu);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <Qt3DRender/QPaintedTextureImage>
 #include <QPointer>
+#include <Qt3DRender/QPaintedTextureImage>
 
 class PaintCanvas;
 class QQuickItem;
@@ -22,6 +22,9 @@ public:
 
     // Draws the canvas once more.
     Q_INVOKABLE void scheduleUpdate();
+    // Whether the picture shows the canvas as it is now: drawn since anything the canvas shows last
+    // changed (its spread, layers, background, page decoration), at the canvas's size.
+    Q_INVOKABLE bool showsCanvas() const;
 
 signals:
     void canvasChanged();
@@ -31,6 +34,10 @@ protected:
 
 private:
     void followCanvasSize();
+    size_t canvasKey() const;
 
     QPointer<PaintCanvas> m_canvas;
+    // What the canvas showed when the picture was drawn; meaningless until it has been.
+    size_t m_drawnKey = 0;
+    bool m_drawn = false;
 };

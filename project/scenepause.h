@@ -10,7 +10,11 @@
 //
 // A paused scene must keep its size: a resize marks the item's content dirty, and an item without
 // content loses its node in the window's scene graph, after which Scene3D builds its 3-D world again
-// from nothing and the entities under it are gone. Its users hold the size while it is paused.
+// from nothing and the entities under it are gone. Its users hold the size while it is paused; a
+// pause asked for while the window prepares a frame starts once that frame is done.
+//
+// While the scene shows, the window's drawing state is put back after each frame's changes are taken
+// over, which Scene3D leaves as its own renderer left it when it had nothing new to draw.
 class ScenePause : public QObject
 {
     Q_OBJECT
@@ -31,7 +35,9 @@ signals:
 
 private:
     void apply();
+    void watchWindow(QQuickWindow* window);
 
     QPointer<QQuickItem> m_scene;
     bool m_paused = false;
+    QMetaObject::Connection m_windowConnection;
 };

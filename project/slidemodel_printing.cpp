@@ -15,6 +15,8 @@
 #include <QPrinter>
 #include <QtDebug>
 
+#include <cmath>
+
 namespace {
 
 const QString kSaveFailed = QStringLiteral("Ошибка при сохранении!");
@@ -40,9 +42,9 @@ double fitSpread(const QPrinter& printer, QPainter& painter, QSize area, QSizeF 
     return s;
 }
 
-// The width of the strip laid under the spine: a point, the unit of a PDF page and a pixel of the
-// coarsest rendering a page is usually read at.
-constexpr double kSpineUnderlayInches = 1.0 / 72.0;
+// How far the picture laid over the spine reaches either side of it: two points, the unit of a PDF
+// page and a pixel of the coarsest rendering a page is usually read at.
+constexpr double kSpineStripInches = 2.0 / 72.0;
 
 // The file an export writes: a local path; resource paths and other schemes give an empty string.
 QString outputFile(const QUrl& outPath)
@@ -99,26 +101,52 @@ void SlideModel::printSheet(QPrinter& printer, QPainter& painter, int left, int 
     const double ch = canvas->height();
     const double scale =
         fitSpread(printer, painter, printer.pageLayout().paintRectPixels(printer.resolution()).size(), canvas->size());
+    // The clips are in the spread's own coordinates, those of the canvas from its top-left corner,
+    // wherever the canvas lies in the window.
     const int halfWidth = int(0.5 * cw);
-    if (left != -1 && right != -1) {
-        // Each half's edge at the spine is smoothed against what lies beneath it, so two halves
-        // meeting there would let the paper show through as a light line. The right page's edge,
-        // moved left by a narrow strip, is laid under the spine first: the left half's edge then
-        // blends with the right page and the right half covers the rest.
-        const double strip = kSpineUnderlayInches * printer.resolution() / scale;
-        painter.save();
-        painter.setClipRect(QRectF(halfWidth - strip, int(canvas->y()), 2 * strip, int(ch)));
-        painter.translate(-strip, 0);
-        paintSheetHalf(painter, right, false);
-        painter.restore();
+    const QRect page(0, 0, int(cw), int(ch));
+    if (left != -1 && left == right) {
+        // Both halves from one spread: drawn whole, so that nothing divides the spine. A clip's edge
+        // that runs through a pixel of the rendering smooths every layer against what lies beneath
+        // it in turn, and the layers beneath a picture (the page's background, the paper) would show
+        // through it there as a light line.
+        painter.setClipRect(page);
+        paintSheetHalf(painter, left, true);
+        painter.setClipping(false);
+        painter.resetTransform();
+        return;
     }
     if (left != -1) {
-        painter.setClipRect(QRect(int(canvas->x()), int(canvas->y()), halfWidth, int(ch)));
+        painter.setClipRect(QRect(0, 0, halfWidth, page.height()));
         paintSheetHalf(painter, left, true);
     }
     if (right != -1) {
-        painter.setClipRect(QRect(halfWidth, int(canvas->y()), int(cw) - halfWidth, int(ch)));
+        painter.setClipRect(QRect(halfWidth, 0, page.width() - halfWidth, page.height()));
         paintSheetHalf(painter, right, false);
+    }
+    if (left != -1 && right != -1) {
+        // Two spreads meet at the spine. Drawn one clip after the other, every layer of each half
+        // would be smoothed there against what lies beneath it (its own page's background, the other
+        // half, the paper) and show it through as a line. Where they meet they are laid over once
+        // more as one picture at the printer's resolution, in which the spine falls between two
+        // columns of pixels, a narrow strip that covers the spine's pixel at any rendering of the page.
+        const int side = int(std::ceil(kSpineStripInches * printer.resolution()));
+        const double strip = side / scale;
+        QImage picture(2 * side, int(std::ceil(page.height() * scale)), QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter stripPainter(&picture);
+        stripPainter.scale(scale, scale);
+        stripPainter.translate(strip - halfWidth, 0);
+        stripPainter.setClipRect(QRectF(halfWidth - strip, 0, strip, page.height()));
+        paintSheetHalf(stripPainter, left, true);
+        stripPainter.setClipRect(QRectF(halfWidth, 0, strip, page.height()));
+        paintSheetHalf(stripPainter, right, false);
+        stripPainter.end();
+        painter.save();
+        painter.setClipRect(page);
+        painter.setRenderHint(QPainter::LosslessImageRendering);
+        painter.drawImage(QRectF(halfWidth - strip, 0, 2 * strip, picture.height() / scale), picture);
+        painter.restore();
     }
     painter.setClipping(false);
     painter.resetTransform();

@@ -5,7 +5,7 @@ import Vesk 1.0
 // The page's own material: a half of a spread picture on each face, turned upside down for the
 // picture's top row and mirrored beyond 1: u' = positionU + 0.5·u on the front (the face whose
 // triangles wind counter-clockwise towards the viewer), backPositionU + 0.5·u of the back picture on
-// the back. Both faces take the one directional light alike, worked out at the vertices from the
+// the back (the other way round when `swapped`). Both faces take the one directional light alike, worked out at the vertices from the
 // surface's normals and blended across each triangle. A page lying flat towards the viewer
 // shows its front alone; a sheet needs one mesh for both of its faces.
 //
@@ -20,16 +20,15 @@ Material {
     property vector3d lightDirection: Qt.vector3d(0, 0, -1)
     property alias pageImage: page_image
     property alias backImage: back_image
+    // The back picture on the front face and the page picture on the back.
+    property bool swapped: false
+
+    PageTexture { id: page_texture; ReaderPageTexture { id: page_image } }
+    PageTexture { id: back_texture; ReaderPageTexture { id: back_image } }
 
     parameters: [
-        Parameter {
-            name: "pageTexture"
-            value: PageTexture { ReaderPageTexture { id: page_image } }
-        },
-        Parameter {
-            name: "backTexture"
-            value: PageTexture { ReaderPageTexture { id: back_image } }
-        },
+        Parameter { name: "pageTexture"; value: root.swapped ? back_texture : page_texture },
+        Parameter { name: "backTexture"; value: root.swapped ? page_texture : back_texture },
         Parameter { name: "positionU"; value: root.positionU },
         Parameter { name: "backPositionU"; value: root.backPositionU },
         Parameter { name: "lightDirection"; value: root.lightDirection }

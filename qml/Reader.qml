@@ -34,7 +34,21 @@ Item {
     property bool leftPageVisible: false
     property bool rightPageVisible: true
     property bool pagesLive: true
+    // The 3-D scene is up: rendering, though not necessarily shown yet.
     property bool sheetVisible: false
+    // The scene's picture holds the sheet as it lies now, and is shown.
+    property bool sheetShown: false
+    // The frame the scene must have drawn before the sheet shows (BookScene3D.awaitFrame()).
+    property int awaitedFrame: 0
+    // How the turn being prepared moves once the sheet shows: by the pointer held at `handPoint`
+    // (scene coordinates), or by itself.
+    property bool turnByHand: false
+    property vector2d handPoint
+    // Of the sheet's two pictures, the one that holds the spread on the canvas; the other is spare
+    // and takes the spread turned to when a turn begins. They swap roles when a turn lands.
+    property var currentPicture: sheet.material.pageImage
+    readonly property var sparePicture: currentPicture === sheet.material.pageImage
+        ? sheet.material.backImage : sheet.material.pageImage
     // The sheet is turning or being dragged: it is ticked once per rendered frame.
     readonly property bool sheetMoving: sheet.geometry.pageState !== PageGeometry.Idle
     property real tickPhase: 0
@@ -60,13 +74,19 @@ Item {
             pageImages[i].canvas = paint_canvas
             pageImages[i].scheduleUpdate()
         }
+        currentPicture = sheet.material.pageImage
         pagesLive = true
-        sheetVisible = false
 
         currentPage = left_menu.activeSlideArrayId
         rightPageVisible = !isEndPage
         leftPageVisible = !isFirstPage
         checkSound()
+
+        // The 3-D scene builds itself out of sight while the book opens, so that the first turn
+        // starts as soon as any other; it hides again once it has drawn a frame.
+        sheetShown = false
+        sheetVisible = true
+        awaitedFrame = scene.awaitFrame()
 
         editor_button.opacity = onlyReadMode ? 0 : 1
         if (!onlyReadMode)
@@ -80,6 +100,8 @@ Item {
         paint_canvas.isReaderMode = false
         paint_canvas.update()
         soundPlayer.stop()
+        sheetVisible = false
+        sheetShown = false
         for (var i = 0; i < pageImages.length; ++i)
             pageImages[i].canvas = null
         if (!onlyReadMode)
@@ -114,22 +136,54 @@ Item {
         if (!sheet.geometry.checkMousePosition(point))
             return
 
-        isLeftAnimation = toLeft
-        beginTurn()
+        turnByHand = true
+        handPoint = point
+        beginTurn(toLeft)
         turnTo(toLeft ? currentPage - 1 : currentPage + 1)
-        sheet.geometry.mousePressed(point)
         playFlipSound()
     }
 
     function startAutoAnimation(pageIndex) {
         if (isLock || pageIndex === currentPage)
             return
-        isLeftAnimation = pageIndex < currentPage
-        sheet.geometry.setStartPosition(isLeftAnimation)
-        beginTurn()
+        var toLeft = pageIndex < currentPage
+        sheet.geometry.setStartPosition(toLeft)
+        turnByHand = false
+        beginTurn(toLeft)
         turnTo(pageIndex)
-        sheet.geometry.startAutoAnimation(isLeftAnimation)
         playFlipSound()
+    }
+
+    // The scene has drawn the sheet lying on the page it turns from, over the flat page that shows
+    // the same: the sheet shows, the page beneath it takes the spread turned to, and the sheet moves.
+    function showSheet() {
+        sheetShown = true
+        if (isLeftAnimation) {
+            leftPageVisible = !isFirstPage
+            left_page.scheduleUpdate()
+        } else {
+            rightPageVisible = !isEndPage
+            right_page.scheduleUpdate()
+        }
+        if (!turnByHand) {
+            sheet.geometry.startAutoAnimation(isLeftAnimation)
+            return
+        }
+        sheet.geometry.mousePressed(handPoint)
+        // The pointer moved on or was let go while the scene drew.
+        if (reader_mouse.pressed)
+            sheet.geometry.mouseDragged(reader_mouse.worldPoint(reader_mouse.mouseX, reader_mouse.mouseY))
+        else
+            sheet.geometry.mouseReleased()
+    }
+
+    function sceneDrawn(serial) {
+        if (serial !== awaitedFrame || !sheetVisible || sheetShown)
+            return
+        if (isLock)
+            showSheet()
+        else
+            sheetVisible = false
     }
 
     function endAnimation(flipIsSuccess) {
@@ -141,6 +195,7 @@ Item {
                 leftPageVisible = !isFirstPage
                 left_page.scheduleUpdate()
             }
+            currentPicture = sparePicture
         } else if (isLeftAnimation) {
             currentPage += 1
             activateCurrent()
@@ -155,8 +210,6 @@ Item {
             right_page.scheduleUpdate()
         }
         pagesLive = true
-        sheet.material.pageImage.scheduleUpdate()
-        sheet.material.backImage.scheduleUpdate()
         checkSound()
         unlock_timer.start()
     }
@@ -165,30 +218,31 @@ Item {
         hasSound = left_menu.loadNarration(soundPlayer)
     }
 
-    // The pages keep the canvas as it was last drawn through the turn; the sheet comes up.
-    function beginTurn() {
+    // The pages keep the canvas as it was last drawn through the turn. The sheet comes up out of
+    // sight, lying flat on the page it turns from with the picture of the spread read now on its
+    // upper face, and shows once the scene has drawn it (showSheet()).
+    function beginTurn(toLeft) {
         soundPlayer.stop()
         isLock = true
+        isLeftAnimation = toLeft
         pagesLive = false
+        if (!currentPicture.showsCanvas())
+            currentPicture.scheduleUpdate()
+        // A sheet lying on the right page shows its front; one on the left page, its mesh mirrored,
+        // shows its back.
+        sheet.material.swapped = toLeft ? currentPicture === sheet.material.pageImage
+                                        : currentPicture === sheet.material.backImage
+        sheetShown = false
         sheetVisible = true
+        awaitedFrame = scene.awaitFrame()
     }
 
-    // The canvas shows the spread of `page` (the covers at the end page); the page beneath the sheet
-    // shows it at once, the sheet keeps the old half on one face and takes the new one on the other.
+    // The canvas shows the spread of `page` (the covers at the end page), and the sheet's spare
+    // picture takes it for the face that comes up as the sheet turns over.
     function turnTo(page) {
         currentPage = page
         activateCurrent()
-        if (isLeftAnimation) {
-            if (isFirstPage)
-                leftPageVisible = false
-            sheet.material.pageImage.scheduleUpdate()
-            left_page.scheduleUpdate()
-        } else {
-            if (isEndPage)
-                rightPageVisible = false
-            sheet.material.backImage.scheduleUpdate()
-            right_page.scheduleUpdate()
-        }
+        sparePicture.scheduleUpdate()
     }
 
     function activateCurrent() {
@@ -318,13 +372,15 @@ Item {
     }
 
     // The turning sheet: one mesh, the forward side on its front face and the back side on its back.
-    // While the sheet moves, the scene covers only the columns it shows in now, over the whole height
-    // (a sheet standing up near the spine reaches past the top and bottom of the window), in steps of
-    // 64 pixels so that its picture is not made anew at every frame; at rest, all it can reach.
-    // A point x from the spine and z towards the camera shows at x · distance ÷ (distance − z), so
-    // the sheet's least and greatest x, taken at its greatest z, bound what it shows. The sheet bends
-    // but does not stretch, so each of its points stays within a page's width of the spine, and it
-    // never shows more than pageWidth ÷ √(1 − (pageWidth ÷ distance)²) either side of it.
+    // The scene covers only the columns the sheet shows in now, over the whole height (a sheet
+    // standing up near the spine reaches past the top and bottom of the window), in steps of 64
+    // pixels so that its picture is not made anew at every frame. A point x from the spine and z
+    // towards the camera shows at x · distance ÷ (distance − z), so the sheet's least and greatest x,
+    // taken at its greatest z, bound what it shows. The sheet bends but does not stretch, so each of
+    // its points stays within a page's width of the spine, and it never shows more than pageWidth ÷
+    // √(1 − (pageWidth ÷ distance)²) either side of it.
+    // Its area changes only while it is up; what it shows then is current from the frame it has
+    // been drawn in (see showSheet()) on, its area and picture changing together at every frame.
     BookScene3D {
         id: scene
         objectName: "readerScene"
@@ -337,10 +393,8 @@ Item {
         readonly property vector3d sheetReach: sheet.geometry.reach
         // The most a point of the sheet is magnified by coming nearer the camera.
         readonly property real nearest: cameraDistance / Math.max(1, cameraDistance - Math.max(0, sheetReach.z))
-        readonly property real fromX: reader.sheetMoving
-            ? Math.max(reader.startX - reach, reader.startX + Math.min(0, sheetReach.x) * nearest) : reader.startX - reach
-        readonly property real toX: reader.sheetMoving
-            ? Math.min(reader.startX + reach, reader.startX + Math.max(0, sheetReach.y) * nearest) : reader.startX + reach
+        readonly property real fromX: Math.max(reader.startX - reach, reader.startX + Math.min(0, sheetReach.x) * nearest)
+        readonly property real toX: Math.min(reader.startX + reach, reader.startX + Math.max(0, sheetReach.y) * nearest)
         readonly property int step: 64
         readonly property real columnsX: Math.max(0, Math.floor((fromX - 2) / step) * step)
         readonly property real columnsWidth: Math.min(reader.width, Math.ceil((toX + 2) / step) * step) - columnsX
@@ -348,9 +402,12 @@ Item {
         frameWidth: reader.width
         z: 2
         visible: reader.visible && reader.sheetVisible
+        opacity: reader.sheetShown ? 1 : 0
         startX: reader.startX
         startY: reader.startY
         pageHeight: reader.pageHeight
+
+        onDrawn: reader.sceneDrawn(serial)
 
         PageEntity {
             id: sheet
@@ -585,6 +642,7 @@ Item {
         interval: 100
         onTriggered: {
             reader.sheetVisible = false
+            reader.sheetShown = false
             reader.isLock = false
         }
     }

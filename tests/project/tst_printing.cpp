@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace BookFixture;
 
@@ -163,6 +164,29 @@ QPair<QPoint, int> worstMix(const QImage& page, int from, int to, int top, int b
         }
     }
     return worst;
+}
+
+// The picture laid across the spine: one colour, or a photograph-like picture whose colours change
+// smoothly in both directions (a few steps a pixel at most); the second spread's in other colours.
+QImage spinePicture(QSize size, bool photo, int spread)
+{
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    if (!photo) {
+        picture.fill(spread == 0 ? QColor(230, 150, 20) : QColor(40, 200, 90));
+        return picture;
+    }
+    for (int y = 0; y < size.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const double u = double(x) / size.width();
+            const double v = double(y) / size.height();
+            const int r = int(150 + 80 * std::sin(6.0 * u + 2.0 * v + spread));
+            const int g = int(130 + 70 * std::cos(4.0 * v - 3.0 * u));
+            const int b = int(spread == 0 ? 60 + 40 * u : 160 - 50 * v);
+            line[x] = qRgb(r, g, b);
+        }
+    }
+    return picture;
 }
 
 } // namespace
@@ -455,6 +479,101 @@ private slots:
                                                    .arg(where.x())
                                                    .arg(where.y())));
         }
+    }
+
+    // A picture across the spine, printed through a canvas of the editor's size (1148 x 811 on a
+    // 1920-pixel screen), at its parent's origin and away from it: the columns either side of the
+    // spine carry the picture's own colours (a mix of the two pictures where two spreads meet),
+    // never the dark page beneath the picture nor the paper. A single colour, and a photograph-like
+    // picture that changes smoothly across the spine; the sheet of one spread, and the sheet where
+    // two spreads' pictures meet.
+    void pictureSpine_data()
+    {
+        QTest::addColumn<QPointF>("canvasAt");
+        QTest::addColumn<bool>("photo");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("dpi");
+        for (int dpi : {100, 150, 300}) {
+            for (const QPointF at : {QPointF(0, 0), QPointF(386, 134.5)}) {
+                const QString where = at.isNull() ? QStringLiteral("at origin") : QStringLiteral("moved");
+                QTest::addRow("one colour, one spread, %s, %d dpi", qPrintable(where), dpi) << at << false << 0 << dpi;
+                QTest::addRow("photo, one spread, %s, %d dpi", qPrintable(where), dpi) << at << true << 0 << dpi;
+                QTest::addRow("one colour, two spreads, %s, %d dpi", qPrintable(where), dpi) << at << false << 1 << dpi;
+                QTest::addRow("photo, two spreads, %s, %d dpi", qPrintable(where), dpi) << at << true << 1 << dpi;
+            }
+        }
+    }
+    void pictureSpine()
+    {
+        QFETCH(QPointF, canvasAt);
+        QFETCH(bool, photo);
+        QFETCH(int, right);
+        QFETCH(int, dpi);
+        const QSize size(1148, 811);
+        Book book(size);
+        book.canvas.setPosition(canvasAt);
+        book.grow(2);
+        const QRectF across(size.width() / 4, size.height() / 4, size.width() / 2, size.height() / 2);
+        for (int row = 0; row < 2; ++row) {
+            book.activate(row);
+            const QString path = dir.path() + QStringLiteral("/dark_%1.png").arg(row);
+            QVERIFY(solid(size, QColor(0, 0, 90)).save(path));
+            emit book.canvas.backgroundImageSet(QUrl::fromLocalFile(path), -1);
+            book.fill(row,
+                      {placed(new ImageLayer(QImage()), across, spinePicture(across.size().toSize(), photo, row))});
+        }
+        book.canvas.setNumberingDisplay(false);
+        book.activate(0);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        const QString pdf = pdfPath(QStringLiteral("picture_spine_%1.pdf").arg(tag));
+        QVERIFY(printSheetsTo(book, pdf, {{0, right}}));
+        const QImage page = renderPage(pdf, 1, dpi);
+        page.save(dir.path() + QStringLiteral("/picture_spine_%1.png").arg(tag));
+
+        // The spread's edges on the middle row (the dark page); the picture's rows around it.
+        const int row = page.height() / 2;
+        const auto [first, last] = spreadColumns(page, row);
+        QVERIFY(last - first > page.width() / 3);
+        // The whole spread is printed, whatever the canvas's place in its parent: as wide against
+        // its height, at the spine, as the canvas.
+        const int spineGuess = (first + last + 1) / 2;
+        int top = 0;
+        while (top < page.height() && near(page.pixelColor(spineGuess, top), kWhite, 10))
+            ++top;
+        int bottom = page.height() - 1;
+        while (bottom > 0 && near(page.pixelColor(spineGuess, bottom), kWhite, 10))
+            --bottom;
+        const double printedAspect = double(last - first + 1) / (bottom - top + 1);
+        QVERIFY2(qAbs(printedAspect / (double(size.width()) / size.height()) - 1) < 0.02,
+                 qPrintable(QStringLiteral("%1..%2 x %3..%4").arg(first).arg(last).arg(top).arg(bottom)));
+        const double scale = double(last - first + 1) / size.width();
+        const int spine = int(first + 0.5 * size.width() * scale + 0.5);
+        const int halfHeight = int(0.2 * size.height() * scale);
+        int worst = -1;
+        QPoint worstAt;
+        for (int y = row - halfHeight; y <= row + halfHeight; ++y) {
+            // Three columns either side of the spine's edge lie within the picture's two halves.
+            const QColor a = page.pixelColor(spine - 4, y);
+            const QColor b = page.pixelColor(spine + 4, y);
+            for (int x = spine - 3; x <= spine + 3; ++x) {
+                const int distance = distanceFromMix(page.pixelColor(x, y), a, b);
+                if (distance > worst) {
+                    worst = distance;
+                    worstAt = QPoint(x, y);
+                }
+            }
+        }
+        QVERIFY2(worst <= 8, qPrintable(QStringLiteral("%1 at %2,%3 (spine %4) between %5 and %6")
+                                            .arg(describe(page.pixelColor(worstAt)))
+                                            .arg(worstAt.x())
+                                            .arg(worstAt.y())
+                                            .arg(spine)
+                                            .arg(describe(page.pixelColor(spine - 4, worstAt.y())),
+                                                 describe(page.pixelColor(spine + 4, worstAt.y())))));
+        // Not the page: the picture's colours either side.
+        const QColor dark(0, 0, 90);
+        QVERIFY(!near(page.pixelColor(spine - 4, row), dark, 30));
+        QVERIFY(!near(page.pixelColor(spine + 4, row), dark, 30));
     }
 
     // The bottom strip of an inner sheet: page numbers in grey and white only when numbering is on.

@@ -40,7 +40,9 @@ void TestReader::openShowsTheFrontCover()
     QVERIFY(panel()->property("isReaderMode").toBool());
     QVERIFY(!scene->item(QStringLiteral("leftFlatPage"))->isVisible());
     QVERIFY(scene->item(QStringLiteral("rightFlatPage"))->isVisible());
-    QVERIFY(!entity("sheet")->property("enabled").toBool());
+    // The 3-D scene builds itself out of sight as the book opens, and then the sheet is put away.
+    QTRY_VERIFY(!entity("sheet")->property("enabled").toBool());
+    QVERIFY(!scene->item(QStringLiteral("readerScene"))->isVisible());
     QVERIFY(!scene->item(QStringLiteral("readerNaviHome"))->isEnabled());
     QVERIFY(!scene->item(QStringLiteral("readerNaviBack"))->isEnabled());
     QVERIFY(scene->item(QStringLiteral("readerNaviForward"))->isEnabled());

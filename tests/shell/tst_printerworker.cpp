@@ -1,10 +1,17 @@
 // The print starter in the program's editor screen: a book whose page count, covers included, is
 // not a multiple of four asks first, and only "Да" leads to the print dialog; any other book goes to
-// the print dialog at once. The print dialog is the real one, answered "Cancel".
+// the print dialog at once. The print dialog is the real one, answered "Cancel", or printing to a
+// file, which poppler's pdftoppm renders.
 
+#include "imagelayer.h"
+#include "paintcanvas.h"
 #include "shellwindow.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPrintDialog>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 class TestPrinterWorker : public QObject
@@ -16,6 +23,7 @@ private slots:
     void cleanupTestCase();
     void startsPrinting_data();
     void startsPrinting();
+    void pictureAcrossTheSpinePrinted();
 
 private:
     std::unique_ptr<ShellWindow> shell;
@@ -99,6 +107,105 @@ void TestPrinterWorker::startsPrinting()
     QTRY_VERIFY(!question->property("visible").toBool());
     QTest::qWait(300);
     QCOMPARE(shown, printDialogs);
+}
+
+// The booklet of the real editor, printed to a file with Ctrl+P: a picture layer in one colour across
+// the spine of the covers and of the inner spread, each printed on one sheet side. Rendered at 100,
+// 150, 200 and 300 dpi, the columns either side of the spine have the picture's own colour, not the
+// page's dark background beneath it nor the paper.
+void TestPrinterWorker::pictureAcrossTheSpinePrinted()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    shell->eval("left_menu.createNewProject(); left_menu.addNewSlide()");
+    QTRY_COMPARE(shell->eval("left_menu.slidesCount").toInt(), 2);
+    auto* canvas = qobject_cast<PaintCanvas*>(shell->byId(QStringLiteral("paint_canvas")));
+    QVERIFY(canvas);
+    const QSize size = canvas->size().toSize();
+    const QColor dark(0, 0, 90);
+    const QColor picture(230, 150, 20);
+    QImage background(size, QImage::Format_RGB32);
+    background.fill(dark);
+    const QString backgroundFile = work.filePath(QStringLiteral("dark.png"));
+    QVERIFY(background.save(backgroundFile));
+    for (int row = 0; row < 2; ++row) {
+        shell->eval(QStringLiteral("left_menu.setActiveSlide(%1)").arg(row));
+        QTRY_COMPARE(shell->eval("left_menu.activeSlideArrayId").toInt(), row);
+        canvas->setBackground(QUrl::fromLocalFile(backgroundFile), -1);
+        QImage solid(size / 2, QImage::Format_RGB32);
+        solid.fill(picture);
+        auto* layer = new ImageLayer(solid.size());
+        layer->image() = solid;
+        layer->setRect(QRectF(QPointF(size.width() / 4.0, size.height() / 4.0), QSizeF(size) / 2));
+        layer->finish(false);
+        canvas->layers().append(layer);
+        canvas->update();
+    }
+    canvas->setNumberingDisplay(false);
+
+    const QString pdf = work.filePath(QStringLiteral("booklet.pdf"));
+    bool printed = false;
+    QTimer answer;
+    answer.setInterval(50);
+    connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        // The dialog's own "print to file" entry and file name.
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (!printers || !file)
+            return;
+        printers->setCurrentIndex(printers->count() - 1);
+        file->setText(pdf);
+        printed = true;
+        dialog->accept();
+    });
+    answer.start();
+    shell->window->requestActivate();
+    QTest::keyClick(shell->window, Qt::Key_P, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(printed, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0, 20000);
+    answer.stop();
+
+    for (int dpi : {100, 150, 200, 300}) {
+        const QString prefix = work.filePath(QStringLiteral("booklet_%1").arg(dpi));
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), pdf, prefix});
+        QVERIFY(render.waitForFinished(120000));
+        QCOMPARE(render.exitCode(), 0);
+        const QStringList pages =
+            QDir(work.path()).entryList({QStringLiteral("booklet_%1*.png").arg(dpi)}, QDir::Files, QDir::Name);
+        QCOMPARE(pages.size(), 2);
+        for (const QString& name : pages) {
+            const QImage page(work.filePath(name));
+            page.save(grabPath(QStringLiteral("printed_%1").arg(name)));
+            // The spread's dark edges on the middle row; the spine halfway between them.
+            const int row = page.height() / 2;
+            int first = 0;
+            while (first < page.width() && qGray(page.pixel(first, row)) > 240)
+                ++first;
+            int last = page.width() - 1;
+            while (last > 0 && qGray(page.pixel(last, row)) > 240)
+                --last;
+            QVERIFY(last - first > page.width() / 3);
+            const int spine = (first + last + 1) / 2;
+            const int rows = (last - first) / 10;
+            for (int y = row - rows; y <= row + rows; ++y) {
+                for (int x = spine - 3; x <= spine + 3; ++x) {
+                    QVERIFY2(near(page.pixel(x, y), picture, 8),
+                             qPrintable(QStringLiteral("%1 at %2 dpi: %3 at %4,%5 (spine %6)")
+                                            .arg(name)
+                                            .arg(dpi)
+                                            .arg(page.pixelColor(x, y).name())
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(spine)));
+                }
+            }
+        }
+    }
 }
 
 int main(int argc, char** argv)
