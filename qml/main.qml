@@ -964,7 +964,8 @@ Item {
         }
     }
     // The page is about to change to another spread: the edit goes into its layer first and the
-    // editor closes, as the text windows finish their edits.
+    // editor closes, as the text windows finish their edits. An accepted edit whose bake still runs
+    // is waited for; so is one when a save is about to take the page's layers.
     Connections {
         target: left_menu
         function onStartedWorkWithSlide() {
@@ -972,6 +973,10 @@ Item {
                 return
             paint_canvas.replaceEditedLayer(image_editor.bake())
             image_editor.opacity = 0
+        }
+        function onAboutToSave() {
+            if (image_editor.baking)
+                paint_canvas.replaceEditedLayer(image_editor.bake())
         }
     }
     VideoPlayer { id: videoPlayer; z: 11 }
