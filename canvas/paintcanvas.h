@@ -468,6 +468,8 @@ private:
     // own repaints.
     size_t shownStateKey() const;
     void repaintIfChanged();
+    // A look at the shown state a moment from now (repaintTimer), repainting when it changed.
+    void scheduleRepaintCheck();
 
     // Eraser (paintcanvas_eraser.cpp).
     void rebuildEraserStamp(double size);
