@@ -2,7 +2,9 @@
 // saveToFile plus packProject, open is unpackProject plus recalcCoords. The reference is the archiver
 // alone packing and extracting the same files with the same arguments, in the same run. Prints
 // medians of 3 runs, the growth of the resident set while a book is opened over one already on
-// screen (the largest of the runs), and "ratio: (save + open) / (pack + extract)".
+// screen (the largest of the runs), "small_ratio" (a book of 3 spreads with 21 full-HD photograph-like
+// layers, already saved once: save plus open against the archiver packing and extracting its book
+// file, the median of 3 runs) and "ratio: (save + open) / (pack + extract)".
 
 #include "archiverrun.h"
 #include "benchbook.h"
@@ -43,6 +45,75 @@ bool waitFor(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+// One save (write and pack) of `model` into `target`, in milliseconds; -1 when it failed. The
+// written "kelm.kelm" is copied to `bookCopy` for the archiver's reference run.
+double timedSave(SlideModel& model, const QString& target, const QString& root, const QString& bookCopy)
+{
+    QJSEngine engine;
+    engine.globalObject().setProperty("result", QJSValue());
+    const QJSValue callback = engine.evaluate("(function(ok) { result = ok; })");
+    int saved = 0;
+    int failed = 0;
+    QObject context;
+    QObject::connect(&model, &SlideModel::projectSaved, &context, [&] { ++saved; });
+    QObject::connect(&model, &SlideModel::projectSaveErrored, &context, [&] { ++failed; });
+    QElapsedTimer timer;
+    timer.start();
+    model.saveToFile(callback);
+    if (!waitFor([&] { return !engine.globalObject().property("result").isUndefined(); }) ||
+        !engine.globalObject().property("result").toBool())
+        return -1;
+    const double writeMs = elapsedMs(timer);
+    QFile::remove(bookCopy);
+    QFile::copy(root + "/kelm.kelm", bookCopy);
+    timer.restart();
+    model.packProject(LocalUrl::fromPath(target));
+    if (!waitFor([&] { return saved + failed > 0; }) || failed)
+        return -1;
+    return writeMs + elapsedMs(timer);
+}
+
+// The small book: 3 spreads of 7 full-HD photograph-like layers, already saved once. Save plus open
+// against the archiver packing and extracting the same inner file; the median of 3 runs.
+double smallBookRatio(const QString& folder, const QString& root)
+{
+    Canvas canvas;
+    SlideModel model;
+    buildBook(model, canvas, 3, 7, [](int row, int i) { return photo(kFullHd, row * 7 + i); });
+    const QString target = folder + "/small.kelm";
+    const QString bookCopy = folder + "/small_kelm.kelm";
+    if (timedSave(model, target, root, bookCopy) < 0)
+        return -1;
+    QList<double> ours, reference;
+    for (int run = 0; run < 3; ++run) {
+        const double save = timedSave(model, target, root, bookCopy);
+        QElapsedTimer timer;
+        timer.start();
+        int opened = 0;
+        QObject context;
+        QObject::connect(&model, &SlideModel::projectOpened, &context, [&] { ++opened; });
+        model.unpackProject(LocalUrl::fromPath(target));
+        if (!waitFor([&] { return opened > 0; }))
+            return -1;
+        const double open = elapsedMs(timer);
+        if (save < 0)
+            return -1;
+        ours.append(save + open);
+
+        const QString archive = folder + "/small_reference.kelm";
+        QFile::remove(archive);
+        timer.restart();
+        const bool packed = ArchiverRun::run({"a", "-tzip", "-ssw", "-sae", "-mcu", archive, bookCopy}, -1).succeeded;
+        const QString out = folder + "/small_extracted";
+        QDir(out).removeRecursively();
+        const bool extracted = ArchiverRun::run({"x", archive, "-o" + out, "-y"}, -1).succeeded;
+        reference.append(elapsedMs(timer));
+        if (!packed || !extracted)
+            return -1;
+    }
+    return median(ours) / median(reference);
 }
 
 } // namespace
@@ -153,6 +224,12 @@ int main(int argc, char* argv[])
     std::printf("save_ms: %.1f\nopen_ms: %.1f\nref_pack_ms: %.1f\nref_extract_ms: %.1f\n", save, open, pack, extract);
     std::printf("first_save_ms: %.1f\n", saves.first());
     std::printf("open_extra_rss_mb: %.0f\n", openExtraMib);
+    const double small = smallBookRatio(work.path(), root);
+    if (small < 0) {
+        std::fprintf(stderr, "the small book's run failed\n");
+        return 1;
+    }
+    std::printf("small_ratio: %.3f\n", small);
     std::printf("ratio: %.3f\n", (save + open) / (pack + extract));
     return 0;
 }

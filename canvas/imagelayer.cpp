@@ -29,6 +29,12 @@ void sortByPointer(ImageLayer::GroupEntry& members)
 
 } // namespace
 
+LayerNotices* LayerNotices::instance()
+{
+    static LayerNotices notices;
+    return &notices;
+}
+
 quint64 ImageLayer::newLayerId()
 {
     // Layers are also made off the GUI thread (the project file's reader and writer).

@@ -13,6 +13,20 @@
 
 class QPainter;
 class PlayButton;
+class ImageLayer;
+
+// Where a layer tells that it looks different on its own, without the canvas having asked for the
+// change (a link's page arrived, the book model drew a text anew, an animation's next frame): the
+// canvas that shows the layer repaints. GUI thread only.
+class LayerNotices : public QObject
+{
+    Q_OBJECT
+public:
+    static LayerNotices* instance();
+
+signals:
+    void appearanceChanged(ImageLayer* layer);
+};
 
 // One layer of a page spread, and the plain raster layer itself (drawing, picture, screenshot, QR
 // code): a picture drawn scaled into `rect` (canvas coordinates), turned by `rotation` degrees
@@ -167,6 +181,8 @@ public:
     };
     // Drops the kept picture (the layer leaves the canvas).
     void releasePaintCache() { m_paintCache = PaintCache(); }
+    // Tells whoever shows the layer that it looks different (LayerNotices).
+    void announceAppearance() { emit LayerNotices::instance()->appearanceChanged(this); }
 
 public slots:
     // Stores the flag without emitting.

@@ -105,6 +105,7 @@ void LinkLayer::showLoaded()
     m_playButton.setScale(1.0);
     m_playButton.setShown(true);
     setFinished(true);
+    announceAppearance();
     emit loadedThumbnail();
 }
 
@@ -119,5 +120,6 @@ void LinkLayer::showFailed()
     picture.fill(Qt::white);
     LayerSprite::drawCentred(picture, QStringLiteral(":/files/sprite_error.svg"), -picture.height() / 8.0);
     drawAddress(picture, m_url);
+    announceAppearance();
     emit loadedThumbnail();
 }

@@ -20,9 +20,24 @@ PaintCanvas::PaintCanvas(QQuickItem* parent) : QQuickPaintedItem(parent), histor
     memorizedBackground = QImage();
     setNumberingDisplay(true);
 
+    // The timer runs only after a notice that what is shown may have changed, never at rest: it
+    // gathers the notices of a moment into one look at the shown state.
     repaintTimer.setInterval(50);
+    repaintTimer.setSingleShot(true);
     connect(&repaintTimer, &QTimer::timeout, this, &PaintCanvas::repaintIfChanged);
-    repaintTimer.start();
+    // Every edit asks for its own repaint; a look after each recorded state is a safety net for one
+    // that asked for too small an area.
+    connect(&history, &ActionHistory::historyChanged, this, &PaintCanvas::scheduleRepaintCheck);
+    connect(LayerNotices::instance(), &LayerNotices::appearanceChanged, this, [this](ImageLayer* layer) {
+        if (layerList.contains(layer))
+            scheduleRepaintCheck();
+    });
+}
+
+void PaintCanvas::scheduleRepaintCheck()
+{
+    if (!repaintTimer.isActive())
+        repaintTimer.start();
 }
 
 PaintCanvas::~PaintCanvas()
@@ -100,13 +115,15 @@ void PaintCanvas::setGridEnabled(bool gridEnabled)
 
 void PaintCanvas::setReaderMode(bool isReaderMode)
 {
-    // The reader repaints the canvas itself when it switches.
+    // The reader repaints the canvas itself when it switches; the page behind it follows.
     m_isReaderMode = isReaderMode;
+    scheduleRepaintCheck();
 }
 
 void PaintCanvas::setNumberingDisplay(bool numberingDisplay)
 {
     m_numberingDisplay = numberingDisplay;
+    scheduleRepaintCheck();
     emit numberingDisplayChanged();
 }
 

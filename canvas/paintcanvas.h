@@ -161,6 +161,8 @@ private:
     // The union of the selected layers' rotated boxes; empty when nothing is selected.
     QRect selectedLayersBounds() const;
     void replaceLayerImage(ImageLayer* layer, const QImage& image);
+    // The layer takes the picture, keeping its scale, as one undo step.
+    void applyLayerImage(ImageLayer* layer, const QImage& image);
     // The layer the image editor works on: its identity, which an undo or redo keeps; none is 0.
     quint64 editedLayerId = 0;
 
@@ -466,6 +468,8 @@ private:
     // own repaints.
     size_t shownStateKey() const;
     void repaintIfChanged();
+    // A look at the shown state a moment from now (repaintTimer), repainting when it changed.
+    void scheduleRepaintCheck();
 
     // Eraser (paintcanvas_eraser.cpp).
     void rebuildEraserStamp(double size);

@@ -133,13 +133,20 @@ QImage PaintCanvas::editSelectedLayer()
 
 void PaintCanvas::replaceEditedLayer(QImage image)
 {
+    // A null picture is no result (an editor already emptied by an earlier hand-over): the edit
+    // still waits for its own.
+    if (image.isNull())
+        return;
     const quint64 id = editedLayerId;
     editedLayerId = 0;
     if (id == 0)
         return;
     for (const QPointer<ImageLayer>& layer : qAsConst(layerList)) {
         if (layer && layer->layerId() == id) {
-            replaceLayerImage(layer, image);
+            // The editor gives back the layer's own picture when nothing was changed, so no pixel
+            // of a large picture is compared here.
+            if (layer->image().cacheKey() != image.cacheKey())
+                applyLayerImage(layer, image);
             return;
         }
     }
@@ -151,8 +158,14 @@ void PaintCanvas::replaceLayerImage(ImageLayer* layer, const QImage& image)
     if (!layer || image.isNull())
         return;
     // An editor closed without changes gives the same picture back: nothing changes, nothing is recorded.
-    if (layer->image().size() == image.size() && layer->image().convertToFormat(image.format()) == image)
+    if (layer->image().cacheKey() == image.cacheKey() ||
+        (layer->image().size() == image.size() && layer->image().convertToFormat(image.format()) == image))
         return;
+    applyLayerImage(layer, image);
+}
+
+void PaintCanvas::applyLayerImage(ImageLayer* layer, const QImage& image)
+{
     layer->replaceImage(image);
     layer->renewUuid();
     refreshSelection();

@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <limits>
 #include <png.h>
 #include <vector>
 
@@ -34,7 +35,21 @@ void onWarning(png_structp, png_const_charp) {}
 
 void appendOutput(png_structp png, png_bytep data, png_size_t length)
 {
-    static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), int(length));
+    // No exception may cross libpng's C frames: an append that fails (no memory, or past the largest
+    // byte array) ends the encoding as libpng's own errors do, once nothing of it is left in this
+    // frame.
+    auto* out = static_cast<QByteArray*>(png_get_io_ptr(png));
+    bool appended = false;
+    if (length <= png_size_t(std::numeric_limits<int>::max() - out->size())) {
+        try {
+            out->append(reinterpret_cast<const char*>(data), int(length));
+            appended = true;
+        } catch (...) {
+            appended = false;
+        }
+    }
+    if (!appended)
+        png_error(png, "output too large");
 }
 
 void flushOutput(png_structp) {}

@@ -10,7 +10,10 @@
 #include <QMutex>
 #include <QQmlEngine>
 #include <QSharedPointer>
+#include <QThread>
 #include <QThreadPool>
+
+#include <algorithm>
 
 const QString LibraryThumbnails::providerName = QStringLiteral("librarythumbs");
 
@@ -19,8 +22,22 @@ namespace {
 // Tiles that give no size still get a small picture, never the full one.
 const QSize kFallbackSize(320, 180);
 
-// One decode on the global pool. A response that follows it after it has ended gets the picture at
-// once; one that follows it before is told when it ends.
+// The tiles' decodes have threads of their own, half the machine's: a folder of large pictures
+// never holds the global pool, where the image editor works in bands. It lives as long as the
+// process: one that ended with the program would first work through every decode still waiting.
+QThreadPool* decodePool()
+{
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+        return made;
+    }();
+    return pool;
+}
+
+// One decode on the decode pool. A response that follows it after it has ended gets the picture at
+// once; one that follows it before is told when it ends. A decode that no one holds any more by its
+// turn (its tile scrolled away, its ahead-of-time list replaced) reads nothing.
 class Decode : public QObject
 {
     Q_OBJECT
@@ -32,7 +49,11 @@ public:
         auto* made = new Decode;
         made->moveToThread(QCoreApplication::instance()->thread());
         QSharedPointer<Decode> decode(made, &QObject::deleteLater);
-        QThreadPool::globalInstance()->start([decode, path, size] {
+        const QWeakPointer<Decode> wanted = decode;
+        decodePool()->start([wanted, path, size] {
+            const QSharedPointer<Decode> decode = wanted.toStrongRef();
+            if (!decode)
+                return;
             const QImage image = LibraryThumbnails::decode(path, size);
             QMutexLocker lock(&decode->m_mutex);
             decode->m_image = image;
@@ -77,6 +98,19 @@ public:
         decode->follow(this, &ThumbnailResponse::take);
     }
 
+    // The tile went before its picture came: the decode is let go (one not begun reads nothing),
+    // and the engine is told the response has ended, as it asks.
+    void cancel() override
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        if (m_decode)
+            m_decode->disconnect(this);
+        m_decode.reset();
+        emit finished();
+    }
+
     QQuickTextureFactory* textureFactory() const override
     {
         return QQuickTextureFactory::textureFactoryForImage(m_image);
@@ -90,13 +124,17 @@ public:
 private:
     void take(const QImage& image)
     {
+        if (m_finished)
+            return;
+        m_finished = true;
         m_image = image;
         emit finished();
     }
 
     const QString m_path;
-    const QSharedPointer<Decode> m_decode;
+    QSharedPointer<Decode> m_decode;
     QImage m_image;
+    bool m_finished = false;
 };
 
 // The decodes started ahead of their tiles and not yet taken over, by the key of their tiles' requests.

@@ -8,7 +8,7 @@
 
 class QQmlEngine;
 
-// The pictures of the library's tiles, decoded at tile size on the global thread pool, so that a
+// The pictures of the library's tiles, decoded at tile size on threads of their own, so that a
 // folder of camera pictures neither blocks the window nor holds full-size pictures. A tile's source
 // names the file together with its modification time and size: the engine's picture cache is keyed
 // by that source, so a picture replaced on disk is decoded again the next time its tile is made.

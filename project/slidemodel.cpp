@@ -51,8 +51,14 @@ SlideModel::SlideModel(QObject* parent) : QAbstractListModel(parent), archiver(s
     connect(archiver.get(), &QProcess::readyRead, this, &SlideModel::onListingOutput, Qt::DirectConnection);
     connect(archiver.get(), QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             [this](int exitCode, QProcess::ExitStatus status) {
-                onListingFinished(status == QProcess::NormalExit && exitCode == 0);
+                onArchiverFinished(status == QProcess::NormalExit && exitCode == 0);
             });
+    archiverLimit.setSingleShot(true);
+    connect(&archiverLimit, &QTimer::timeout, this, [this] {
+        qWarning() << "archiver run did not end in time";
+        // The run ends as a failure through its finished signal; the target is left as it was.
+        archiver->kill();
+    });
     paintWait.setSingleShot(true);
     connect(&paintWait, &QTimer::timeout, this, &SlideModel::continueOpening);
     connect(paths(), &PathSingleton::exitBtnEnabledChanged, this, &SlideModel::bookChanged);

@@ -226,6 +226,17 @@ private:
     bool openWaiting = false;
     QTimer paintWait;
     QMetaObject::Connection frameWait;
+    // The archiver's runs of a save go on beside the window's thread, one at a time, each within
+    // `archiverLimit`: packing everything, packing the book file again, listing the archive.
+    enum class ArchiverStep
+    {
+        None,
+        Packing,
+        RepackingProjectFile,
+        Listing
+    };
+    void startArchiver(ArchiverStep step, const QStringList& arguments);
+    void onArchiverFinished(bool ran);
     void startListing();
     void onListingOutput();
     // `ran`: the listing ended by itself with exit code 0.
@@ -248,6 +259,10 @@ private:
     QString listingOutput;
     QString savePath;
     bool packRetry = false;
+    ArchiverStep archiverStep = ArchiverStep::None;
+    // Kills a run of the archiver past its time, which grows with the size of what is packed.
+    QTimer archiverLimit;
+    int archiverLimitMs = 0;
     // Answers for the first queued text layer that named another layer.
     int wrongTextAnswers = 0;
     bool textRequestScheduled = false;

@@ -100,6 +100,7 @@ void SlideModel::updateTextLayer(QQuickTextDocument* textDocument, QRectF roi, Q
             const QImage cut = rendered.copy(window);
             layer->image() = cut;
             layer->setRect(QRectF(roi.topLeft(), QSizeF(cut.size())));
+            layer->announceAppearance();
         }
     } else if (!textQueue.isEmpty() && ++wrongTextAnswers >= maxWrongTextAnswers) {
         // A layer the generator never answers for would be asked for again and again.

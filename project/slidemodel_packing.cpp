@@ -18,8 +18,10 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -56,6 +58,14 @@ bool listingNamesProjectFile(const QString& listing)
             return true;
     }
     return false;
+}
+
+// How long one run of the archiver of a save may take, in milliseconds: the extraction runs' limit
+// for a small book, and more for every megabyte packed, at a pace a slow disk keeps (2 MB a second).
+int packingTimeLimit(qint64 bytes)
+{
+    const qint64 limit = ArchiverRun::timeLimit() + bytes / 2000;
+    return int(std::min<qint64>(limit, std::numeric_limits<int>::max()));
 }
 
 // Puts the archive in place of the target in one step: a rename in the target's folder, or, across
@@ -110,19 +120,57 @@ void SlideModel::packProject(QUrl saveFileName)
 
     // The archiver adds to an archive that exists: a stale one would carry old entries along.
     QFile::remove(packedPath());
-    if (!ArchiverRun::run(packArguments(packedPath()) + files, -1).succeeded) {
-        endSave(false);
+    qint64 bytes = 0;
+    for (const QString& file : qAsConst(files))
+        bytes += QFileInfo(file).size();
+    archiverLimitMs = packingTimeLimit(bytes);
+    packRetry = false;
+    startArchiver(ArchiverStep::Packing, packArguments(packedPath()) + files);
+}
+
+void SlideModel::startArchiver(ArchiverStep step, const QStringList& arguments)
+{
+    archiverStep = step;
+    listingOutput.clear();
+    if (!ArchiverRun::start(*archiver, arguments)) {
+        onArchiverFinished(false);
         return;
     }
-    packRetry = true;
-    startListing();
+    archiverLimit.start(archiverLimitMs);
+}
+
+void SlideModel::onArchiverFinished(bool ran)
+{
+    archiverLimit.stop();
+    const ArchiverStep step = archiverStep;
+    archiverStep = ArchiverStep::None;
+    switch (step) {
+    case ArchiverStep::Packing:
+        if (!ran) {
+            endSave(false);
+            return;
+        }
+        packRetry = true;
+        startListing();
+        return;
+    case ArchiverStep::RepackingProjectFile:
+        if (!ran) {
+            finishSave(false);
+            return;
+        }
+        startListing();
+        return;
+    case ArchiverStep::Listing:
+        onListingFinished(ran);
+        return;
+    case ArchiverStep::None:
+        return;
+    }
 }
 
 void SlideModel::startListing()
 {
-    listingOutput.clear();
-    if (!ArchiverRun::start(*archiver, {QStringLiteral("l"), packedPath()}))
-        onListingFinished(false);
+    startArchiver(ArchiverStep::Listing, {QStringLiteral("l"), packedPath()});
 }
 
 void SlideModel::onListingOutput()
@@ -141,10 +189,8 @@ void SlideModel::onListingFinished(bool ran)
     }
     if (packRetry) {
         packRetry = false;
-        if (ArchiverRun::run(packArguments(packedPath()) + QStringList{projectFilePath()}, -1).succeeded) {
-            startListing();
-            return;
-        }
+        startArchiver(ArchiverStep::RepackingProjectFile, packArguments(packedPath()) + QStringList{projectFilePath()});
+        return;
     }
     finishSave(false);
 }

@@ -161,7 +161,9 @@ void SlideModel::saveToFile(QJSValue callback)
         QVector<QByteArray> encodings;
     };
     auto sources = std::make_shared<QList<EncodedSource>>();
-    auto* watcher = new QFutureWatcher<Written>();
+    // The model owns the watcher: a model that goes during a save takes it along, and the write
+    // itself works on its own copy of the book.
+    auto* watcher = new QFutureWatcher<Written>(this);
     connect(watcher, &QFutureWatcher<Written>::finished, this, [this, watcher, callback, sources, run]() mutable {
         watcher->deleteLater();
         const Written result = watcher->result();

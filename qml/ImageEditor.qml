@@ -21,10 +21,13 @@ Rectangle {
     // the item on the visibility change cannot throw the edits away.
     property var bakedResult
     property bool hasBakedResult: false
-    // Work on a large picture (its copy for the viewer, or the accepted bake) has gone on for a
-    // moment: the main window shows its busy popup meanwhile. Both run off the GUI thread.
+    // Work on a large picture (its copy for the viewer, or the accepted bake) goes on off the GUI
+    // thread: the main window shows its busy popup meanwhile. The bake holds it from the press of
+    // accept, so that nothing else is done to the page before the edit is in its layer; the viewer's
+    // copy only once it has taken a moment.
     readonly property bool working: vimg.baking || vimg.preparing
     property bool busy: false
+    readonly property bool baking: vimg.baking
 
     component IconButton: Item {
         id: iconButton
@@ -104,7 +107,11 @@ Rectangle {
         }
     }
 
+    // The result of the edit, once: a bake still running is waited for, so that a hand-over that
+    // cannot wait for it (the page about to change, a save about to start) still gets the edit.
     function bake() {
+        if (vimg.baking)
+            vimg.waitForBake()
         if (hasBakedResult) {
             var result = bakedResult
             hasBakedResult = false
@@ -170,14 +177,20 @@ Rectangle {
     visible: opacity > 0
     Behavior on opacity { NumberAnimation { duration: 300 } }
 
-    onWorkingChanged: {
-        if (working) {
-            busyDelay.restart()
+    function updateBusy() {
+        if (vimg.baking) {
+            busyDelay.stop()
+            busy = true
+        } else if (working) {
+            if (!busy && !busyDelay.running)
+                busyDelay.restart()
         } else {
             busyDelay.stop()
             busy = false
         }
     }
+    onWorkingChanged: updateBusy()
+    onBakingChanged: updateBusy()
 
     Timer {
         id: busyDelay
@@ -185,7 +198,11 @@ Rectangle {
         onTriggered: busy = working
     }
 
+    // One result per opening: a second accept while the first bakes, or before its result was
+    // handed over, would bake the emptied item and take the result's place.
     function accept() {
+        if (vimg.baking || hasBakedResult)
+            return
         disableModes()
         vimg.bakeInBackground()
     }

@@ -32,6 +32,8 @@ Rectangle {
     property url openAfterSave
 
     signal startSaveSlides(var path)
+    // A save is about to take the book's spreads: work that belongs in them goes in first.
+    signal aboutToSave()
     signal fileSaved()
     signal updatePreview()
     signal startedWorkWithSlide()
@@ -242,6 +244,7 @@ Rectangle {
     // The busy popup shows from the press on; the model refuses a save while one runs, whose end
     // lets the popup go.
     onStartSaveSlides: {
+        aboutToSave()
         main_window.loading_popup.hold("save")
         var tile = strip.itemAtIndex(activeSlideArrayId)
         var save = function () {

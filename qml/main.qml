@@ -884,22 +884,30 @@ Item {
         // Qt 5 times QML timers with the animation driver: while one runs, the window prepares a
         // frame at every refresh even when nothing changes. The keyboard's full-screen input field
         // blinks its cursor with a timer that always runs; it runs only while the keyboard shows.
+        // The keyboard offers no public way to reach that timer, so it is found in the keyboard's
+        // own items; the number found is kept, so that a keyboard built otherwise, where the walk
+        // finds nothing, shows in the tests instead of waking the program for ever.
+        property int blinkTimersTied: 0
         function blinkOnlyWhileShown(node) {
+            var tied = 0
             var children = node.data || []
             for (var i = 0; i < children.length; ++i) {
                 var child = children[i]
-                if (String(child).startsWith("QQmlTimer") && child.repeat)
+                if (String(child).startsWith("QQmlTimer") && child.repeat) {
                     child.running = Qt.binding(function() { return keyboard.active })
-                else
-                    blinkOnlyWhileShown(child)
+                    ++tied
+                } else {
+                    tied += blinkOnlyWhileShown(child)
+                }
             }
+            return tied
         }
 
         Component.onCompleted: {
             appEnabled = utils.getEnabledVirtualKeyboard()
             VirtualKeyboardSettings.activeLocales = ["en_GB", "ru_RU"]
             keyboard.keyboard.style.selectionHandle = null
-            blinkOnlyWhileShown(keyboard.keyboard.shadowInputControl)
+            blinkTimersTied = blinkOnlyWhileShown(keyboard.keyboard.shadowInputControl)
         }
     }
 
@@ -972,7 +980,8 @@ Item {
         }
     }
     // The page is about to change to another spread: the edit goes into its layer first and the
-    // editor closes, as the text windows finish their edits.
+    // editor closes, as the text windows finish their edits. An accepted edit whose bake still runs
+    // is waited for; so is one when a save is about to take the page's layers.
     Connections {
         target: left_menu
         function onStartedWorkWithSlide() {
@@ -980,6 +989,10 @@ Item {
                 return
             paint_canvas.replaceEditedLayer(image_editor.bake())
             image_editor.opacity = 0
+        }
+        function onAboutToSave() {
+            if (image_editor.baking)
+                paint_canvas.replaceEditedLayer(image_editor.bake())
         }
     }
     VideoPlayer { id: videoPlayer; z: 11 }

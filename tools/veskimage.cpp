@@ -3,10 +3,12 @@
 #include "floodfill.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDebug>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QUrl>
 #include <QtConcurrent>
 
@@ -69,6 +71,19 @@ void inBands(const QImage& image, Work work)
     QtConcurrent::blockingMap(bands, [&work](const QPair<int, int>& band) { work(band.first, band.second); });
 }
 
+// One thread that waits for background bakes; the pipeline itself runs in bands on the global pool,
+// which a thread of that pool could not wait for without holding one of its places. It belongs to
+// the application, not to an item, so that an editor going away never waits for its bake.
+QThreadPool* bakePool()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return pool;
+}
+
 } // namespace
 
 // ---- History --------------------------------------------------------------------------------------
@@ -122,12 +137,7 @@ void History::moveTo(int index)
 VeskImage::VeskImage(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     connect(&m_history, &History::historyChanged, this, &VeskImage::historyChanged);
-    m_bakeThread.setMaxThreadCount(1);
-    connect(&m_bakeWatcher, &QFutureWatcher<QImage>::finished, this, [this] {
-        const QImage result = m_bakeWatcher.result();
-        emit bakingChanged();
-        emit baked(result);
-    });
+    connect(&m_bakeWatcher, &QFutureWatcher<QImage>::finished, this, &VeskImage::deliverBake);
     connect(&m_previewWatcher, &QFutureWatcher<QImage>::finished, this, &VeskImage::takePreview);
 }
 
@@ -254,12 +264,34 @@ void VeskImage::takePreview()
         m_scaledKey = m_pendingKey;
     }
     emit preparingChanged();
+    refresh();
+}
+
+void VeskImage::refresh()
+{
+    polish();
     update();
+}
+
+void VeskImage::updatePolish()
+{
+    if (!m_picture.isNull() && int(width()) > 0 && int(height()) > 0)
+        scaledPictureReady();
+}
+
+void VeskImage::geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickPaintedItem::geometryChanged(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        polish();
 }
 
 void VeskImage::paint(QPainter* painter)
 {
-    if (m_picture.isNull() || int(width()) <= 0 || int(height()) <= 0 || !scaledPictureReady())
+    // The viewer's copy is made on the GUI thread before the frame; one made for another picture or
+    // size is not shown.
+    if (m_picture.isNull() || int(width()) <= 0 || int(height()) <= 0 || m_scaled.isNull() ||
+        !(m_scaledKey == previewKey()))
         return;
     const QImage result = process(m_scaled, m_adjustments, m_verticalMirror, m_horizontalMirror);
     const QPoint offset(int(std::floor(width() / 2 - result.width() / 2)),
@@ -279,10 +311,11 @@ void VeskImage::setSource(QString path)
     if (path == m_source)
         return;
     m_source = path;
-    m_picture = QImage(readablePath(path)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    m_given = QImage(readablePath(path));
+    m_picture = m_given.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     record(m_picture);
     m_sourceSize = m_picture.size();
-    update();
+    refresh();
     emit sourceChanged();
     emit sourceSizeChanged();
 }
@@ -294,10 +327,11 @@ void VeskImage::setSourceImage(QImage image)
         if (!first.isNull() && first == image)
             return;
     }
+    m_given = image;
     m_picture = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     record(m_picture);
     m_sourceSize = m_picture.size();
-    update();
+    refresh();
     emit sourceImageChanged();
     emit sourceSizeChanged();
 }
@@ -308,7 +342,7 @@ void VeskImage::setVerticalMirror(bool mirror)
         return;
     m_verticalMirror = mirror;
     record(QImage());
-    update();
+    refresh();
     emit verticalMirrorChanged();
 }
 
@@ -318,7 +352,7 @@ void VeskImage::setHorizontalMirror(bool mirror)
         return;
     m_horizontalMirror = mirror;
     record(QImage());
-    update();
+    refresh();
     emit horizontalMirrorChanged();
 }
 
@@ -327,7 +361,7 @@ void VeskImage::setAdjustment(double& stored, double value)
     if (fuzzyEqual(stored, value))
         return;
     stored = value;
-    update();
+    refresh();
 }
 
 void VeskImage::setBrightness(double value)
@@ -368,7 +402,7 @@ void VeskImage::setRecordSize(QSizeF size)
 void VeskImage::setPreserveAspectRatio(bool preserve)
 {
     m_preserveAspectRatio = preserve;
-    update();
+    refresh();
     emit preserveAspectRatioChanged(preserve);
 }
 
@@ -406,7 +440,7 @@ void VeskImage::historyAction(bool back)
 {
     const int next = m_history.index() + (back ? -1 : 1);
     if (next < 0 || next >= m_history.entries().size()) {
-        update();
+        refresh();
         return;
     }
     const ImageAdjustments before = m_adjustments;
@@ -427,7 +461,7 @@ void VeskImage::historyAction(bool back)
         emit contrastChanged(m_adjustments.contrast);
     else if (before.hue != m_adjustments.hue)
         emit hueChanged(m_adjustments.hue);
-    update();
+    refresh();
 }
 
 void VeskImage::byDefault()
@@ -441,7 +475,7 @@ void VeskImage::byDefault()
     m_adjustments = ImageAdjustments();
     m_verticalMirror = false;
     m_horizontalMirror = false;
-    update();
+    refresh();
     emit alphaChanged(0);
     emit verticalMirrorChanged();
     emit horizontalMirrorChanged();
@@ -470,7 +504,7 @@ void VeskImage::crop(QRect aCropViewer)
         return;
     m_picture = m_picture.copy(part);
     record(m_picture);
-    update();
+    refresh();
 }
 
 void VeskImage::removeColor(QPoint point)
@@ -490,16 +524,25 @@ void VeskImage::removeColor(QPoint point)
             FloodFill::erase(m_picture, &result, QPoint(x, y), kRemovalMask, kRemovalTolerance);
             m_picture = result;
             record(m_picture);
-            update();
+            refresh();
             return;
         }
     }
     qDebug() << "get out";
 }
 
+bool VeskImage::isPristine() const
+{
+    if (m_history.entries().isEmpty() || m_given.isNull())
+        return false;
+    return m_picture.cacheKey() == m_history.pictureOf(m_history.entries().first()).cacheKey() &&
+           m_adjustments.isNeutral() && !m_verticalMirror && !m_horizontalMirror;
+}
+
 QImage VeskImage::bake()
 {
-    const QImage result = process(m_picture, m_adjustments, m_verticalMirror, m_horizontalMirror);
+    const QImage result =
+        isPristine() ? m_given : process(m_picture, m_adjustments, m_verticalMirror, m_horizontalMirror);
     empty();
     return result;
 }
@@ -508,24 +551,56 @@ void VeskImage::bakeInBackground()
 {
     if (isBaking())
         return;
+    if (isPristine()) {
+        // Nothing to work on: the result is the loaded picture, brought as a background result is.
+        const QImage given = m_given;
+        empty();
+        m_bakePending = true;
+        emit bakingChanged();
+        m_bakeWatcher.setFuture(QtConcurrent::run(bakePool(), [given] { return given; }));
+        return;
+    }
     const QImage picture = m_picture;
     const ImageAdjustments adjustments = m_adjustments;
     const bool verticalMirror = m_verticalMirror;
     const bool horizontalMirror = m_horizontalMirror;
     empty();
-    m_bakeWatcher.setFuture(QtConcurrent::run(
-        &m_bakeThread, [=] { return process(picture, adjustments, verticalMirror, horizontalMirror); }));
+    m_bakePending = true;
     emit bakingChanged();
+    m_bakeWatcher.setFuture(
+        QtConcurrent::run(bakePool(), [=] { return process(picture, adjustments, verticalMirror, horizontalMirror); }));
+}
+
+void VeskImage::waitForBake()
+{
+    if (!m_bakePending)
+        return;
+    m_bakeWatcher.waitForFinished();
+    deliverBake();
+}
+
+void VeskImage::deliverBake()
+{
+    // The watcher's own signal after waitForBake() brought the result finds nothing to bring. The
+    // future is asked, not the watcher, which learns of the end only through the event loop.
+    const QFuture<QImage> bake = m_bakeWatcher.future();
+    if (!m_bakePending || !bake.isFinished())
+        return;
+    m_bakePending = false;
+    const QImage result = bake.result();
+    emit bakingChanged();
+    emit baked(result);
 }
 
 void VeskImage::empty()
 {
     m_picture = QImage();
+    m_given = QImage();
     m_scaled = QImage();
     m_source.clear();
     if (!m_history.entries().isEmpty()) {
         m_history.setIndex(-1);
         m_history.truncate(0);
     }
-    update();
+    refresh();
 }

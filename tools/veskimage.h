@@ -138,7 +138,11 @@ public:
     // call, the item empties at once as bake() empties it, and `baked` brings the result. A call
     // while a bake runs is ignored.
     Q_INVOKABLE void bakeInBackground();
-    bool isBaking() const { return m_bakeWatcher.isRunning(); }
+    bool isBaking() const { return m_bakePending; }
+    // Waits for a background bake and brings its result through `baked` now, not after the wait;
+    // none comes later. Nothing happens when no bake runs. For the rare hand-over that cannot wait
+    // for the signal (the page about to change to another spread, a save about to start).
+    Q_INVOKABLE void waitForBake();
     // A large picture's copy at the viewer's size is being made off the GUI thread; the item paints
     // once it is there.
     bool isPreparing() const { return m_previewWatcher.isRunning(); }
@@ -185,6 +189,12 @@ signals:
     void preparingChanged();
     void baked(QImage picture);
 
+protected:
+    // Before each frame in which the item changed, on the GUI thread: the viewer's copy of the
+    // picture is made or asked for here, never from paint().
+    void updatePolish() override;
+    void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
 private:
     // Where the picture is shown inside the item: its scaled size at the paint offset.
     QRect shownRect() const;
@@ -195,11 +205,19 @@ private:
     // The item after a bake: no picture, no source, no history.
     void empty();
     // The picture scaled to the item, made at once for a small picture and in the background for
-    // a large one (false until it is there).
+    // a large one (false until it is there). GUI thread only: it runs from updatePolish(), and paint()
+    // (on the scene graph's thread) only reads what it made.
     bool scaledPictureReady();
     void takePreview();
+    // A repaint after a change of what is shown: the viewer's copy is brought up to date first.
+    void refresh();
+    bool isPristine() const;
+    void deliverBake();
 
     QImage m_picture;
+    // The picture as it was handed over, before any conversion: the result of an edit that
+    // changed nothing.
+    QImage m_given;
     QString m_source;
     QSize m_sourceSize;
     QSizeF m_recordSize;
@@ -231,8 +249,7 @@ private:
     PreviewKey m_pendingKey;
     QFutureWatcher<QImage> m_previewWatcher;
 
-    // One thread that waits for a background bake; the pipeline itself runs in bands on the global
-    // pool, which a thread of that pool could not wait for without holding one of its places.
-    QThreadPool m_bakeThread;
     QFutureWatcher<QImage> m_bakeWatcher;
+    // A bake has started and its result has not been brought yet.
+    bool m_bakePending = false;
 };

@@ -539,9 +539,16 @@ void TestCanvasWindow::repaintsOnlyWhatChanged()
     QTRY_VERIFY(frames.count() > 0);
     QVERIFY(!markShown());
 
+    // A layer changed by someone other than the canvas (the book model drawing a text anew), which
+    // tells so: the canvas shows it, and is at rest again afterwards.
     green->setRect(QRectF(600, 500, 200, 100));
+    green->announceAppearance();
     QTRY_VERIFY(near(w.grab().pixelColor(700, 550), QColor(0, 160, 0)));
     QVERIFY(near(w.grab().pixelColor(200, 150), QColor(255, 255, 0)));
+    // Hiding the page numbers changes what is shown too.
+    frames.clear();
+    w.canvas->setNumberingDisplay(false);
+    QTRY_VERIFY(frames.count() > 0);
 
     // A looping animation: red, lime, blue, yellow frames, 50 ms each, reach the screen one by one.
     auto* animated = new AnimatedLayer(QStringLiteral("anim_endless.gif"), QSize(), false, true);

@@ -1,3 +1,4 @@
+#include "canvaswindow.h"
 #include "linklayer.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ private slots:
     void pageThatNeverFinishesTimesOut();
     void deletedWhileLoadingReleasesView();
     void loadedStateLoadsNothing();
+    void pageReachesTheCanvasShowingIt();
 };
 
 void TestLinkLayer::cleanup()
@@ -205,6 +207,24 @@ void TestLinkLayer::loadedStateLoadsNothing()
     QCOMPARE(layer.playButton()->picture().size(), QSize(40, 40));
     QCOMPARE(layer.imageSize(), QSize(320, 180));
     QCOMPARE(liveWebViews(), 0);
+}
+
+// A link on the page whose page arrives later, put there as an opened book puts it (not by the
+// canvas's own insertion): the canvas, at rest meanwhile, shows the page once it has come.
+void TestLinkLayer::pageReachesTheCanvasShowingIt()
+{
+    CanvasWindow::Window w;
+    QVERIFY(w.ready());
+    auto* link = new LinkLayer(QUrl::fromLocalFile(PAGEMOOR_TEST_DATA_DIR "/canvas/page_blue.html").toString(),
+                               QSize(400, 225), 0);
+    link->setRect(QRectF(100, 100, 400, 225));
+    QList<QPointer<ImageLayer>> layers{link};
+    w.canvas->loadSlide(layers, QUrl(), 2, 4);
+    // A corner of the layer, away from the play button in its middle.
+    const QPoint corner(130, 130);
+    QVERIFY(w.grab().pixel(corner) != pageBlue);
+    QTRY_COMPARE_WITH_TIMEOUT(link->state(), int(LinkLayer::Loaded), 60000);
+    QTRY_COMPARE(w.grab().pixel(corner), pageBlue);
 }
 
 int main(int argc, char** argv)

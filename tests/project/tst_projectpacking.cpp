@@ -186,6 +186,8 @@ private slots:
     void saveAcrossFileSystemsReplacesTheTarget();
     void failedSavesLeaveTheTargetAlone_data();
     void failedSavesLeaveTheTargetAlone();
+    void stuckArchiverFailsTheSaveInTime_data();
+    void stuckArchiverFailsTheSaveInTime();
     void staleProjectFileDoesNotSpoilAnOpen();
     void bareProjectFileOpensAndSavesWithoutItsMedia();
     void failedMediaExtractionLeavesTheBook_data();
@@ -323,6 +325,45 @@ void TestProjectPacking::failedSavesLeaveTheTargetAlone()
         QCOMPARE(readFile(target), QByteArray("OLD PROJECT"));
     if (archiver.endsWith("listing.sh"))
         QVERIFY(!QFile::exists(tmpRoot() + "/tmp.kelm"));
+}
+
+void TestProjectPacking::stuckArchiverFailsTheSaveInTime_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::newRow("packing never ends") << "exec sleep 1000";
+    QTest::newRow("listing never ends") << "if [ \"$1\" = l ]; then exec sleep 1000; fi\nexec 7z \"$@\"";
+}
+
+// An archiver that hangs: the save goes on beside the window's thread, which keeps taking its events,
+// and fails once the run has passed its time; the file saved before stays as it was.
+void TestProjectPacking::stuckArchiverFailsTheSaveInTime()
+{
+    QFETCH(QString, body);
+    ArchiverRun::setProgram(script(work.path(), "stuck.sh", body));
+    ArchiverRun::setTimeLimit(500);
+    const QString target = work.filePath("old.kelm");
+    QVERIFY(writeFile(target, "OLD PROJECT"));
+    Book b;
+    b.fill(0, {placed(new ImageLayer(QImage()), QRectF(1, 1, 5, 5))});
+
+    QJSEngine engine;
+    engine.globalObject().setProperty("result", QJSValue());
+    b.model.saveToFile(engine.evaluate("(function(ok) { result = ok; })"));
+    QTRY_VERIFY_WITH_TIMEOUT(engine.globalObject().property("result").toBool(), 30000);
+    QSignalSpy saved(&b.model, &SlideModel::projectSaved);
+    QSignalSpy failed(&b.model, &SlideModel::projectSaveErrored);
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(20);
+    b.model.packProject(LocalUrl::fromPath(target));
+    // The call returns with the archiver still at work; the end comes from the event loop.
+    QCOMPARE(failed.count() + saved.count(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(failed.count() == 1, 20000);
+    QVERIFY2(ticks > 5, "the thread took no events while the archiver ran");
+    QCOMPARE(saved.count(), 0);
+    QVERIFY(!b.model.property("saving").toBool());
+    QCOMPARE(readFile(target), QByteArray("OLD PROJECT"));
 }
 
 void TestProjectPacking::staleProjectFileDoesNotSpoilAnOpen()

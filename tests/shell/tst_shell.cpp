@@ -491,6 +491,19 @@ void TestShell::keyboardPanelPlacement()
         shell->eval("keyboard.appEnabled = false");
     });
     QVERIFY(!keyboard->isVisible());
+    // The panel's input field blinks its cursor with a repeating timer of its own, which the window
+    // ties to the panel's showing: hidden, the panel wakes nothing.
+    const auto blinking = [keyboard] {
+        int running = 0;
+        for (QObject* child : keyboard->findChildren<QObject*>()) {
+            if (QByteArray(child->metaObject()->className()).startsWith("QQmlTimer") &&
+                child->property("repeat").toBool() && child->property("running").toBool())
+                ++running;
+        }
+        return running;
+    };
+    QVERIFY2(shell->eval("keyboard.blinkTimersTied").toInt() > 0, "the keyboard's cursor timer was not found");
+    QCOMPARE(blinking(), 0);
 
     // A press in the text window's text area brings the panel up.
     const auto bringUp = [&] {
@@ -510,6 +523,7 @@ void TestShell::keyboardPanelPlacement()
     centredAtTheBottom();
     if (QTest::currentTestFailed())
         return;
+    QCOMPARE(blinking(), shell->eval("keyboard.blinkTimersTied").toInt());
     const double w = keyboard->width();
     const double h = keyboard->height();
     const double strip = w / 26;
@@ -531,6 +545,7 @@ void TestShell::keyboardPanelPlacement()
     // Hidden with the text window and shown again: centred at the bottom once more.
     shell->eval("text_window.hideAndFinish()");
     QTRY_VERIFY(!keyboard->isVisible());
+    QCOMPARE(blinking(), 0);
     bringUp();
     centredAtTheBottom();
     if (QTest::currentTestFailed())

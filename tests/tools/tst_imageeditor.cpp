@@ -293,6 +293,8 @@ private slots:
     void openingLargePictureShowsItIsWorking();
     void editOutlivesAPageChange_data();
     void editOutlivesAPageChange();
+    void acceptedEditOutlivesWhatComesNext_data();
+    void acceptedEditOutlivesWhatComesNext();
 
 private:
     ImageLayer* layerAt(const QRectF& rect, const QImage& picture);
@@ -572,6 +574,63 @@ void TestImageEditorInEditorScreen::editOutlivesAPageChange()
             shell->window->grabWindow().pixelColor(canvas->mapToScene(a->rect().topLeft() + QPointF(50, 50)).toPoint()),
             Qt::blue));
     }
+}
+
+void TestImageEditorInEditorScreen::acceptedEditOutlivesWhatComesNext_data()
+{
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<QString>("next");
+    // A click on "Добавить" in the bottom bar, as the user makes it, and the spread change, the save
+    // and a second accept as the program makes them, whatever the input that reaches the window.
+    for (int delay : {0, 50, 150, 400}) {
+        const QByteArray ms = QByteArray::number(delay) + " ms";
+        QTest::newRow(("click on Добавить at " + ms).constData()) << delay << "click";
+        QTest::newRow(("new spread at " + ms).constData()) << delay << "left_menu.addNewSlide()";
+        QTest::newRow(("turn back at " + ms).constData()) << delay << "left_menu.setActiveSlide(0)";
+        QTest::newRow(("save at " + ms).constData()) << delay << "left_menu.aboutToSave()";
+        QTest::newRow(("second accept at " + ms).constData()) << delay << "image_editor.accept()";
+    }
+}
+
+// A picture large enough that its bake runs for a while: the hue moved, Accept pressed, and then
+// something else happens to the page while the bake may still run, or the window fades.
+void TestImageEditorInEditorScreen::acceptedEditOutlivesWhatComesNext()
+{
+    QFETCH(int, delay);
+    QFETCH(QString, next);
+    QObject* popup = selectAlone(halves(QSize(6000, 4000), Qt::red, Qt::blue));
+    auto* vimg = qobject_cast<VeskImage*>(editorItem("vimg"));
+    edit();
+    QTRY_COMPARE(editor->opacity(), 1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!vimg->isPreparing() && !popup->property("visible").toBool(), 30000);
+    editorItem("hueSlider")->setProperty("value", 0.3);
+    const int spreads = shell->eval(QStringLiteral("left_menu.slidesCount")).toInt();
+
+    press("acceptButton");
+    // From the press on the page takes no input: the busy popup covers it.
+    if (delay == 0) {
+        QVERIFY(vimg->isBaking());
+        QVERIFY(popup->property("visible").toBool());
+    }
+    QTest::qWait(delay);
+    if (next == QLatin1String("click")) {
+        QQuickItem* add = shell->item(QStringLiteral("naviAdd"));
+        const bool covered = popup->property("visible").toBool();
+        shell->click(ShellWindow::scenePoint(add));
+        // The click reaches the button only when the popup has gone.
+        if (covered)
+            QCOMPARE(shell->eval(QStringLiteral("left_menu.slidesCount")).toInt(), spreads);
+    } else {
+        shell->eval(next);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isVisible() && !vimg->isBaking(), 60000);
+    QTRY_VERIFY(!popup->property("visible").toBool());
+
+    // Red with a hue of 0.3 is green-yellow: its red no longer full, its green up; blue turned.
+    QVERIFY(a);
+    const QColor left = a->image().pixelColor(10, 10);
+    QVERIFY2(left.green() > 200 && left.red() < 255, qPrintable(left.name()));
+    QVERIFY(a->image().pixelColor(5990, 10) != QColor(Qt::blue));
 }
 
 int main(int argc, char** argv)

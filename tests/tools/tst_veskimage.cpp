@@ -48,6 +48,8 @@ struct Item : VeskImage
         setSize(size);
         setPreserveAspectRatio(true);
     }
+    // What the window does before a frame, for an item painted without a window.
+    void polishNow() { updatePolish(); }
 };
 
 } // namespace
@@ -502,6 +504,7 @@ void TestVeskImage::paintKeepsAspectInTheMiddle()
     QImage canvas(381, 220, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
+    item.polishNow();
     item.paint(&painter);
     painter.end();
     // 220x220 from x 80.
