@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import LocalUrl 1.0
+import "PictureSource.js" as PictureSource
 
 // One spread tile of the page strip: the underlay, the spread's preview over it, the label, the
 // tile menu and the hold that picks the tile up for reordering.
@@ -77,7 +78,7 @@ Item {
         var saved = LocalUrl.fromPath(LocalUrl.toPath(pathSingleton.getTmpPreviewDirUrl()) +
                                       "/slide_preview_" + slideId + ".png")
         if (slideId !== 1 && left_menu.slideModel.fileExists(saved))
-            saved_picture.source = saved
+            saved_picture.source = PictureSource.of(saved)
     }
 
     Rectangle {
@@ -90,9 +91,11 @@ Item {
         border.color: tile.isSelected ? "#106b9c" : "#999999"
 
         Image {
+            objectName: "tileUnderlay"
             anchors.fill: parent
             anchors.margins: 2
-            source: tile.backgroundUrl
+            source: PictureSource.of(tile.backgroundUrl)
+            sourceSize: Qt.size(width, height)
             fillMode: Image.Stretch
             asynchronous: true
         }
@@ -109,6 +112,7 @@ Item {
                 objectName: "savedPreview"
                 anchors.fill: parent
                 visible: !tile.showsCanvas
+                sourceSize: Qt.size(width, height)
                 mipmap: true
                 cache: false
             }

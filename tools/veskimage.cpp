@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QCursor>
 #include <QDebug>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QUrl>
@@ -279,7 +280,13 @@ void VeskImage::setSource(QString path)
     if (path == m_source)
         return;
     m_source = path;
-    m_picture = QImage(readablePath(path)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The editor holds the picture whole, as a layer does: a file beyond the decoding budget of a
+    // spread (1 GiB at 4 bytes a pixel) is not read, its size known before anything is decoded.
+    constexpr qint64 decodingBudget = qint64(1) << 30;
+    QImageReader reader(readablePath(path));
+    const QSize stored = reader.size();
+    const bool withinBudget = stored.isValid() && qint64(stored.width()) * stored.height() * 4 <= decodingBudget;
+    m_picture = withinBudget ? reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied) : QImage();
     record(m_picture);
     m_sourceSize = m_picture.size();
     update();
