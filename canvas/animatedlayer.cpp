@@ -1,6 +1,7 @@
 #include "animatedlayer.h"
 
 #include "openablefile.h"
+#include "picturefile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,8 +13,9 @@ AnimatedLayer::AnimatedLayer(QString fileName, QSize size, bool copy, bool loope
 {
     setType(ImageLayerAnimated);
     const QString path = m_media.fullPath();
-    // The name may come from a record: only a regular file is read (see isOpenableFile).
-    const QImage firstFrame = isOpenableFile(path) ? QImage(path) : QImage();
+    // The name may come from a record: only a regular file is read, and a first frame beyond the
+    // decoding budget is not (the layer then shows nothing).
+    const QImage firstFrame = PictureFile::whole(path, PictureFile::budget);
     image() = firstFrame.convertToFormat(QImage::Format_ARGB32_Premultiplied).copy();
     rect() = QRectF(image().rect());
     setFinished(true);

@@ -1,6 +1,7 @@
 #include "layersprite.h"
 
 #include "openablefile.h"
+#include "picturefile.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -19,9 +20,12 @@ QImage fitted(const QString& path, const QSize& box)
         reader.setScaledSize(own.scaled(box, Qt::KeepAspectRatio));
         return reader.read();
     }
-    const QImage picture = reader.read();
+    // Decoded no larger than the box, whatever the file's own size; a smaller picture is enlarged.
+    const QImage picture = PictureFile::fitted(path, box);
     if (picture.isNull())
         return QImage();
+    if (picture.width() == box.width() || picture.height() == box.height())
+        return picture;
     return picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 

@@ -5,6 +5,7 @@
 #include "localurl.h"
 #include "mphandler.h"
 #include "pathsingleton.h"
+#include "picturefile.h"
 #include "ruler.h"
 #include "touchstroke.h"
 
@@ -184,9 +185,18 @@ void PaintCanvas::loadBuiltInBackground(int galleryCoverId)
                                              Qt::SmoothTransformation);
 }
 
-QImage PaintCanvas::fittedToCanvas(const QImage& picture) const
+QImage PaintCanvas::fittedToCanvas(const QUrl& url)
 {
-    return picture.scaled(canvasSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Decoded no larger than the page shows it, whatever the file's own size; a large file takes a
+    // while, which the window sits out drawing.
+    const QString path = PictureFile::pathOf(url);
+    const QSize box = canvasSize();
+    QImage fitted;
+    waitForDecoding([&fitted, path, box] { fitted = PictureFile::fitted(path, box); });
+    // A smaller picture is enlarged to the page, as it always was.
+    if (!fitted.isNull() && fitted.width() != box.width() && fitted.height() != box.height())
+        fitted = fitted.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return fitted;
 }
 
 void PaintCanvas::composeCustomBackground(const QImage& fitted)
@@ -222,12 +232,11 @@ bool PaintCanvas::saveCustomBackground(const QImage& fitted)
 void PaintCanvas::setBackground(QUrl path, int galleryCoverId)
 {
     if (galleryCoverId == -1) {
-        const QImage picture(LocalUrl::toPath(path));
-        if (picture.isNull()) {
+        const QImage fitted = fittedToCanvas(path);
+        if (fitted.isNull()) {
             emit backgroundErrored(QStringLiteral("Не удалось открыть изображение"));
             return;
         }
-        const QImage fitted = fittedToCanvas(picture);
         if (!saveCustomBackground(fitted))
             return;
         if (m_slideId != 1) {
@@ -245,9 +254,14 @@ void PaintCanvas::updateCover(QUrl path, int galleryCoverId)
 {
     if (galleryCoverId == -1) {
         m_backgroundUrl = path;
-        const QImage picture(LocalUrl::toPath(path));
-        if (!picture.isNull())
-            composeCustomBackground(fittedToCanvas(picture));
+        // A picture that cannot be read leaves the page white; its file stays as it is, for the save.
+        const QImage fitted = fittedToCanvas(path);
+        if (fitted.isNull()) {
+            m_backgroundImage = QImage();
+            emit backgroundErrored(QStringLiteral("Не удалось открыть изображение фона"));
+        } else {
+            composeCustomBackground(fitted);
+        }
     } else {
         loadBuiltInBackground(galleryCoverId);
     }

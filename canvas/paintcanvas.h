@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QVariantList>
 
+#include <functional>
+
 class MPHandler;
 class QQuickItemGrabResult;
 class QQuickTextDocument;
@@ -305,7 +307,30 @@ private:
     // Moves a layer whose rectangle starts at the origin into the middle of the canvas.
     void centreLayer(ImageLayer* layer);
     void addInsertedToSelection(ImageLayer* layer);
+    // What the pictures of the spread on the canvas take decoded.
+    qint64 decodedLayerBytes() const;
     QString pendingOpenError;
+
+public:
+    // --- Long decodes the user waits for (paintcanvas_decoding.cpp) ---
+
+    // True from 200 ms into a decode that waitForDecoding() runs until its end: the main window
+    // holds its busy popup meanwhile.
+    Q_PROPERTY(bool decoding READ isDecoding NOTIFY decodingChanged)
+    bool isDecoding() const { return m_decoding; }
+    // Runs `work` on the global thread pool and returns once it has ended. Meanwhile the calling
+    // thread's event loop runs, so the window keeps drawing and its timers keep firing; user input
+    // waits until the end, so nothing the user does acts on a half-made state. Called off the GUI
+    // thread, or with no application, `work` runs at once on the calling thread.
+    void waitForDecoding(const std::function<void()>& work);
+
+signals:
+    void decodingChanged();
+
+private:
+    void setDecoding(bool decoding);
+    bool m_decoding = false;
+    int decodesWaiting = 0;
 
 public:
     // --- Videos, links and QR codes (paintcanvas_media.cpp) ---
@@ -437,7 +462,8 @@ private:
     void loadBuiltInBackground(int galleryCoverId);
     void composeCustomBackground(const QImage& fitted);
     bool saveCustomBackground(const QImage& fitted);
-    QImage fittedToCanvas(const QImage& picture) const;
+    // The picture of `url` fitted into the canvas (aspect kept); null when it cannot be read.
+    QImage fittedToCanvas(const QUrl& url);
 
     // Selection hooks used by the hand-over; the selection code fills them in.
     void refreshSelection();

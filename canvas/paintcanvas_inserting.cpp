@@ -8,13 +8,14 @@
 #include "openablefile.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
+#include "picturefile.h"
 #include "utils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QQuickItemGrabResult>
+#include <QtDebug>
 
 namespace {
 
@@ -86,6 +87,16 @@ void PaintCanvas::addImages(QList<QUrl> list)
     setAnimationsActive(true);
 }
 
+qint64 PaintCanvas::decodedLayerBytes() const
+{
+    qint64 bytes = 0;
+    for (const QPointer<ImageLayer>& layer : layerList) {
+        if (layer)
+            bytes += PictureFile::decodedBytes(layer->imageSize());
+    }
+    return bytes;
+}
+
 void PaintCanvas::addImageFile(QString path, QRect& dirtyRect, QList<QPointer<ImageLayer>>& added)
 {
     const QFileInfo info(path);
@@ -107,13 +118,28 @@ void PaintCanvas::addImageFile(QString path, QRect& dirtyRect, QList<QPointer<Im
         return;
     }
     // Read before anything is copied: an unreadable file adds nothing and is not copied. Of a GIF
-    // only the first frame's size is used.
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
+    // only the first frame's size is used. A layer keeps its whole picture, so the spread's pictures
+    // together, the new one included, stay within the decoding budget; the size is known before
+    // anything is decoded.
+    const QSize stored = PictureFile::size(path);
+    if (!stored.isValid() || stored.isEmpty()) {
         failed();
         return;
+    }
+    if (PictureFile::decodedBytes(stored) > PictureFile::budget - decodedLayerBytes()) {
+        qWarning() << "the picture" << path << "is" << stored << "and would take the spread beyond its budget";
+        if (pendingOpenError.isEmpty())
+            pendingOpenError = QStringLiteral("Картинка слишком велика: ") + name;
+        return;
+    }
+    QImage picture;
+    if (!animated) {
+        // A large picture takes seconds to decode: the window keeps drawing meanwhile.
+        waitForDecoding([&picture, path] { picture = PictureFile::whole(path, PictureFile::budget); });
+        if (picture.isNull()) {
+            failed();
+            return;
+        }
     }
 
     ImageLayer* layer = nullptr;
@@ -123,15 +149,17 @@ void PaintCanvas::addImageFile(QString path, QRect& dirtyRect, QList<QPointer<Im
             failed();
             return;
         }
-        layer = new AnimatedLayer(QFileInfo(destination).fileName(), picture.size(), false, true);
+        layer = new AnimatedLayer(QFileInfo(destination).fileName(), stored, false, true);
     } else {
         const QSize canvas = canvasSize();
-        if (picture.width() <= kFitFraction * canvas.width() && picture.height() <= kFitFraction * canvas.height()) {
-            layer = new ImageLayer(picture);
-        } else {
+        QSize shown = picture.size();
+        if (picture.width() > kFitFraction * canvas.width() || picture.height() > kFitFraction * canvas.height()) {
             const QSize target(qRound(kFitFraction * canvas.width()), qRound(kFitFraction * canvas.height()));
-            layer = new ImageLayer(picture, picture.size().scaled(target, Qt::KeepAspectRatio));
+            shown = picture.size().scaled(target, Qt::KeepAspectRatio);
         }
+        // The decoded picture is the layer's own: handed over, not copied, so a large one is held once.
+        layer = new ImageLayer(QImage(), shown);
+        layer->image() = std::move(picture);
     }
 
     layerList.append(layer);

@@ -1,6 +1,6 @@
 #include "spreadpainter.h"
 
-#include "localurl.h"
+#include "picturefile.h"
 
 #include <QFont>
 #include <QPainter>
@@ -93,12 +93,15 @@ QImage loadBackground(const QUrl& url, QSize canvasSize)
 {
     if (url.isEmpty() || canvasSize.isEmpty())
         return QImage();
-    const QString path = LocalUrl::toPath(url);
+    const QString path = PictureFile::pathOf(url);
     if (path.isEmpty())
         return QImage();
-    const QImage picture(path);
+    // Decoded no larger than the page, whatever the file's own size.
+    const QImage picture = PictureFile::fitted(path, canvasSize);
     if (picture.isNull())
         return QImage();
+    if (picture.width() == canvasSize.width() || picture.height() == canvasSize.height())
+        return picture;
     return picture.scaled(canvasSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 

@@ -9,6 +9,7 @@
 #include "gallery.h"
 #include "librarythumbnails.h"
 #include "pathsingleton.h"
+#include "picturefileprovider.h"
 #include "projectqml.h"
 #include "screenrecorder.h"
 #include "toolsqml.h"
@@ -54,4 +55,5 @@ void setupQmlEngine(QQmlEngine& engine, const QUrl& initialFileToOpen, const QSt
     registerToolsQmlTypes();
     registerProjectQmlTypes();
     addLibraryThumbnails(&engine);
+    addPictureFileProvider(&engine);
 }

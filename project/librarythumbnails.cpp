@@ -1,12 +1,12 @@
 #include "librarythumbnails.h"
 
 #include "openablefile.h"
+#include "picturefile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QMutex>
 #include <QQmlEngine>
 #include <QSharedPointer>
@@ -212,15 +212,8 @@ QImage LibraryThumbnails::decode(const QString& path, const QSize& size)
 {
     if (path.isEmpty() || !isOpenableFile(path))
         return QImage();
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    // The stored size is fitted before the picture is turned upright, so a turned picture is fitted
-    // into the turned tile.
-    const QSize box = reader.transformation() & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
-    const QSize full = reader.size();
-    if (full.isValid() && (full.width() > box.width() || full.height() > box.height()))
-        reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatio));
-    return reader.read();
+    // Never decoded whole: a PNG is averaged row by row into the tile, a JPEG scaled by its decoder.
+    return PictureFile::fitted(path, size);
 }
 
 void addLibraryThumbnails(QQmlEngine* engine)

@@ -260,12 +260,16 @@ void SlideModel::setActive(int i, bool state)
     if (!isValidRow(i) || slides.at(i).active == state)
         return;
     if (canvas) {
-        Slide& slide = slides[i];
         if (state) {
-            if (!decodeSpread(i)) {
+            if (!decodeSpread(i, true)) {
                 refuseSpread(i);
                 return;
             }
+            // The window went on drawing during the decode; the timers that ran may have changed
+            // the book, though no user input reached it.
+            if (!isValidRow(i) || slides.at(i).active)
+                return;
+            Slide& slide = slides[i];
             canvas->loadSlide(slide.layers, QUrl(slide.backgroundUrl), slide.id, slide.backgroundId);
             emit slideActivated(i);
         } else {
@@ -273,7 +277,7 @@ void SlideModel::setActive(int i, bool state)
             emit slideDeactivated(i);
             canvas->setAnimationsActive(false);
             slides[i].layers = canvas->layers();
-            lastDeactivatedId = slide.id;
+            lastDeactivatedId = slides.at(i).id;
         }
     }
     slides[i].active = state;
@@ -284,11 +288,11 @@ void SlideModel::setActive(int i, bool state)
     emit dataChanged(index(i), index(i), {});
 }
 
-bool SlideModel::decodeSpread(int row)
+bool SlideModel::decodeSpread(int row, bool drawing)
 {
     if (!isValidRow(row))
         return false;
-    const QList<QPointer<ImageLayer>>& layers = slides.at(row).layers;
+    const QList<QPointer<ImageLayer>> layers = slides.at(row).layers;
     const qint64 bytes = ProjectReader::deferredBytes(layers);
     if (bytes == 0)
         return true;
@@ -296,7 +300,13 @@ bool SlideModel::decodeSpread(int row)
         qWarning() << "spread" << row << "takes" << bytes << "bytes decoded, more than one spread may";
         return false;
     }
-    if (!ProjectReader::decodeLayers(layers)) {
+    bool decoded = false;
+    const auto decode = [&decoded, layers] { decoded = ProjectReader::decodeLayers(layers); };
+    if (canvas && drawing)
+        canvas->waitForDecoding(decode);
+    else
+        decode();
+    if (!decoded) {
         qWarning() << "a picture of spread" << row << "does not decode";
         return false;
     }

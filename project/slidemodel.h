@@ -178,8 +178,10 @@ private:
     QString previewPath(int id) const;
     // Decodes the spread's pictures that are held as PNG files, all together within the decoding
     // budget of one spread; false, nothing more decoded, when the spread is beyond the budget or a
-    // picture does not decode.
-    bool decodeSpread(int row);
+    // picture does not decode. With `drawing` the decode runs off the GUI thread while the window
+    // keeps drawing (the canvas's waitForDecoding, busy popup after 200 ms); without, on the pool
+    // with the GUI thread blocked (the exports, which run under their own busy popup).
+    bool decodeSpread(int row, bool drawing);
     // Frees the decoded pictures of a spread off the canvas that still have their PNG files.
     void releaseSpread(int row);
     // The message for a spread that cannot be decoded.

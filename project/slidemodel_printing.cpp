@@ -352,7 +352,7 @@ bool SlideModel::refreshFromCanvas(int index)
     // an export of the whole book never holds it all decoded. A spread that cannot be decoded would
     // be drawn without the pictures it holds encoded: the export stops instead.
     exportDecoded.removeAll(index);
-    if (!decodeSpread(index)) {
+    if (!decodeSpread(index, false)) {
         exportRefused = true;
         return false;
     }

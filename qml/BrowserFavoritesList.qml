@@ -99,6 +99,7 @@ Rectangle {
                     anchors.fill: parent
                     anchors.margins: 3
                     source: model.previewPath
+                    sourceSize: Qt.size(width, height)
                     fillMode: Image.PreserveAspectFit
                     mipmap: true
                     asynchronous: true

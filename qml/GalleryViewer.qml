@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import LocalUrl 1.0
+import "PictureSource.js" as PictureSource
 
 // Full-window carousel of a gallery layer's pictures (plain paths) with zoom. Plain paths become URLs
 // through the `LocalUrl` helper.
@@ -158,7 +159,9 @@ Rectangle {
                     cache: false
                     mipmap: true
                     fillMode: Image.PreserveAspectFit
-                    source: slide.allowed ? LocalUrl.fromPath(path) : ""
+                    // Twice the view: sharp up to a zoom of 2, a few screens of memory per picture held.
+                    sourceSize: Qt.size(zoomView.width * 2, zoomView.height * 2)
+                    source: slide.allowed ? PictureSource.of(LocalUrl.fromPath(path)) : ""
                     transform: Scale { xScale: zoomView.zoom; yScale: zoomView.zoom }
                 }
 

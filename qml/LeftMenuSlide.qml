@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import LocalUrl 1.0
+import "PictureSource.js" as PictureSource
 
 // One spread tile of the page strip: the underlay, the spread's preview over it, the label, the
 // tile menu and the hold that picks the tile up for reordering.
@@ -77,7 +78,7 @@ Item {
         var saved = LocalUrl.fromPath(LocalUrl.toPath(pathSingleton.getTmpPreviewDirUrl()) +
                                       "/slide_preview_" + slideId + ".png")
         if (slideId !== 1 && left_menu.slideModel.fileExists(saved))
-            saved_picture.source = saved
+            saved_picture.source = PictureSource.of(saved)
     }
 
     Rectangle {
@@ -92,9 +93,11 @@ Item {
         // The book's underlay; not from the picture cache, which would keep the last book's under the
         // same file name.
         Image {
+            objectName: "tileUnderlay"
             anchors.fill: parent
             anchors.margins: 2
-            source: tile.backgroundUrl
+            source: PictureSource.of(tile.backgroundUrl)
+            sourceSize: Qt.size(width, height)
             fillMode: Image.Stretch
             asynchronous: true
             cache: false
@@ -112,6 +115,7 @@ Item {
                 objectName: "savedPreview"
                 anchors.fill: parent
                 visible: !tile.showsCanvas
+                sourceSize: Qt.size(width, height)
                 mipmap: true
                 cache: false
             }

@@ -341,6 +341,7 @@ Item {
         z: 1
         fillMode: Image.PreserveAspectCrop
         source: back_image.source
+        sourceSize: Qt.size(width, height)
         visible: source != ""
     }
 

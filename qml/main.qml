@@ -9,6 +9,7 @@ import Qt.labs.settings 1.0
 import Qt.labs.platform 1.1 as Platform
 import QtMultimedia 5.15
 import PaintCanvas 1.0
+import "PictureSource.js" as PictureSource
 import ShapeAI 1.0
 import PageRuler 1.0
 import SlideModel 1.0
@@ -163,14 +164,26 @@ Item {
         anchors.fill: parent
         cache: false
         fillMode: Image.PreserveAspectCrop
+        // Cropped to the window: the picture is decoded at the size that covers it.
+        sourceSize: Qt.size(width, height)
         visible: source != "" && !main_screen.interfaceHidden
+        // A large picture takes a while to decode; past 200 ms the busy popup shows until it is in.
+        onStatusChanged: {
+            if (status !== Image.Loading)
+                main_window.loading_popup.release("underlay")
+        }
+        Timer {
+            interval: 200
+            running: back_image.status === Image.Loading
+            onTriggered: main_window.loading_popup.hold("underlay")
+        }
     }
     // Emptied first, so the same address loads again (the picture behind it may have changed).
     Connections {
         target: left_menu.slideModel
         function onBackgroundUrlChanged(backgroundUrl) {
             back_image.source = ""
-            back_image.source = backgroundUrl
+            back_image.source = PictureSource.of(backgroundUrl)
         }
     }
 
@@ -214,6 +227,12 @@ Item {
 
             onCreateVideoThumbnail: previewPlayer.start(filePath)
             onVideoLayerAdded: main_window.loading_popup.close()
+            onDecodingChanged: {
+                if (decoding)
+                    main_window.loading_popup.hold("decoding")
+                else
+                    main_window.loading_popup.release("decoding")
+            }
             onCopyingErrored: {
                 main_window.loading_popup.close()
                 notification.show(copyError)

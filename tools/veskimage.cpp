@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDebug>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -311,7 +312,13 @@ void VeskImage::setSource(QString path)
     if (path == m_source)
         return;
     m_source = path;
-    m_given = QImage(readablePath(path));
+    // The editor holds the picture whole, as a layer does: a file beyond the decoding budget of a
+    // spread (1 GiB at 4 bytes a pixel) is not read, its size known before anything is decoded.
+    constexpr qint64 decodingBudget = qint64(1) << 30;
+    QImageReader reader(readablePath(path));
+    const QSize stored = reader.size();
+    const bool withinBudget = stored.isValid() && qint64(stored.width()) * stored.height() * 4 <= decodingBudget;
+    m_given = withinBudget ? reader.read() : QImage();
     m_picture = m_given.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     record(m_picture);
     m_sourceSize = m_picture.size();

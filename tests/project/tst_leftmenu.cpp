@@ -1,6 +1,7 @@
 #include "archiverrun.h"
 #include "bookfixture.h"
 #include "canvasqml.h"
+#include "picturefileprovider.h"
 #include "projectqml.h"
 #include "quickscene.h"
 
@@ -137,6 +138,7 @@ void TestLeftMenu::init()
     scene = new QuickScene;
     scene->context()->setContextProperty(QStringLiteral("pathSingleton"), PathSingleton::instance());
     scene->context()->setContextProperty(QStringLiteral("initialFileToOpen"), QUrl());
+    addPictureFileProvider(scene->view.engine());
     QVERIFY(scene->load(QStringLiteral("PanelScene.qml")));
     QVERIFY(panel() && model());
     QTRY_COMPARE(panel()->x(), 0.0);
@@ -503,7 +505,11 @@ void TestLeftMenu::openingAtAnotherWidthWarns()
         QObject* saved = scene->item<QObject>(QStringLiteral("savedPreview"), tile(1));
         QVERIFY(QFile::exists(previewFile(2)));
         QTRY_COMPARE(saved->property("status").toInt(), 1);
-        QVERIFY(saved->property("source").toUrl().isLocalFile());
+        // Decoded at the tile's size by the picture provider, from the preview file.
+        const QUrl source = saved->property("source").toUrl();
+        QCOMPARE(source.scheme(), QStringLiteral("image"));
+        QCOMPARE(source.host(), PictureFileProvider::providerName);
+        QCOMPARE(PictureFileProvider::urlOf(source.path().mid(1)).toLocalFile(), previewFile(2));
         // A new spread after the open gets the next id.
         addSpreads(1);
         QCOMPARE(ids().last(), 4);

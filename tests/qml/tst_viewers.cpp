@@ -6,6 +6,7 @@
 #include "localurl.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
+#include "picturefileprovider.h"
 #include "projectqml.h"
 #include "videolayer.h"
 
@@ -125,6 +126,7 @@ void TestViewers::init()
     view.reset(new QQuickView);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(1280, 800);
+    addPictureFileProvider(view->engine());
     view->setSource(QUrl(QStringLiteral("qrc:/viewertest/ViewerScene.qml")));
     QVERIFY2(view->errors().isEmpty(),
              qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));

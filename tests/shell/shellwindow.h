@@ -87,11 +87,12 @@ inline QFileDialog* shownFileDialog()
 class ShellWindow
 {
 public:
-    // `release` keeps the one-second delay before the editor screen loads.
-    explicit ShellWindow(bool release = false)
+    // `release` keeps the one-second delay before the editor screen loads; `initialFile` is the book
+    // the program is started with (its "-f" argument).
+    explicit ShellWindow(bool release = false, const QUrl& initialFile = QUrl())
     {
         installQmlWarningCollector();
-        setupQmlEngine(engine, QUrl(), Startup::loadApplicationFonts());
+        setupQmlEngine(engine, initialFile, Startup::loadApplicationFonts());
         engine.rootContext()->setContextProperty(QStringLiteral("RELEASE_BUILD"), release);
         started.start();
         engine.load(QUrl(QStringLiteral("qrc:/LoaderScreen.qml")));

@@ -1,0 +1,267 @@
+// Books of a few kilobytes whose pictures are 20000 x 20000 PNGs (1.6 GB each decoded whole): as
+// spread previews, as the covers' own background, as a gallery's picture (play pressed). Each is
+// opened in the editor screen as the program's start opens it ("-f") and through "Открыть": the peak
+// memory grows by at most 500 MB over an empty start, the window keeps drawing while the pictures
+// decode, each picture shows, and after a save the big pictures are in the file byte for byte.
+
+#include "hugepictures.h"
+
+using namespace HugePictures;
+using BookFixture::ProjectBytes;
+
+namespace {
+
+enum Kind
+{
+    Previews,
+    CoverBackground,
+    GalleryPicture
+};
+
+const char* kindName(Kind kind)
+{
+    switch (kind) {
+    case Previews:
+        return "previews";
+    case CoverBackground:
+        return "cover";
+    case GalleryPicture:
+        return "gallery";
+    }
+    return "";
+}
+
+// The path the gallery's picture had on the machine the book was made on.
+const QString kGalleryPath = QStringLiteral("/home/teacher/pictures/huge.png");
+
+// Made on a canvas of `canvas` size: the editor's own, so no warning about another resolution shows.
+QByteArray bookBytes(Kind kind, QSize canvas)
+{
+    ProjectBytes file;
+    file.header(QStringLiteral("1.6.0"));
+    file.size(canvas.width(), canvas.height());
+    if (kind == GalleryPicture)
+        file.i32(1).string(kGalleryPath).byteArray(hugePng());
+    else
+        file.i32(0);
+    switch (kind) {
+    case Previews:
+        // Three spreads of the first colour, each with the huge picture as its preview.
+        file.i32(3);
+        for (int spread = 0; spread < 3; ++spread)
+            file.i32(0).boolean(true).i32(32).boolean(false).boolean(true).byteArray(hugePng()).boolean(false);
+        break;
+    case CoverBackground:
+        file.i32(1);
+        file.i32(0).boolean(true).i32(-1).byteArray(hugePng()).boolean(false).boolean(false).boolean(false);
+        break;
+    case GalleryPicture:
+        file.i32(1).i32(1);
+        file.i32(1).strings({kGalleryPath}).size(320, 180).rectF(480, 270, 320, 180).f64(0).i32(0);
+        file.layerEnd(false);
+        file.plainSpreadEnd(32);
+        break;
+    }
+    file.boolean(false).boolean(false);
+    return file.data();
+}
+
+// How often the big picture is in a book saved after the open: the previews of the two spreads that
+// were never on the canvas (the covers' preview is grabbed anew at the save), the background, the
+// gallery's picture.
+int expectedCopies(Kind kind)
+{
+    return kind == Previews ? 2 : 1;
+}
+
+} // namespace
+
+class TestHugeBooks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void opening_data();
+    void opening();
+
+private:
+    QString bookPath(Kind kind) const { return home + QStringLiteral("/huge-%1.kelm").arg(kindName(kind)); }
+    QList<QQuickItem*> itemsNamed(const QString& name) const;
+    bool anyLoading(const QString& name) const;
+    bool popupShown() { return shell->eval(QStringLiteral("main_window.loading_popup.visible")).toBool(); }
+    SlideModel* model() { return qobject_cast<SlideModel*>(shell->byId(QStringLiteral("left_menu.slideModel"))); }
+    PaintCanvas* canvas() { return qobject_cast<PaintCanvas*>(shell->byId(QStringLiteral("paint_canvas"))); }
+
+    std::unique_ptr<ShellWindow> shell;
+    QString home;
+    double emptyStartGrowth = 0;
+};
+
+QList<QQuickItem*> TestHugeBooks::itemsNamed(const QString& name) const
+{
+    QList<QQuickItem*> found;
+    QList<QQuickItem*> queue{shell->window->contentItem()};
+    while (!queue.isEmpty()) {
+        QQuickItem* item = queue.takeFirst();
+        if (item->objectName() == name && !item->property("source").toUrl().isEmpty())
+            found.append(item);
+        queue.append(item->childItems());
+    }
+    return found;
+}
+
+bool TestHugeBooks::anyLoading(const QString& name) const
+{
+    for (QQuickItem* item : itemsNamed(name)) {
+        if (item->property("status").toInt() == 2)
+            return true;
+    }
+    return false;
+}
+
+void TestHugeBooks::initTestCase()
+{
+    if (QGuiApplication::platformName() != "xcb")
+        QSKIP("needs an X server (run the suite under xvfb-run)");
+    QVERIFY2(!ArchiverRun::program().isEmpty(), "the archiver must be installed");
+    home = QDir::homePath();
+    // What an empty start adds to the peak, once the process has started an editor screen before.
+    QSize canvasSize;
+    {
+        ShellWindow warm;
+        QVERIFY(warm.waitReady());
+        QQuickItem* canvasItem = warm.item(QStringLiteral("paintCanvas"));
+        QVERIFY(canvasItem);
+        canvasSize = QSize(qRound(canvasItem->width()), qRound(canvasItem->height()));
+    }
+    for (Kind kind : {Previews, CoverBackground, GalleryPicture}) {
+        QVERIFY(packBook(bookBytes(kind, canvasSize), bookPath(kind)));
+        // A few kilobytes on disk.
+        QVERIFY2(QFileInfo(bookPath(kind)).size() < 64 * 1024, qPrintable(bookPath(kind)));
+    }
+    PeakGrowth growth;
+    {
+        ShellWindow empty;
+        QVERIFY(empty.waitReady());
+        QTest::qWait(500);
+        emptyStartGrowth = growth.mib();
+    }
+    qInfo() << "an empty start adds" << emptyStartGrowth << "MiB to the peak";
+}
+
+void TestHugeBooks::cleanupTestCase()
+{
+    shell.reset();
+    QVERIFY2(qmlWarnings().isEmpty(), qPrintable(qmlWarnings().join('\n')));
+}
+
+void TestHugeBooks::opening_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("atStart");
+    // PAGEMOOR_HUGE_BOOK names one kind, so that each kind runs as a test of its own.
+    const QByteArray only = qgetenv("PAGEMOOR_HUGE_BOOK");
+    for (Kind kind : {Previews, CoverBackground, GalleryPicture}) {
+        if (!only.isEmpty() && only != kindName(kind))
+            continue;
+        QTest::addRow("%s, -f", kindName(kind)) << int(kind) << true;
+        QTest::addRow("%s, Открыть", kindName(kind)) << int(kind) << false;
+    }
+}
+
+void TestHugeBooks::opening()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, atStart);
+    const QString book = bookPath(Kind(kind));
+    const QUrl bookUrl = LocalUrl::fromPath(book);
+    shell.reset();
+
+    // Frames are counted while a huge picture decodes: on the pool for the items (their status
+    // "Loading"), on the canvas's wait for the background.
+    const QString itemName = kind == Previews ? QStringLiteral("savedPreview") : QStringLiteral("galleryPicture");
+    // Looked up in the window itself: at a start with a book the open runs before the editor screen
+    // is known to the test.
+    const auto decoding = [this, itemName] {
+        auto* c = shell ? qobject_cast<PaintCanvas*>(
+                              ShellWindow::findItem(shell->window->contentItem(), QStringLiteral("paintCanvas")))
+                        : nullptr;
+        return (c && c->isDecoding()) || anyLoading(itemName);
+    };
+    const auto popup = [this] {
+        QObject* p = shell ? shell->window->findChild<QObject*>(QStringLiteral("loadingPopup")) : nullptr;
+        return p && p->property("visible").toBool();
+    };
+    std::unique_ptr<PeakGrowth> growth;
+    std::unique_ptr<FrameWatch> frames;
+    if (atStart) {
+        growth = std::make_unique<PeakGrowth>();
+        shell = std::make_unique<ShellWindow>(false, bookUrl);
+        frames = std::make_unique<FrameWatch>(shell->window, decoding, popup);
+        QVERIFY(shell->waitReady(60000));
+    } else {
+        shell = std::make_unique<ShellWindow>();
+        QVERIFY(shell->waitInteractive());
+        growth = std::make_unique<PeakGrowth>();
+        frames = std::make_unique<FrameWatch>(shell->window, decoding, popup);
+        // The book as the Open dialog's pick hands it to the page panel.
+        QVERIFY(QMetaObject::invokeMethod(shell->byId(QStringLiteral("left_menu")), "openVeskFile",
+                                          Q_ARG(QVariant, bookUrl)));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(shell->eval(QStringLiteral("left_menu.openFile")).toUrl(), bookUrl, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!popupShown() && !canvas()->isDecoding(), 60000);
+
+    if (kind == GalleryPicture) {
+        QCOMPARE(canvas()->layers().size(), 1);
+        QVERIFY(QMetaObject::invokeMethod(canvas(), "pressLayerButton", Q_ARG(int, 0)));
+    }
+    // Every picture comes in and shows its colour.
+    const int shown = kind == Previews ? 2 : 1;
+    if (kind == CoverBackground) {
+        // On the canvas, or on the reader's covers at a start with the book.
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsInItem(*shell, shell->window->contentItem(), hugeColour()) > 10000, 60000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(itemsNamed(itemName).size() >= shown && !anyLoading(itemName), 60000);
+        int ready = 0;
+        int coloured = 0;
+        for (QQuickItem* item : itemsNamed(itemName)) {
+            if (item->property("status").toInt() == 1)
+                ++ready;
+            if (item->isVisible() && pixelsInItem(*shell, item, hugeColour()) > 100)
+                ++coloured;
+        }
+        QCOMPARE(ready, shown);
+        // A start with a book opens the reader over the page panel: the previews are in, not in sight.
+        if (kind == GalleryPicture || !atStart)
+            QCOMPARE(coloured, shown);
+    }
+    shell->window->grabWindow().save(
+        grabPath(QStringLiteral("hugebooks_%1_%2.png").arg(kindName(Kind(kind))).arg(atStart)));
+
+    const double grown = growth->mib() - (atStart ? emptyStartGrowth : 0);
+    qInfo() << "peak growth over an empty start" << grown << "MiB;" << frames->framesDuring << "frames while decoding";
+    QVERIFY2(grown <= kMaxGrowthMiB, qPrintable(QString::number(grown)));
+    QVERIFY2(frames->framesDuring >= 3, qPrintable(QString::number(frames->framesDuring)));
+    // The background is decoded while the user waits for the spread: the busy popup says so.
+    if (kind == CoverBackground)
+        QVERIFY(frames->popupSeen);
+
+    // The save keeps the big pictures as the book carried them.
+    const QString saved = home + QStringLiteral("/saved-%1.kelm").arg(kindName(Kind(kind)));
+    QFile::remove(saved);
+    QSignalSpy done(model(), &SlideModel::projectSaved);
+    shell->byId(QStringLiteral("left_menu"))->setProperty("openFile", LocalUrl::fromPath(saved));
+    QVERIFY(QMetaObject::invokeMethod(shell->byId(QStringLiteral("left_menu")), "saveOrShowDialog"));
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 60000);
+    QCOMPARE(unpackedBook(saved).count(hugePng()), expectedCopies(Kind(kind)));
+    shell.reset();
+}
+
+int main(int argc, char** argv)
+{
+    return runShellTest<TestHugeBooks>(argc, argv);
+}
+
+#include "tst_hugebooks.moc"
