@@ -1,9 +1,10 @@
 #include "qrpicture.h"
 
+#include "richtextsanitizer.h"
+
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgRenderer>
-#include <QTextDocument>
 #include <QUrl>
 #include <qzxing/QZXing.h>
 
@@ -40,9 +41,8 @@ QString decode(const QImage& picture)
 
 QString plainTextOfHtml(const QString& html)
 {
-    QTextDocument document;
-    document.setHtml(html);
-    return document.toPlainText();
+    // A plain QTextDocument reads any local file a picture in the html names, /dev/zero included.
+    return RichTextSanitizer::plainText(html);
 }
 
 QString webLinkAddress(const QString& text)

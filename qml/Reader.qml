@@ -53,8 +53,10 @@ Item {
     readonly property bool sheetMoving: sheet.geometry.pageState !== PageGeometry.Idle
     property real tickPhase: 0
 
-    readonly property var flipSounds: ["qrc:/files/sound/Flipping_sound_1.mp3", "qrc:/files/sound/Flipping_sound_2.mp3",
-        "qrc:/files/sound/Flipping_sound_3.mp3", "qrc:/files/sound/Flipping_sound_4.mp3"]
+    // The four flip sounds, each decoded once and replayed from its start at every turn: a media
+    // player handed a new source at each turn stops its old pipeline on the GUI thread, which can
+    // block it for good. Without a sound server a play costs nothing.
+    readonly property var flipSounds: [flip_sound_1, flip_sound_2, flip_sound_3, flip_sound_4]
 
     function open() {
         if (onlyReadMode)
@@ -252,11 +254,9 @@ Item {
     function playFlipSound() {
         // random() may give exactly 0, which would pick no sound at all.
         var index = Math.max(0, Math.ceil(Math.random() * 4) - 1)
-        // A fresh source every time: replaying a stopped resource stream fails to start.
-        pageAudio.stop()
-        pageAudio.source = ""
-        pageAudio.source = flipSounds[index]
-        pageAudio.play()
+        var sound = flipSounds[index]
+        sound.stop()
+        sound.play()
     }
 
     function initGeometries() {
@@ -627,9 +627,29 @@ Item {
         objectName: "readerNarration"
         volume: 1
     }
-    Audio {
-        id: pageAudio
-        objectName: "readerFlipSound"
+    // Decoded copies of "qrc:/files/sound/Flipping_sound_1.mp3" to "_4.mp3", in the same order.
+    SoundEffect {
+        id: flip_sound_1
+        objectName: "readerFlipSound1"
+        source: "qrc:/files/sound/Flipping_sound_1.wav"
+        volume: 1
+    }
+    SoundEffect {
+        id: flip_sound_2
+        objectName: "readerFlipSound2"
+        source: "qrc:/files/sound/Flipping_sound_2.wav"
+        volume: 1
+    }
+    SoundEffect {
+        id: flip_sound_3
+        objectName: "readerFlipSound3"
+        source: "qrc:/files/sound/Flipping_sound_3.wav"
+        volume: 1
+    }
+    SoundEffect {
+        id: flip_sound_4
+        objectName: "readerFlipSound4"
+        source: "qrc:/files/sound/Flipping_sound_4.wav"
         volume: 1
     }
 

@@ -37,31 +37,100 @@ bool clearBackgroundImage(Format& format)
     return true;
 }
 
-bool removeFrameBackgrounds(QTextFrame* frame)
+// Everything a document holds that would load a resource, found by walking it without changing
+// anything: a change made while its fragments or blocks are walked can merge or split the very
+// fragment the walk stands on, and the walk then reads freed memory.
+struct ResourcePlan
 {
-    bool removed = false;
-    QTextFrameFormat frameFormat = frame->frameFormat();
-    if (clearBackgroundImage(frameFormat)) {
-        frame->setFrameFormat(frameFormat);
-        removed = true;
+    struct FrameChange
+    {
+        QTextFrame* frame;
+        QTextFrameFormat format;
+    };
+    struct CellChange
+    {
+        QTextTable* table;
+        int row;
+        int column;
+        QTextCharFormat format;
+    };
+    struct BlockChange
+    {
+        int position;
+        QTextBlockFormat format;
+    };
+    struct CharChange
+    {
+        int start;
+        int end;
+        QTextCharFormat format;
+    };
+    struct Span
+    {
+        int start;
+        int end;
+    };
+
+    QVector<FrameChange> frames;
+    QVector<CellChange> cells;
+    QVector<BlockChange> blocks;
+    QVector<CharChange> characters;
+    QVector<Span> pictures; // in document order
+
+    bool isEmpty() const
+    {
+        return frames.isEmpty() && cells.isEmpty() && blocks.isEmpty() && characters.isEmpty() && pictures.isEmpty();
     }
+};
+
+void planFrame(QTextFrame* frame, ResourcePlan& plan)
+{
+    QTextFrameFormat frameFormat = frame->frameFormat();
+    if (clearBackgroundImage(frameFormat))
+        plan.frames.append({frame, frameFormat});
     if (auto* table = qobject_cast<QTextTable*>(frame)) {
         for (int row = 0; row < table->rows(); ++row) {
             for (int column = 0; column < table->columns(); ++column) {
-                QTextTableCell cell = table->cellAt(row, column);
+                const QTextTableCell cell = table->cellAt(row, column);
                 if (cell.row() != row || cell.column() != column)
                     continue; // a spanned cell is reached at its own corner
                 QTextCharFormat cellFormat = cell.format();
-                if (clearBackgroundImage(cellFormat)) {
-                    cell.setFormat(cellFormat);
-                    removed = true;
-                }
+                if (clearBackgroundImage(cellFormat))
+                    plan.cells.append({table, row, column, cellFormat});
             }
         }
     }
-    for (QTextFrame* child : frame->childFrames())
-        removed = removeFrameBackgrounds(child) || removed;
-    return removed;
+    const QList<QTextFrame*> children = frame->childFrames();
+    for (QTextFrame* child : children)
+        planFrame(child, plan);
+}
+
+ResourcePlan planRemoval(const QTextDocument* document)
+{
+    ResourcePlan plan;
+    planFrame(document->rootFrame(), plan);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat blockFormat = block.blockFormat();
+        if (clearBackgroundImage(blockFormat))
+            plan.blocks.append({block.position(), blockFormat});
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const int start = fragment.position();
+            const int end = start + fragment.length();
+            QTextCharFormat charFormat = fragment.charFormat();
+            if (charFormat.isImageFormat()) {
+                if (!plan.pictures.isEmpty() && plan.pictures.last().end == start)
+                    plan.pictures.last().end = end;
+                else
+                    plan.pictures.append({start, end});
+            } else if (clearBackgroundImage(charFormat)) {
+                plan.characters.append({start, end, charFormat});
+            }
+        }
+    }
+    return plan;
 }
 
 bool holdsResources(const QTextDocument* document)
@@ -76,41 +145,34 @@ bool holdsResources(const QTextDocument* document)
 
 bool RichTextSanitizer::removeResources(QTextDocument* document)
 {
-    bool removed = removeFrameBackgrounds(document->rootFrame());
+    const ResourcePlan plan = planRemoval(document);
+    if (plan.isEmpty())
+        return false;
 
-    // Pictures are characters of their own: collected first, removed from the end backwards so the
-    // positions still to come stay valid.
-    QVector<QPair<int, int>> pictures;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        QTextBlockFormat blockFormat = block.blockFormat();
-        if (clearBackgroundImage(blockFormat)) {
-            QTextCursor(block).setBlockFormat(blockFormat);
-            removed = true;
-        }
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            QTextCharFormat charFormat = fragment.charFormat();
-            if (charFormat.isImageFormat()) {
-                pictures.append({fragment.position(), fragment.length()});
-            } else if (clearBackgroundImage(charFormat)) {
-                QTextCursor cursor(document);
-                cursor.setPosition(fragment.position());
-                cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-                cursor.setCharFormat(charFormat);
-                removed = true;
-            }
-        }
-    }
-    for (auto it = pictures.crbegin(); it != pictures.crend(); ++it) {
+    // Formats first: they move no character, so every collected position still holds.
+    for (const ResourcePlan::FrameChange& change : plan.frames)
+        change.frame->setFrameFormat(change.format);
+    for (const ResourcePlan::CellChange& change : plan.cells)
+        change.table->cellAt(change.row, change.column).setFormat(change.format);
+    for (const ResourcePlan::BlockChange& change : plan.blocks)
+        QTextCursor(document->findBlock(change.position)).setBlockFormat(change.format);
+    for (const ResourcePlan::CharChange& change : plan.characters) {
         QTextCursor cursor(document);
-        cursor.setPosition(it->first);
-        cursor.setPosition(it->first + it->second, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        removed = true;
+        cursor.setPosition(change.start);
+        cursor.setPosition(change.end, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(change.format);
     }
-    return removed;
+    // Pictures are characters of their own (the object replacement character): removed from the end
+    // backwards, so the positions still to come stay valid and no such character is left behind.
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (auto it = plan.pictures.crbegin(); it != plan.pictures.crend(); ++it) {
+        cursor.setPosition(it->start);
+        cursor.setPosition(it->end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.endEditBlock();
+    return true;
 }
 
 QString RichTextSanitizer::withoutResources(const QString& html)
@@ -130,6 +192,13 @@ QString RichTextSanitizer::withoutResources(const QString& html)
     if (check.askedForResource || holdsResources(&check))
         return Qt::convertFromPlainText(document.toPlainText(), Qt::WhiteSpacePre);
     return written;
+}
+
+QString RichTextSanitizer::plainText(const QString& html)
+{
+    ResourceFreeDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
 }
 
 std::unique_ptr<QTextDocument> RichTextSanitizer::renderableCopy(const QTextDocument* document)

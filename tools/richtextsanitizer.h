@@ -20,6 +20,9 @@ public:
     // and formatting written anew, without its pictures, background pictures, stylesheets or imports.
     static QString withoutResources(const QString& html);
 
+    // The words of the html as Qt's plain text gives them, read without loading anything it names.
+    static QString plainText(const QString& html);
+
     // Takes every picture and background picture out of the document; true when there was any.
     static bool removeResources(QTextDocument* document);
 

@@ -1,6 +1,7 @@
 // The QR and link entry windows, real QML over the real canvas in a window: placement, finishing the
 // edit by an outside click, by the close button and by a change of spread.
 #include "canvasqml.h"
+#include "hostilehtml.h"
 #include "paintcanvas.h"
 #include "qrpicture.h"
 #include "toolsqml.h"
@@ -9,6 +10,7 @@
 #include <QMimeData>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -264,6 +266,47 @@ private slots:
         QVERIFY2(!server.hasPendingConnections(), "a connection reached the loopback server");
         if (file == "QRTextWindow")
             QCOMPARE(QrPicture::decode(scene.canvas->layers().first()->image()), QString("example.org"));
+    }
+
+    // Each hostile html through the paste button of both boxes: the program lives on, the words come
+    // through, the box's document holds no picture and nothing reaches the loopback server.
+    void hostileHtmlByThePasteButton_data() { HostileHtml::addRows(); }
+    void hostileHtmlByThePasteButton()
+    {
+        QFETCH(QString, html);
+        QFETCH(QStringList, words);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        html = HostileHtml::at(html, QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+        for (const QString file : {QStringLiteral("QRTextWindow"), QStringLiteral("LinkTextWindow")}) {
+            auto* data = new QMimeData;
+            data->setHtml(html);
+            QGuiApplication::clipboard()->setMimeData(data);
+            Scene scene(file);
+            QMetaObject::invokeMethod(scene.window, "show");
+            QTRY_COMPARE(scene.window->property("opacity").toDouble(), 1.0);
+            QQuickItem* paste = scene.window->findChild<QQuickItem*>("pasteButton");
+            QVERIFY(paste);
+            QTest::mouseClick(&scene.view, Qt::LeftButton, {},
+                              paste->mapToScene(QPointF(paste->width() / 2, paste->height() / 2)).toPoint());
+            QTRY_VERIFY(scene.area()->property("length").toInt() > 0);
+            QTextDocument* document =
+                scene.area()->property("textDocument").value<QQuickTextDocument*>()->textDocument();
+            QVERIFY(!HostileHtml::holdsPictures(*document));
+            QString missing;
+            QVERIFY2(HostileHtml::keepsWords(document->toPlainText(), words, &missing),
+                     qPrintable(file + ": " + missing));
+            // Drawn with what it holds; then the close button clears it and adds nothing.
+            scene.view.grabWindow();
+            QQuickItem* close = scene.window->findChild<QQuickItem*>("closeButton");
+            QVERIFY(close);
+            QTest::mouseClick(&scene.view, Qt::LeftButton, {},
+                              close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
+            QTRY_COMPARE(scene.window->property("opacity").toDouble(), 0.0);
+            QCOMPARE(scene.layerCount(), 0);
+            QTest::qWait(300);
+            QVERIFY2(!server.hasPendingConnections(), qPrintable(file + ": a connection reached the loopback server"));
+        }
     }
 
     // The spread is about to change: the entry lands on the spread it was typed on.

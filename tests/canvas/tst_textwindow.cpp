@@ -3,6 +3,7 @@
 
 #include "canvasqml.h"
 #include "clipboardobserver.h"
+#include "hostilehtml.h"
 #include "layerpoints.h"
 #include "paintcanvas.h"
 #include "textlayer.h"
@@ -19,6 +20,7 @@
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QQuickView>
 #include <QTcpServer>
 #include <QTextDocument>
@@ -68,6 +70,8 @@ private slots:
     void typedTextKeepsItsLines();
     void pasteFetchesNothing_data();
     void pasteFetchesNothing();
+    void hostileHtmlPastedAndReopened_data();
+    void hostileHtmlPastedAndReopened();
     void textButtonDuringAnEdit();
     void contextMenuRows();
 
@@ -597,6 +601,70 @@ void TestTextWindow::pasteFetchesNothing()
     const QString html = static_cast<TextLayer*>(canvas->layers().first().data())->html();
     QCOMPARE(plainOf(html), QString("pasted  words"));
     QVERIFY(!html.contains("<img"));
+}
+
+void TestTextWindow::hostileHtmlPastedAndReopened_data()
+{
+    HostileHtml::addRows();
+}
+
+// Each hostile html pasted with Ctrl+V into a new text and committed, then the same html as a book
+// brings it, opened with a double click: the program lives on, the words come through, the text
+// area's document holds no picture and nothing reaches the loopback server the html names.
+void TestTextWindow::hostileHtmlPastedAndReopened()
+{
+    QFETCH(QString, html);
+    QFETCH(QStringList, words);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    html = HostileHtml::at(html, QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+    QString missing;
+    QTextDocument* areaDocument =
+        item("text_window_area")->property("textDocument").value<QQuickTextDocument*>()->textDocument();
+
+    auto* data = new QMimeData;
+    data->setHtml(html);
+    QGuiApplication::clipboard()->setMimeData(data);
+    QMetaObject::invokeMethod(window, "show");
+    QTRY_COMPARE(window->opacity(), 1.0);
+    QTest::keySequence(view, QKeySequence::Paste);
+    QTRY_VERIFY(item("text_window_area")->property("length").toInt() > 0);
+    QVERIFY(!HostileHtml::holdsPictures(*areaDocument));
+    QVERIFY2(HostileHtml::keepsWords(areaDocument->toPlainText(), words, &missing), qPrintable(missing));
+    grab(QStringLiteral("hostile_pasted"));
+    clickAt(QPoint(20, 880));
+    QTRY_COMPARE(window->opacity(), 0.0);
+    QCOMPARE(canvas->layers().size(), 1);
+    HostileHtml::AskingDocument committed;
+    committed.setHtml(static_cast<TextLayer*>(canvas->layers().first().data())->html());
+    QVERIFY2(committed.asked.isEmpty(), qPrintable(committed.asked.join(' ')));
+    QVERIFY2(HostileHtml::keepsWords(committed.toPlainText(), words, &missing), qPrintable(missing));
+
+    // The same html as a text layer of a book: a double click opens it in the window.
+    auto* layer = new TextLayer(html, QSize(300, 200));
+    QImage picture(300, 200, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    picture.setPixel(5, 5, qRgba(0, 0, 0, 255));
+    layer->image() = picture;
+    layer->finish(false);
+    layer->setRect(QRectF(200, 200, 300, 200));
+    QList<QPointer<ImageLayer>> list{layer};
+    canvas->loadSlide(list, QUrl(), 1, 1);
+    openLayer(layer);
+    QVERIFY(!HostileHtml::holdsPictures(*areaDocument));
+    QVERIFY2(HostileHtml::keepsWords(areaDocument->toPlainText(), words, &missing), qPrintable(missing));
+    grab(QStringLiteral("hostile_reopened"));
+    QTest::keyClick(view, Qt::Key_End);
+    typeText(" more");
+    clickAt(QPoint(20, 880));
+    QTRY_COMPARE(window->opacity(), 0.0);
+    QCOMPARE(canvas->layers().size(), 1);
+    HostileHtml::AskingDocument edited;
+    edited.setHtml(static_cast<TextLayer*>(canvas->layers().first().data())->html());
+    QVERIFY2(edited.asked.isEmpty(), qPrintable(edited.asked.join(' ')));
+    QVERIFY2(HostileHtml::keepsWords(edited.toPlainText(), words, &missing), qPrintable(missing));
+    QTest::qWait(500);
+    QVERIFY2(!server.hasPendingConnections(), "a connection reached the loopback server");
 }
 
 // The Текст button calls show(): an open edit is committed first, as an outside press commits it.

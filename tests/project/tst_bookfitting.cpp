@@ -3,6 +3,7 @@
 
 #include "bookfixture.h"
 #include "canvasqml.h"
+#include "hostilehtml.h"
 #include "projectqml.h"
 #include "textlayer.h"
 
@@ -11,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QQuickView>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -72,6 +74,8 @@ private slots:
     void deletedQueuedLayerIsSkipped();
     void generatorCutsTheScrolledWindow();
     void savedAndOpenedThroughTheQml();
+    void hostileTextInAnOpenedBook_data();
+    void hostileTextInAnOpenedBook();
 
 private:
     bool load(Book& book, const QByteArray& file);
@@ -329,6 +333,54 @@ void TestBookFitting::savedAndOpenedThroughTheQml()
     QTRY_COMPARE(view.grabWindow().pixel(400, 250), qRgb(255, 0, 0));
     QCOMPARE(view.grabWindow().pixel(800, 450), qRgb(255, 255, 255));
     QCOMPARE(model->slideList().at(1).layers.first()->rect(), QRectF(700, 400, 200, 100));
+}
+
+void TestBookFitting::hostileTextInAnOpenedBook_data()
+{
+    HostileHtml::addRows();
+}
+
+// A book whose text layer holds hostile html, opened and laid out by the real text generator: the
+// opening finishes, the generator's document holds the words and no picture, the layer gets its
+// picture, and nothing reaches the loopback server the html names.
+void TestBookFitting::hostileTextInAnOpenedBook()
+{
+    QFETCH(QString, html);
+    QFETCH(QStringList, words);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    html = HostileHtml::at(html, QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+
+    QQuickView view;
+    view.setSource(QUrl("qrc:/GeneratorHost.qml"));
+    QCOMPARE(view.status(), QQuickView::Ready);
+    auto* canvas = view.rootObject()->findChild<PaintCanvas*>("canvas");
+    auto* model = view.rootObject()->findChild<SlideModel*>("bookModel");
+    QVERIFY(canvas && model);
+    model->setCanvas(canvas);
+    model->append(1, true, true);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const QString path = sources.filePath("hostile.kelm");
+    QVERIFY(writeFile(path, fittingBook(QSize(1280, 720), QRectF(100, 50, 600, 400), html)));
+    QVERIFY(model->loadFromFile(LocalUrl::fromPath(path)));
+    QSignalSpy finished(model, &SlideModel::projectOpeningFinished);
+    model->recalcCoords(QSize(1280, 720));
+    QTRY_COMPARE(finished.count(), 1);
+
+    auto* area = view.rootObject()->findChild<QQuickItem*>("textImageGeneratorArea");
+    QVERIFY(area);
+    QTextDocument* document = area->property("textDocument").value<QQuickTextDocument*>()->textDocument();
+    QVERIFY(!HostileHtml::holdsPictures(*document));
+    QString missing;
+    QVERIFY2(HostileHtml::keepsWords(document->toPlainText(), words, &missing), qPrintable(missing));
+    auto* text = qobject_cast<TextLayer*>(model->slideList().first().layers.at(1).data());
+    QVERIFY(text);
+    QCOMPARE(text->image().size(), QSize(600, 400));
+    view.grabWindow();
+    QTest::qWait(300);
+    QVERIFY2(!server.hasPendingConnections(), "a connection reached the loopback server");
 }
 
 QTEST_MAIN(TestBookFitting)

@@ -59,10 +59,15 @@ void TestReader::forwardFromTheLastSpreadShowsTheBackCover()
     QTRY_COMPARE(middleRow(QStringLiteral("reader_page1")), (QStringList{"white", "L1", "black", "R1", "white"}));
     navigate(QStringLiteral("readerNaviForward"), 2);
     QVERIFY(scene->item(QStringLiteral("readerNaviForward"))->isEnabled());
-    // Every turn played a flip sound from the resources, the second one too.
-    QObject* flipSound = reader()->findChild<QObject*>(QStringLiteral("readerFlipSound"));
-    QVERIFY(flipSound->property("source").toString().startsWith(QLatin1String("qrc:/files/sound/Flipping_sound_")));
-    QCOMPARE(flipSound->property("error").toInt(), 0);
+    // The flip sounds come from the resources and load; their playing is counted turn by turn in
+    // the reader's flip test.
+    for (int i = 1; i <= 4; ++i) {
+        QObject* flipSound = reader()->findChild<QObject*>(QStringLiteral("readerFlipSound%1").arg(i));
+        QVERIFY(flipSound);
+        QCOMPARE(flipSound->property("source").toString(),
+                 QStringLiteral("qrc:/files/sound/Flipping_sound_%1.wav").arg(i));
+        QVERIFY(flipSound->property("status").toInt() != 3); // SoundEffect.Error
+    }
 
     // The lock outlives the end of the turn by 100 ms: still set when the sheet lands, and the
     // buttons stay disabled meanwhile.
@@ -174,11 +179,13 @@ void TestReader::whatLiesBeneathIsNotDrawn()
     scene->view.setColor(window);
     makeBook(2);
     QQmlComponent component(scene->engine());
-    component.setData("import QtQuick 2.15\n"
-                      "Item { anchors.fill: parent\n"
-                      "  Rectangle { objectName: 'beneath'; parent: reader.parent; anchors.fill: parent; z: 1; color: '#ff0000' }\n"
-                      "  Rectangle { objectName: 'above'; parent: reader.parent; x: 1680; y: 880; width: 40; height: 40; z: reader.z; color: '#0000ff' } }",
-                      QUrl());
+    component.setData(
+        "import QtQuick 2.15\n"
+        "Item { anchors.fill: parent\n"
+        "  Rectangle { objectName: 'beneath'; parent: reader.parent; anchors.fill: parent; z: 1; color: '#ff0000' }\n"
+        "  Rectangle { objectName: 'above'; parent: reader.parent; x: 1680; y: 880; width: 40; height: 40; z: "
+        "reader.z; color: '#0000ff' } }",
+        QUrl());
     QScopedPointer<QObject> extra(component.create(QQmlEngine::contextForObject(scene->root())));
     QVERIFY2(extra, qPrintable(component.errorString()));
     auto* beneath = scene->item(QStringLiteral("beneath"));

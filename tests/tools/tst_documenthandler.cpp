@@ -1,6 +1,7 @@
 // The formatting bridge between a rich-text TextEdit and the text window's controls.
 
 #include "documenthandler.h"
+#include "hostilehtml.h"
 #include "richtextsanitizer.h"
 
 #include <QClipboard>
@@ -17,6 +18,9 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QtTest>
+
+using HostileHtml::AskingDocument;
+using HostileHtml::holdsPictures;
 
 namespace {
 
@@ -99,6 +103,8 @@ private slots:
     void pastedContent_data();
     void pastedContent();
     void renderableCopyHoldsNoImage();
+    void hostileHtmlThroughEveryCleanUp_data();
+    void hostileHtmlThroughEveryCleanUp();
 
 private:
     QQmlEngine engine;
@@ -299,34 +305,12 @@ void TestDocumentHandler::loadAndSaveLocalFilesOnly()
 namespace {
 
 // A document that answers no resource and notes every one its content asks for.
-class AskingDocument : public QTextDocument
-{
-public:
-    QStringList asked;
-
-protected:
-    QVariant loadResource(int, const QUrl& name) override
-    {
-        asked << name.toString();
-        return QVariant();
-    }
-};
-
 // Qt's own export of a document holding the typed text, as the text window hands it over.
 QString htmlOfTyped(const QString& typed)
 {
     QTextDocument document;
     document.setPlainText(typed);
     return document.toHtml();
-}
-
-bool holdsPictures(const QTextDocument& document)
-{
-    for (const QTextFormat& format : document.allFormats()) {
-        if (format.isImageFormat() || format.hasProperty(QTextFormat::BackgroundImageUrl))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -449,6 +433,56 @@ void TestDocumentHandler::renderableCopyHoldsNoImage()
     QCOMPARE(copy->textWidth(), 240.0);
     QCOMPARE(copy->defaultFont().pointSize(), 20);
     QVERIFY(!copy->toHtml().contains("red.png"));
+}
+
+void TestDocumentHandler::hostileHtmlThroughEveryCleanUp_data()
+{
+    HostileHtml::addRows();
+}
+
+// Each road by which outside html reaches a document here: the clean-up of html, the copy made for
+// rendering, the fragment a paste inserts and the handler's paste into a text area's document. What
+// comes out holds no picture, asks for nothing when read again, and keeps every word.
+void TestDocumentHandler::hostileHtmlThroughEveryCleanUp()
+{
+    QFETCH(QString, html);
+    QFETCH(QStringList, words);
+    html = HostileHtml::at(html, QStringLiteral("http://127.0.0.1:9"));
+    QString missing;
+
+    const QString clean = RichTextSanitizer::withoutResources(html);
+    AskingDocument reread;
+    reread.setHtml(clean);
+    QVERIFY2(reread.asked.isEmpty(), qPrintable(reread.asked.join(' ')));
+    QVERIFY(!holdsPictures(reread));
+    QVERIFY2(HostileHtml::keepsWords(reread.toPlainText(), words, &missing), qPrintable(missing));
+
+    AskingDocument source;
+    source.setHtml(html);
+    const std::unique_ptr<QTextDocument> copy = RichTextSanitizer::renderableCopy(&source);
+    QVERIFY(!holdsPictures(*copy));
+    QVERIFY2(HostileHtml::keepsWords(copy->toPlainText(), words, &missing), qPrintable(missing));
+
+    QMimeData data;
+    data.setHtml(html);
+    const QTextDocumentFragment fragment = RichTextSanitizer::pastableFragment(&data);
+    AskingDocument pasted;
+    QTextCursor(&pasted).insertFragment(fragment);
+    QVERIFY(!holdsPictures(pasted));
+    QVERIFY2(HostileHtml::keepsWords(pasted.toPlainText(), words, &missing), qPrintable(missing));
+    QVERIFY2(pasted.asked.isEmpty(), qPrintable(pasted.asked.join(' ')));
+
+    auto* clipboardData = new QMimeData;
+    clipboardData->setHtml(html);
+    QGuiApplication::clipboard()->setMimeData(clipboardData);
+    doc->setPlainText("start ");
+    handler->setCursorPosition(6);
+    handler->paste();
+    QVERIFY(!holdsPictures(*doc));
+    QVERIFY2(HostileHtml::keepsWords(doc->toPlainText(), QStringList{"start"} + words, &missing), qPrintable(missing));
+    AskingDocument written;
+    written.setHtml(doc->toHtml());
+    QVERIFY2(written.asked.isEmpty(), qPrintable(written.asked.join(' ')));
 }
 
 QTEST_MAIN(TestDocumentHandler)
