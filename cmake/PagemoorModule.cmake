@@ -19,10 +19,26 @@ function(pagemoor_module name)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
+# The sanitizers' run-time options for every test of the sanitizer build: the first report ends the
+# test with a failure and a stack. Leak detection is off: Qt's offscreen platform leaves its screen
+# behind at exit, and the layers a test or the book model still holds at exit are reported too, in
+# cycles through Qt's uninstrumented frames that no narrow suppression can name.
+if(PAGEMOOR_SANITIZE)
+    set(PAGEMOOR_SANITIZER_ENV
+        "ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+        "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+endif()
+
 # A QtTest executable registered with CTest; every test gets its own HOME and XDG folders, from
 # run_isolated.sh under CTest and from tests/common/ownhome.cpp when started by hand.
 #
 #   pagemoor_test(<name> SOURCES <files...> DEPS <targets...> [ENV <VAR=value...>] [TIMEOUT <s>])
+#
+# Every test is labelled "window" or "nowindow" once its folder is read (pagemoor_test_label): a
+# window test runs on the X server (QT_QPA_PLATFORM=xcb in its environment) or starts the built
+# program (it depends on the Pagemoor target); a nowindow test runs on Qt's offscreen platform with
+# the software scene graph, with no X display and no OpenGL. The sanitizer build
+# (PAGEMOOR_SANITIZE) builds and runs the nowindow tests only: `ctest -L nowindow`.
 function(pagemoor_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
     # Built once; its objects go into every test, so its static set-up runs before main().
@@ -41,11 +57,30 @@ function(pagemoor_test name)
     add_test(NAME ${name}
         COMMAND ${CMAKE_SOURCE_DIR}/tests/run_isolated.sh $<TARGET_FILE:${name}>)
     set(env "QT_QPA_PLATFORM=offscreen" "QT_QUICK_BACKEND=software" "LC_ALL=C.UTF-8"
-        "QTWEBENGINE_DISABLE_SANDBOX=1" "PAGEMOOR_BIN_DIR=${CMAKE_BINARY_DIR}" ${ARG_ENV})
+        "QTWEBENGINE_DISABLE_SANDBOX=1" "PAGEMOOR_BIN_DIR=${CMAKE_BINARY_DIR}" ${PAGEMOOR_SANITIZER_ENV} ${ARG_ENV})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
-    if(ARG_TIMEOUT)
-        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    # Sanitized code runs two to three times slower.
+    if(PAGEMOOR_SANITIZE)
+        math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL pagemoor_test_label [[${name}]])")
+endfunction()
+
+# Run at the end of the test's folder, when its environment and dependencies are all set.
+function(pagemoor_test_label name)
+    get_test_property(${name} ENVIRONMENT env)
+    get_target_property(deps ${name} MANUALLY_ADDED_DEPENDENCIES)
+    if("QT_QPA_PLATFORM=xcb" IN_LIST env OR "Pagemoor" IN_LIST deps)
+        set_property(TEST ${name} APPEND PROPERTY LABELS window)
+        if(PAGEMOOR_SANITIZE)
+            set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+            set_tests_properties(${name} PROPERTIES DISABLED ON)
+        endif()
     else()
-        set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+        set_property(TEST ${name} APPEND PROPERTY LABELS nowindow)
     endif()
 endfunction()
