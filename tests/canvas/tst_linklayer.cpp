@@ -1,4 +1,5 @@
 #include "linklayer.h"
+#include "webenginesandbox.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -216,6 +217,7 @@ int main(int argc, char** argv)
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    allowWebEngineAsRoot();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QtWebEngine::initialize();
     QApplication app(argc, argv);
