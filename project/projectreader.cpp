@@ -211,7 +211,7 @@ bool ProjectReader::readAll(QIODevice& device, const QString& path)
     QDataStream stream(&device);
     QString header;
     if (!readString(stream, header) || !isProjectHeader(header)) {
-        qWarning() << "failed to-to open file, bad header" << path;
+        qWarning() << "failed to open file, bad header" << path;
         return false;
     }
     qInfo() << header;

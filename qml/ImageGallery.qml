@@ -251,10 +251,12 @@ Rectangle {
     }
 
     // The folder is read only while the window shows it: a closed window holds no listing and no
-    // tiles, and a folder left behind is forgotten at once.
+    // tiles, and a folder left behind is forgotten at once. The listing is no item: given an item
+    // for parent it would be reported as a graphical object left out of the scene. `listing` holds
+    // it alive until dropListing() destroys it.
     function openListing() {
         dropListing()
-        listing = listingComponent.createObject(galleryWindow, { folder: currentFolder })
+        listing = listingComponent.createObject(null, { folder: currentFolder })
     }
 
     function dropListing() {

@@ -801,7 +801,7 @@ Item {
         }
     }
 
-    // Windows of their own issues; each keeps its id and the properties the shell reads.
+    // The editor's windows and panels; each keeps its id and the properties the shell reads.
     BackgroundSelector {
         id: background_selector
         objectName: "backgroundSelector"

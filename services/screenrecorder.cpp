@@ -194,9 +194,9 @@ void ScreenRecorder::startRecord()
     QFile::remove(m_currentFile);
 
     QList<AudioInput> inputs = m_audioSource ? m_audioSource() : QList<AudioInput>();
-    qInfo() << inputs.size();
+    qInfo() << "Audio inputs found:" << inputs.size();
     for (const AudioInput& input : inputs)
-        qDebug() << "Device name: " << input.name;
+        qDebug() << "Audio input:" << input.name;
     // The encoder cannot open an input without a name.
     if (!inputs.isEmpty() && inputs.first().name.isEmpty()) {
         qWarning() << "The audio input has no name: recording without sound";

@@ -5,7 +5,9 @@
 #include "paintcanvas.h"
 #include "qrpicture.h"
 #include "toolsqml.h"
+#include "webenginesandbox.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 #include <QQmlContext>
@@ -329,5 +331,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEntryWindows)
+int main(int argc, char** argv)
+{
+    // The link window's QML brings the web engine in.
+    allowWebEngineAsRoot();
+    QApplication app(argc, argv);
+    TestEntryWindows test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_entrywindows.moc"

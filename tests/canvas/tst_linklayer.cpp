@@ -1,5 +1,6 @@
 #include "canvaswindow.h"
 #include "linklayer.h"
+#include "webenginesandbox.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -236,6 +237,7 @@ int main(int argc, char** argv)
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    allowWebEngineAsRoot();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QtWebEngine::initialize();
     QApplication app(argc, argv);

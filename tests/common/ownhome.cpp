@@ -1,7 +1,8 @@
-// Every test executable runs on a home of its own. CTest starts each test through run_isolated.sh,
-// which makes one and names it in PAGEMOOR_TEST_HOME; a test started any other way gets a
-// temporary one here, before main() and so before anything looks up the library, data or settings
-// folders. A test that creates or removes those folders can then never reach the real user's.
+// Every test and benchmark executable runs on a home of its own. CTest starts each test through
+// run_isolated.sh, which makes one and names it in PAGEMOOR_TEST_HOME; a test or benchmark started
+// any other way gets a temporary one here, before main() and so before anything looks up the
+// library, data or settings folders. A test that creates or removes those folders can then never
+// reach the real user's.
 
 #include <QByteArray>
 #include <QDir>

@@ -4,6 +4,8 @@
 // program's own QML, items are found by object name, input goes to the window as mouse events and
 // pixels are read from a grab of the window.
 
+#include "grabfolder.h"
+
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -17,6 +19,21 @@ public:
     QuickScene() { view.setResizeMode(QQuickView::SizeViewToRootObject); }
 
     QQmlContext* context() { return view.rootContext(); }
+
+    // Two frames drawn after the call: what the events sent before it set going through the event
+    // loop (queued calls, Qt.callLater, bindings, transitions' first steps) has been handled by then.
+    // The positive sign after an event that must change nothing.
+    bool framesDrawn(int count = 2)
+    {
+        QSignalSpy swapped(&view, &QQuickWindow::frameSwapped);
+        for (int i = 0; i < count; ++i) {
+            view.update();
+            const int before = swapped.count();
+            if (!QTest::qWaitFor([&] { return swapped.count() > before; }, 10000))
+                return false;
+        }
+        return true;
+    }
     QQmlEngine* engine() { return view.engine(); }
     // Publishes an object in the scene's context; do it before load().
     void publish(const QString& name, QObject* object) { context()->setContextProperty(name, object); }
@@ -133,9 +150,7 @@ public:
     QImage screenshot(const QString& name)
     {
         const QImage image = grab();
-        const QString folder = qEnvironmentVariable("PAGEMOOR_BIN_DIR", QStringLiteral(".")) +
-                               QStringLiteral("/screens");
-        QDir().mkpath(folder);
+        const QString folder = grabFolder(QStringLiteral("screens"));
         image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
         return image;
     }

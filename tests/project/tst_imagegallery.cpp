@@ -467,8 +467,8 @@ void TestImageGallery::namesThatLookLikeUrls_data()
 }
 
 // Every route of the window acts on exactly the named file: its tile's picture, the background and
-// underlay buttons, adding to the page, copy and paste, renaming, cut and paste into a folder,
-// deleting, and opening a folder whose name holds "#".
+// underlay buttons, adding to the page, copy and paste, deleting a copy, renaming a copy, cutting
+// the file and pasting it into a folder, deleting it there, and opening a folder whose name holds "#".
 void TestImageGallery::namesThatLookLikeUrls()
 {
     QFETCH(QString, name);
@@ -512,20 +512,81 @@ void TestImageGallery::namesThatLookLikeUrls()
     QCOMPARE(QUrl(background.first().first().toString()).toLocalFile(), file);
     QCOMPARE(QUrl(underlay.first().first().toString()).toLocalFile(), file);
 
-    // A copy beside it, renamed, cut and pasted into a folder, deleted there.
-    press("copyButton");
-    press("pasteButton");
+    // To the page.
+    QSignalSpy added(library, SIGNAL(addElementsToCanvas(QVariant)));
+    press("addButton");
+    QCOMPARE(added.count(), 1);
+    const QStringList urls = added.first().first().toStringList();
+    QCOMPARE(urls.size(), 1);
+    QCOMPARE(QUrl(urls.first()).toLocalFile(), file);
+    // Adding closes the window; it opens again on the same folder.
+    QTRY_VERIFY(!library->isVisible());
+    QMetaObject::invokeMethod(library, "show");
+    QTRY_COMPARE(library->opacity(), 1.0);
+    QVERIFY(waitForTile(fileName));
+
+    // A click on the empty area ends the selection, so the next click selects one tile alone.
+    const auto selectOnly = [&](const QString& name) {
+        QQuickItem* grid = scene->item("grid");
+        scene->click(grid, QPointF(5, 5));
+        QVERIFY(waitForTile(name));
+        QTRY_VERIFY(!selected(name));
+        // Scrolled to its row: a rename or paste brings the view to the tile it made.
+        grid->setProperty("contentY", tile(name)->y() - grid->property("topMargin").toReal());
+        QVERIFY(waitForTile(name));
+        clickTile(name);
+        QTRY_VERIFY(selected(name));
+    };
+
+    // A copy beside it keeps the name with " (1)" and is deleted again, beside the decoy.
     const QString base = fileName.left(fileName.indexOf(QLatin1Char('.')));
     const QString copyName = base + QStringLiteral(" (1).png");
-    QVERIFY(waitForTile(copyName));
-    QCOMPARE(contentOf(folder + QLatin1Char('/') + copyName), original);
-    clickTile(copyName);
+    const QString copyPath = folder + QLatin1Char('/') + copyName;
+    const auto copyBeside = [&] {
+        selectOnly(fileName);
+        press("copyButton");
+        press("pasteButton");
+        QVERIFY(waitForTile(copyName));
+        QCOMPARE(contentOf(copyPath), original);
+    };
+    const auto deleteSelected = [&](const QString& path) {
+        press("deleteButton");
+        QQuickItem* yes = nullptr;
+        QTRY_VERIFY((yes = scene->item("yesButton")) && yes->isVisible());
+        QTest::qWait(250);
+        scene->click(yes);
+        QTRY_VERIFY(!QFileInfo::exists(path));
+        // The question fades out before the window takes presses again.
+        QTest::qWait(300);
+    };
+    copyBeside();
+    if (QTest::currentTestFailed())
+        return;
+    selectOnly(copyName);
+    deleteSelected(copyPath);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY(!tile(copyName));
+    QCOMPARE(contentOf(file), original);
+    if (!decoyPath.isEmpty())
+        QCOMPARE(contentOf(decoyPath), decoyBefore);
+
+    // Copied again and renamed.
+    copyBeside();
+    if (QTest::currentTestFailed())
+        return;
+    selectOnly(copyName);
     press("renameButton");
     scene->type(QStringLiteral("renamed"));
     QTest::keyClick(&scene->view, Qt::Key_Return);
     QVERIFY(waitForTile(QStringLiteral("renamed.png")));
-    QVERIFY(!QFileInfo::exists(folder + QLatin1Char('/') + copyName));
-    QTRY_VERIFY(selected(QStringLiteral("renamed.png")));
+    QVERIFY(!QFileInfo::exists(copyPath));
+    QCOMPARE(contentOf(folder + QStringLiteral("/renamed.png")), original);
+    // The folder read again without the copy ("100% (1).png" stood before "100%.png").
+    QTRY_VERIFY(!tile(copyName));
+
+    // The file itself cut and pasted into a folder, and deleted there.
+    selectOnly(fileName);
     press("cutButton");
     QVERIFY(scene->item("homeButton")->isVisible() == (folder != root()));
     if (folder != root()) {
@@ -540,35 +601,16 @@ void TestImageGallery::namesThatLookLikeUrls()
     clickTile(QStringLiteral("sub"));
     QVERIFY(waitForTile(QStringLiteral("one.png")));
     press("pasteButton");
-    QVERIFY(waitForTile(QStringLiteral("renamed.png")));
-    QCOMPARE(contentOf(root() + QStringLiteral("/sub/renamed.png")), original);
-    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/renamed.png")));
-    clickTile(QStringLiteral("renamed.png"));
-    press("deleteButton");
-    QQuickItem* yes = nullptr;
-    QTRY_VERIFY((yes = scene->item("yesButton")) && yes->isVisible());
-    QTest::qWait(250);
-    scene->click(yes);
-    QTRY_VERIFY(!QFileInfo::exists(root() + QStringLiteral("/sub/renamed.png")));
-    // The question fades out before the window takes presses again.
-    QTest::qWait(300);
-
-    // Back to the file: to the page.
-    scene->click(scene->item("homeButton"));
-    if (folder != root()) {
-        QVERIFY(waitForTile(QFileInfo(folder).fileName()));
-        clickTile(QFileInfo(folder).fileName());
-    }
+    const QString moved = root() + QStringLiteral("/sub/") + fileName;
     QVERIFY(waitForTile(fileName));
-    QSignalSpy added(library, SIGNAL(addElementsToCanvas(QVariant)));
-    clickTile(fileName);
-    press("addButton");
-    QCOMPARE(added.count(), 1);
-    const QStringList urls = added.first().first().toStringList();
-    QCOMPARE(urls.size(), 1);
-    QCOMPARE(QUrl(urls.first()).toLocalFile(), file);
-
-    QCOMPARE(contentOf(file), original);
+    QCOMPARE(contentOf(moved), original);
+    QVERIFY(!QFileInfo::exists(file));
+    selectOnly(fileName);
+    deleteSelected(moved);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QFileInfo::exists(root() + QStringLiteral("/sub/one.png")));
+    QCOMPARE(contentOf(folder + QStringLiteral("/renamed.png")), original);
     if (!decoyPath.isEmpty())
         QCOMPARE(contentOf(decoyPath), decoyBefore);
 }

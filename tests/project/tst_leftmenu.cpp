@@ -257,7 +257,8 @@ void TestLeftMenu::openAsksAboutChanges()
     if (reply == "closed") {
         QMetaObject::invokeMethod(dialog(), "close");
         QTRY_VERIFY(!dialog()->property("visible").toBool());
-        QTest::qWait(300);
+        QVERIFY(scene->framesDrawn());
+        QVERIFY(!busy());
         QCOMPARE(opened.count(), 0);
         QCOMPARE(saved.count(), 0);
         QCOMPARE(model()->rowCount(), 1);
@@ -312,7 +313,8 @@ void TestLeftMenu::saveDialogFilters()
         QCOMPARE(panel()->property("openFile").toUrl(), QUrl());
         QCOMPARE(toasts(), QStringList{toast});
         QVERIFY(panel()->property("hasChanges").toBool());
-        QTest::qWait(200);
+        QVERIFY(scene->framesDrawn());
+        QVERIFY(!model()->property("saving").toBool());
         QCOMPARE(saved.count(), 0);
     } else {
         QVERIFY(saved.wait(30000) || saved.count() == 1);
@@ -356,7 +358,7 @@ void TestLeftMenu::failedSaveConsumesQuitAndNew()
     QCOMPARE(panel()->property("flagUpdate").toBool(), flag == "flagUpdate");
 
     QVERIFY(saveTo(QUrl::fromLocalFile(work.filePath(QStringLiteral("good.kelm")))));
-    QTest::qWait(100);
+    QVERIFY(scene->framesDrawn());
     QCOMPARE(quit.count(), 0);
     QCOMPARE(model()->rowCount(), 2);
     QCOMPARE(fileSaved.count(), flag == "flagUpdate" ? 1 : 0);
@@ -417,23 +419,30 @@ void TestLeftMenu::reorderByHolding()
     };
 
     // The covers tile cannot be picked up.
+    // Put down, no tile held, the strip at rest: the next drag starts from where the tiles stand.
+    QObject* strip = scene->item<QObject>(QStringLiteral("slideStrip"));
+    const auto settled = [strip] {
+        return strip->property("heldTile").value<QObject*>() == nullptr && !strip->property("moving").toBool();
+    };
     scene->drag(centre(0), {centre(2)}, 450);
-    QTest::qWait(300);
+    QVERIFY(scene->framesDrawn());
     QCOMPARE(ids(), (QList<int>{1, 2, 3}));
+    QTRY_VERIFY(settled());
 
     // Spread 3 held and taken over spread 2's drop zone swaps with it.
     scene->drag(centre(2), {centre(1)}, 450);
     QTRY_COMPARE(ids(), (QList<int>{1, 3, 2}));
     QCOMPARE(panel()->property("activeSlideArrayId").toInt(), 1);
     QVERIFY(panel()->property("hasChanges").toBool());
-    QTest::qWait(300);
-    QCOMPARE(label(1), QStringLiteral("Стр.2-3"));
+    QTRY_COMPARE(label(1), QStringLiteral("Стр.2-3"));
     QCOMPARE(tile(1)->property("slideId").toInt(), 3);
+    QTRY_VERIFY(settled());
 
     // Nothing is dropped on the covers.
     scene->drag(centre(1), {centre(0)}, 450);
-    QTest::qWait(300);
+    QVERIFY(scene->framesDrawn());
     QCOMPARE(ids(), (QList<int>{1, 3, 2}));
+    QTRY_VERIFY(settled());
 
     // A tile that is not active moved past the active one: the active spread (3) is now at row 2.
     scene->drag(centre(2), {centre(1)}, 450);
@@ -456,15 +465,15 @@ void TestLeftMenu::duplicateAndReaderMode()
 
     // In reader mode a click turns the reader to the spread, and nothing is picked up.
     panel()->setProperty("isReaderMode", true);
-    QTest::qWait(300);
-    QVERIFY(!scene->item(QStringLiteral("addSlideTile"))->isVisible());
+    QTRY_VERIFY(!scene->item(QStringLiteral("addSlideTile"))->isVisible());
     QObject* reader = scene->item<QObject>(QStringLiteral("reader"));
     scene->click(tile(1));
     QTRY_COMPARE(reader->property("turnedTo").toInt(), 1);
     QCOMPARE(activeRow(), 4);
     scene->drag(QuickScene::at(tile(2)), {QuickScene::at(tile(1))}, 450);
-    QTest::qWait(300);
+    QVERIFY(scene->framesDrawn());
     QCOMPARE(ids(), (QList<int>{1, 2, 4, 3, 5}));
+    QCOMPARE(reader->property("turnedTo").toInt(), 1);
 }
 
 void TestLeftMenu::openingAtAnotherWidthWarns_data()
@@ -498,7 +507,7 @@ void TestLeftMenu::openingAtAnotherWidthWarns()
     QVERIFY(!panel()->property("hasChanges").toBool());
     QTRY_VERIFY(!busy());
     if (openWidth == 1148) {
-        QTest::qWait(100);
+        QVERIFY(scene->framesDrawn());
         QVERIFY(!dialog()->property("opened").toBool());
         // A spread that was not on the canvas shows its saved preview from the previews folder.
         QTRY_VERIFY(tile(1));
@@ -554,13 +563,15 @@ void TestLeftMenu::handleAndOutsidePress()
     QQuickItem* canvas = scene->item(QStringLiteral("canvas"));
     // Locked, a press elsewhere leaves the panel in.
     scene->click(canvas);
-    QTest::qWait(300);
+    QVERIFY(scene->framesDrawn());
     QVERIFY(panel()->property("isShow").toBool());
+    QCOMPARE(panel()->x(), 0.0);
 
     panel()->setProperty("isLocked", false);
     scene->click(panel(), QPointF(100, 5));
-    QTest::qWait(300);
+    QVERIFY(scene->framesDrawn());
     QVERIFY(panel()->property("isShow").toBool());
+    QCOMPARE(panel()->x(), 0.0);
     scene->click(canvas);
     QTRY_COMPARE(panel()->x(), -panel()->width());
     QVERIFY(!panel()->property("isShow").toBool());
@@ -568,8 +579,9 @@ void TestLeftMenu::handleAndOutsidePress()
     // The handle works only while the canvas is in selection mode.
     canvas->setProperty("selectionMode", false);
     scene->click(handle);
-    QTest::qWait(300);
+    QVERIFY(scene->framesDrawn());
     QVERIFY(!panel()->property("isShow").toBool());
+    QCOMPARE(panel()->x(), -panel()->width());
     canvas->setProperty("selectionMode", true);
     scene->click(handle);
     QTRY_COMPARE(panel()->x(), 0.0);
@@ -613,11 +625,13 @@ void TestLeftMenu::secondSaveWhileOneRuns()
     QMetaObject::invokeMethod(panel(), "saveOrShowDialog");
 
     QTRY_VERIFY_WITH_TIMEOUT(saved.count() + failed.count() > 0, 30000);
-    QTest::qWait(4500);
     QCOMPARE(saved.count(), 1);
     QCOMPARE(failed.count(), 0);
     QCOMPARE(toasts(), QStringList{QStringLiteral("Проект сохранен")});
     QTRY_VERIFY(!popup->property("opened").toBool());
+    // No second save follows the first one.
+    QVERIFY(scene->framesDrawn());
+    QVERIFY(!model()->property("saving").toBool());
 
     // The archive that was confirmed is in place, whole, and holds the book.
     for (const char* command : {"t", "l"}) {
@@ -630,8 +644,11 @@ void TestLeftMenu::secondSaveWhileOneRuns()
     }
     QVERIFY(!QFile::exists(tmpRoot() + QStringLiteral("/tmp.kelm")));
 
-    // The next save, after the first one ended, runs.
+    // The next save, after the first one ended, runs; the model takes saves one after the other, so
+    // a second save kept from the press while the first ran would have come before it.
     QVERIFY(saveTo(target));
+    QCOMPARE(saved.count(), 2);
+    QCOMPARE(failed.count(), 0);
     QCOMPARE(toasts(), (QStringList{QStringLiteral("Проект сохранен"), QStringLiteral("Проект сохранен")}));
 }
 

@@ -2,6 +2,7 @@
 // folds it towards the spine, a release at 90° lays it flat again, and a sheet turned over shows
 // its back, which the default culling leaves out.
 
+#include "grabfolder.h"
 #include "pagegeometry.h"
 #include "projectqml.h"
 #include "startup.h"
@@ -23,12 +24,9 @@ bool isWhite(QColor c)
     return c.red() > 230 && c.green() > 230 && c.blue() > 230;
 }
 
-// Kept in the build tree for a person to look at.
 QString shotFolder()
 {
-    const QString folder = QString::fromLocal8Bit(qgetenv("PAGEMOOR_BIN_DIR")) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder;
+    return grabFolder(QStringLiteral("screenshots"));
 }
 
 } // namespace

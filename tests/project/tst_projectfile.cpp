@@ -11,6 +11,7 @@
 #include <QImageWriter>
 #include <QJSEngine>
 #include <QPainter>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QtEndian>
@@ -264,6 +265,9 @@ private slots:
     void thousandsOfGalleryPicturesHoldNoDescriptors();
     void hugeCoversAreRefusedBeforeDecoding();
     void hugeLaterSpreadIsRefusedWhenNeeded();
+    void refusedSpreadPutsBackThePreviousByIdentity_data();
+    void refusedSpreadPutsBackThePreviousByIdentity();
+    void exportDecodesAgainWhatAnEarlierCallerLeftDecoded();
     void pdfExportsFailOnARefusedSpread_data();
     void pdfExportsFailOnARefusedSpread();
     void picturesNeverShownSurviveSaves();
@@ -1053,12 +1057,15 @@ void TestProjectFile::galleryPathsTheFileDoesNotCarryAreDropped()
 
     const QByteArray saved = written(b.model);
     QVERIFY(!saved.isEmpty());
+    // The file holds its strings as UTF-16; its own header shows the search can find one.
+    QVERIFY(saved.contains(Bytes().string(QStringLiteral("Kelm file version")).data().mid(4)));
+    QVERIFY(!saved.contains(Bytes().string(QStringLiteral("private.png")).data().mid(4)));
     QVERIFY(!saved.contains(secret));
-    QVERIFY(!saved.contains(named.toUtf8()));
     QVERIFY(saved.contains(QByteArray("CARRIED")));
 }
 
-// Every gallery copy used to keep a descriptor open: past the limit the copies were skipped.
+// Reading a gallery holds no descriptor per picture: past the process's descriptor limit every
+// picture still comes in and goes out again with the next save.
 void TestProjectFile::thousandsOfGalleryPicturesHoldNoDescriptors()
 {
     constexpr int kPictures = 1500;
@@ -1178,6 +1185,92 @@ void TestProjectFile::hugeLaterSpreadIsRefusedWhenNeeded()
     QCOMPARE(saved.count(hugePng()), 6);
     for (const QPointer<ImageLayer>& layer : b.model.slideList().at(1).layers)
         QCOMPARE(layer->imageSize(), QSize(8192, 8192));
+}
+
+void TestProjectFile::refusedSpreadPutsBackThePreviousByIdentity_data()
+{
+    QTest::addColumn<bool>("removed");
+    // The spread taken off the canvas moves into the refused spread's row before that is asked for.
+    QTest::newRow("moved") << false;
+    // The spread taken off the canvas is removed; a neighbour moves into its row.
+    QTest::newRow("removed") << true;
+}
+
+// Spreads move or go between taking one off the canvas and asking for a spread that is refused:
+// the spread that was on the canvas comes back wherever it now is, or the covers when it is gone;
+// one spread is always on the canvas.
+void TestProjectFile::refusedSpreadPutsBackThePreviousByIdentity()
+{
+    QFETCH(bool, removed);
+    const QString path = sources.filePath("huge.kelm");
+    QVERIFY(writeFile(path, hugePicturesFile(false)));
+    Book b;
+    QVERIFY(openOnCanvas(b, path));
+    // Rows: the covers, the spread too big to decode, then two of our own.
+    b.model.append(100, false, false);
+    b.model.append(101, false, false);
+    const int coversId = b.model.slideList().at(0).id;
+    const int hugeId = b.model.slideList().at(1).id;
+    QSignalSpy errors(&b.model, &SlideModel::errored);
+
+    b.activate(2);
+    QCOMPARE(b.canvas.slideId(), 100);
+    b.model.setActive(2, false);
+    int hugeRow = -1;
+    if (removed) {
+        b.model.remove(2);
+        hugeRow = 1;
+    } else {
+        b.model.swap(2, 1);
+        hugeRow = 2;
+    }
+    QCOMPARE(b.model.slideList().at(hugeRow).id, hugeId);
+    b.model.setActive(hugeRow, true);
+
+    QCOMPARE(errors.count(), 1);
+    const int back = activeRow(b.model);
+    QVERIFY2(back >= 0, "no spread is on the canvas");
+    QCOMPARE(b.model.slideList().at(back).id, removed ? coversId : 100);
+    QCOMPARE(b.canvas.slideId(), removed ? coversId : 100);
+    QVERIFY(!b.model.slideList().at(hugeRow).active);
+}
+
+// A sheet printed by a caller that does not end an export leaves its spreads decoded; one of them
+// shown and put away again lets its pictures go. A later export still draws that spread whole.
+void TestProjectFile::exportDecodesAgainWhatAnEarlierCallerLeftDecoded()
+{
+    const QString path = sources.filePath("two.kelm");
+    {
+        Book b;
+        b.grow(3);
+        b.fill(1, {placed(new ImageLayer(QImage()), QRectF(100, 100, 200, 150), filled(QSize(200, 150), Qt::red))});
+        b.fill(2, {placed(new ImageLayer(QImage()), QRectF(100, 100, 200, 150), filled(QSize(200, 150), Qt::blue))});
+        QVERIFY(b.model.writeProject(LocalUrl::fromPath(path)));
+    }
+    Book b;
+    QVERIFY(openOnCanvas(b, path));
+    QCOMPARE(b.model.rowCount(), 3);
+    const QPointer<ImageLayer> red = b.model.slideList().at(1).layers.value(0);
+    QVERIFY(red && red->isPictureDeferred());
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(sources.filePath("sheets.pdf"));
+    QPainter painter;
+    QVERIFY(painter.begin(&printer));
+    QVERIFY(b.model.printSheets(printer, painter, {{0, 1}}));
+    painter.end();
+    QVERIFY(!red->isPictureDeferred());
+    b.activate(1);
+    b.activate(0);
+    QVERIFY(red->isPictureDeferred());
+
+    b.model.saveAsImage(LocalUrl::fromPath(sources.filePath("page.png")), false);
+    const QImage page(sources.filePath("page_2.png"));
+    QVERIFY(!page.isNull());
+    const QPoint inside = red->rect().center().toPoint();
+    QVERIFY2(page.pixelColor(inside) == QColor(Qt::red), qPrintable(page.pixelColor(inside).name()));
+    QVERIFY(red->isPictureDeferred());
 }
 
 void TestProjectFile::pdfExportsFailOnARefusedSpread_data()

@@ -3,6 +3,7 @@
 
 #include "canvasqml.h"
 #include "gallerylayer.h"
+#include "grabfolder.h"
 #include "localurl.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
@@ -190,9 +191,7 @@ void TestViewers::openGallery(const QStringList& galleryFiles)
 
 QString TestViewers::saveShot(const QString& name)
 {
-    // Kept in the build tree for a person to look at.
-    const QString folder = QString::fromLocal8Bit(qgetenv("PAGEMOOR_BIN_DIR")) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
+    const QString folder = grabFolder(QStringLiteral("screenshots"));
     const QString path = QDir(folder).filePath(name);
     view->grabWindow().save(path);
     return path;

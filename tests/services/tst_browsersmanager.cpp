@@ -1,8 +1,8 @@
+#include "browserprocesses.h"
 #include "browsersmanager.h"
 #include "owndisplay.h"
 #include "pathsingleton.h"
 #include "testsupport.h"
-#include "browserprocesses.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -11,12 +11,12 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <csignal>
-
 
 class TestBrowsersManager : public QObject
 {
@@ -36,6 +36,7 @@ private slots:
 
 private:
     void record(BrowsersManager& manager);
+    static bool watchedTwiceMore(BrowsersManager& manager);
     void waitForKioskBrowser(qint64* pid);
 
     QStringList m_signals;
@@ -44,6 +45,18 @@ private:
     QTemporaryDir m_dir;
     UrlHandlerSpy m_handler;
 };
+
+// The manager reports what becomes of the browser from its watch, which runs every 500 ms while there
+// is a browser to watch. Two more rounds of it, or a watch that has stopped, and every report on what
+// came before is in.
+bool TestBrowsersManager::watchedTwiceMore(BrowsersManager& manager)
+{
+    auto* watch = manager.findChild<QTimer*>();
+    if (!watch)
+        return false;
+    QSignalSpy rounds(watch, &QTimer::timeout);
+    return QTest::qWaitFor([&] { return rounds.count() >= 2 || !watch->isActive(); }, 20000);
+}
 
 void TestBrowsersManager::initTestCase()
 {
@@ -104,7 +117,8 @@ void TestBrowsersManager::closingTheWindowClosesDown()
 
     // A second link while the browser is up changes nothing.
     manager.openBrowser(m_page + QStringLiteral("?second"));
-    QTest::qWait(1200);
+    QVERIFY(manager.findChild<QTimer*>()->isActive());
+    QVERIFY(watchedTwiceMore(manager));
     QCOMPARE(m_signals, (QStringList{"browserCalled", "browserOpened"}));
     QCOMPARE(browserProcesses("-kiosk").size(), 1);
 
@@ -112,7 +126,8 @@ void TestBrowsersManager::closingTheWindowClosesDown()
     QTRY_COMPARE_WITH_TIMEOUT(m_signals.size(), 4, 15000);
     QCOMPARE(m_signals, (QStringList{"browserCalled", "browserOpened", "browserNotFounded", "browserClosed"}));
     QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
-    QTest::qWait(1200);
+    QVERIFY(watchedTwiceMore(manager));
+    QVERIFY(!manager.findChild<QTimer*>()->isActive());
     QCOMPARE(m_signals.size(), 4);
     QCOMPARE(m_handler.urls, QList<QUrl>());
 }
@@ -140,7 +155,8 @@ void TestBrowsersManager::closeBrowserEndsOnlyOurBrowser()
     manager.closeBrowser();
     QCOMPARE(m_signals, (QStringList{"browserCalled", "browserOpened", "browserClosed"}));
     QVERIFY(processGone(pid));
-    QTest::qWait(1200);
+    QVERIFY(watchedTwiceMore(manager));
+    QVERIFY(!manager.findChild<QTimer*>()->isActive());
     QCOMPARE(m_signals.size(), 3);
     QCOMPARE(userBrowser.state(), QProcess::Running);
 
@@ -183,7 +199,8 @@ void TestBrowsersManager::refusedLinksStartNothing()
     const QRegularExpression named("refused the link " + QRegularExpression::escape(QString("\"%1\"").arg(link)));
     QTest::ignoreMessage(QtWarningMsg, named);
     manager.openBrowser(link);
-    QTest::qWait(700);
+    // Refused on the spot: no watch was started, so nothing can be reported later.
+    QVERIFY(!manager.findChild<QTimer*>()->isActive());
     QCOMPARE(m_signals, QStringList());
     QCOMPARE(browserProcesses("-kiosk").size(), before);
     QCOMPARE(m_handler.urls, QList<QUrl>());

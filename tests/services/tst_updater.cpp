@@ -7,6 +7,7 @@
 #include "updaterig.h"
 
 #include <QCoreApplication>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
@@ -21,6 +22,25 @@ QStringList logLines()
 {
     return Rig::readLines(LogHandler::logFilePath());
 }
+
+// The updater lets each reply of the update service go as it takes it up; the event loop deletes
+// the reply once that reading has returned. Counting those deletions tells when a reply has been
+// handled, whatever the updater made of it.
+class HandledReplies : public QObject
+{
+public:
+    HandledReplies() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HandledReplies() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::DeferredDelete && qobject_cast<QNetworkReply*>(watched))
+            ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -195,14 +215,18 @@ void TestUpdater::replyEntries()
 
     Updater updater(settings);
     QSignalSpy notify(&updater, &Updater::notifyNewVersion);
+    HandledReplies handled;
     updater.checkForUpdates();
     if (offered) {
         QVERIFY(notify.wait(20000));
     } else {
-        // The reply was read once the service logged it and the event loop turned over.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.httpLog().size(), 1, 20000);
-        QTest::qWait(500);
+        QTRY_COMPARE_WITH_TIMEOUT(handled.count, 1, 20000);
+        QCOMPARE(rig.httpLog().size(), 1);
         QCOMPARE(notify.count(), 0);
+        // A host the reply names but the updater may not reach is refused while the reply is read,
+        // before any login could start.
+        if (replyXml.contains("SERVER host="))
+            QVERIFY(logLines().filter(QStringLiteral("update host not allowed: ")).size() == 1);
     }
     const QStringList ftp = rig.ftpLog();
     for (const QString& line : expectedFtpLines)
@@ -312,6 +336,7 @@ void TestUpdater::unwritableUpdateFolder()
 {
     const QByteArray body = installerBody(1000, 5);
     offerInstaller(body, QString::number(rig.putFile("a/setup64.exe", body)));
+    rig.putFile("a/setup64.exe.sig", "signature");
     Updater updater(rig.settings());
     QVERIFY(reachOffer(updater));
     Rig::writeFile(updateDir(), "not a folder");
@@ -319,9 +344,14 @@ void TestUpdater::unwritableUpdateFolder()
     updater.downloadInstaller();
     QCOMPARE(failed.count(), 1);
     QCOMPARE(updater.progress(), 0.0);
-    QTest::qWait(200);
-    QCOMPARE(countLines(rig.ftpLog(), "RETR setup64.exe"), 0);
-    QFile::remove(updateDir());
+    // The folder free again, the next download runs through the same FTP client, which takes its
+    // commands in order: once it has completed, a transfer the failed one had asked for would show.
+    QVERIFY(QFile::remove(updateDir()));
+    QSignalSpy completed(&updater, &Updater::downloadComplete);
+    updater.downloadInstaller();
+    QVERIFY(completed.wait(30000));
+    QCOMPARE(countLines(rig.ftpLog(), "RETR setup64.exe"), 1);
+    QCOMPARE(failed.count(), 1);
 }
 
 void TestUpdater::cancelAndDownloadAgain()
@@ -344,14 +374,14 @@ void TestUpdater::cancelAndDownloadAgain()
     QCOMPARE(updater.progress(), 0.0);
     QVERIFY(!QFileInfo::exists(updateDir() + "/setup.exe"));
     QVERIFY(logLines().contains("info: get file failed"));
-    // The event loop no longer watches the sockets the cancelled transfer closed.
-    QTest::qWait(300);
-    QVERIFY2(!logLines().join('\n').contains("QSocketNotifier"), qPrintable(logLines().join('\n')));
 
     // Downloading again starts from the first byte.
     QSignalSpy progress(&updater, &Updater::progressChanged);
     updater.downloadInstaller();
     QVERIFY(completed.wait(30000));
+    // All through the second download the event loop no longer watched the sockets the cancelled
+    // transfer closed.
+    QVERIFY2(!logLines().join('\n').contains("QSocketNotifier"), qPrintable(logLines().join('\n')));
     QVERIFY(progress.first().at(0).toDouble() < 0.5);
     QCOMPARE(failed.count(), 0);
     QFile file(updateDir() + "/setup.exe");
@@ -388,9 +418,9 @@ void TestUpdater::droppedConnection()
     Updater updater(rig.settings());
     QVERIFY(reachOffer(updater));
     if (idleTimeout) {
-        QTest::qWait(5000);
-        // The server has closed every connection, the logged-in one too.
-        QCOMPARE(countLines(rig.ftpLog(), "DISCONNECT"), countLines(rig.ftpLog(), "CONNECT"));
+        // The server closes every connection, the logged-in one too, after its 3 s of idling.
+        QVERIFY(countLines(rig.ftpLog(), "CONNECT") > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(countLines(rig.ftpLog(), "DISCONNECT"), countLines(rig.ftpLog(), "CONNECT"), 30000);
         rig.clearLogs();
     } else {
         rig.ftp.stop();
@@ -505,8 +535,8 @@ void TestUpdater::installer()
         QVERIFY(!logLines().contains("info: run updater setup failed"));
     } else {
         QVERIFY(logLines().contains("info: run updater setup failed"));
+        // Refused before anything was made executable: the installer cannot run, now or later.
         QVERIFY(!QFileInfo(updateDir() + "/setup.exe").isExecutable());
-        QTest::qWait(300);
         QVERIFY(!QFileInfo::exists(record));
     }
 }

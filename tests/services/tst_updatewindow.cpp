@@ -2,6 +2,7 @@
 // real Updater against the loopback service and FTP server. The editor screen around them is a small
 // stand-in scene (scale function, page panel save hooks, toast bar); the yes/no dialog is the shell's own.
 
+#include "grabfolder.h"
 #include "loghandler.h"
 #include "startup.h"
 #include "updater.h"
@@ -68,8 +69,7 @@ public:
 
     void screenshot(const QString& name)
     {
-        const QString folder = qEnvironmentVariable("PAGEMOOR_BIN_DIR", QDir::tempPath()) + "/screenshots";
-        QDir().mkpath(folder);
+        const QString folder = grabFolder(QStringLiteral("screenshots"));
         QVERIFY(view.grabWindow().save(
             folder + QStringLiteral("/update_%1_%2x%3.png").arg(name).arg(view.width()).arg(view.height())));
     }
@@ -179,13 +179,17 @@ void TestUpdateWindow::offerDownloadCancelInstall()
     QObject* timer = banner->property("checkTimer").value<QObject*>();
     QCOMPARE(timer->property("interval").toInt(), 2000);
     QCOMPARE(timer->property("running").toBool(), false);
+    QSignalSpy fired(timer, SIGNAL(triggered()));
     QMetaObject::invokeMethod(scene.view.rootObject(), "mainScreenReady");
     QVERIFY(timer->property("running").toBool());
-    QTest::qWait(1000);
-    QVERIFY(rig.httpLog().isEmpty());
-    QVERIFY(!banner->property("visible").toBool());
+    // The timer firing is the first thing that happens: before it, the service is asked nothing
+    // and no banner shows.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return fired.count() > 0 || !rig.httpLog().isEmpty() || banner->property("visible").toBool(); }, 20000));
+    QCOMPARE(fired.count(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(banner->property("opened").toBool(), 20000);
     QCOMPARE(rig.httpLog().size(), 1);
+    QCOMPARE(fired.count(), 1);
 
     // The offer, slid in to the top edge.
     QCOMPARE(banner->property("y").toReal(), 0.0);
@@ -354,9 +358,9 @@ void TestUpdateWindow::idleServerDroppedTheConnection()
     QSignalSpy completed(&scene.updater, &Updater::downloadComplete);
     QSignalSpy failed(&scene.updater, &Updater::downloadFailed);
     QVERIFY(waitForOffer(scene));
-    QTest::qWait(5000);
-    // The server has closed every connection, the logged-in one too.
-    QCOMPARE(countLines(rig.ftpLog(), "DISCONNECT"), countLines(rig.ftpLog(), "CONNECT"));
+    // The server closes every connection, the logged-in one too, after its 3 s of idling.
+    QVERIFY(countLines(rig.ftpLog(), "CONNECT") > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(countLines(rig.ftpLog(), "DISCONNECT"), countLines(rig.ftpLog(), "CONNECT"), 30000);
 
     QQuickItem* bar = scene.item("updateProgressBar");
     QList<double> shown;

@@ -4,6 +4,7 @@
 #include "quickscene.h"
 #include "testsupport.h"
 #include "utils.h"
+#include "webenginesandbox.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -303,6 +304,7 @@ int main(int argc, char** argv)
 {
     // Typed keys need the keyboard focus, which windows of tests running in parallel would take.
     runOnOwnDisplay(argv);
+    allowWebEngineAsRoot();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QtWebEngine::initialize();
     QGuiApplication app(argc, argv);

@@ -2,6 +2,8 @@
 
 // Screen grabs of the shell tests: where they are kept, and the pixels of a colour in them.
 
+#include "grabfolder.h"
+
 #include <QColor>
 #include <QDir>
 #include <QGuiApplication>
@@ -10,13 +12,11 @@
 #include <QPixmap>
 #include <QScreen>
 
-// Where a test keeps its screen grabs: "grabs" in the build folder (the test's own folder is removed
-// after the run).
+// Where a test keeps its screen grabs: "grabs" beside the other tests' pictures (the test's own
+// folder is removed after the run).
 inline QString grabPath(const QString& name)
 {
-    const QString folder = qEnvironmentVariable("PAGEMOOR_BIN_DIR", QDir::currentPath()) + "/grabs";
-    QDir().mkpath(folder);
-    return folder + '/' + name;
+    return grabFolder(QStringLiteral("grabs")) + '/' + name;
 }
 
 // The whole X screen, other programs' windows included.

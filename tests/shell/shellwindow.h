@@ -7,6 +7,7 @@
 #include "grabs.h"
 #include "qmlsetup.h"
 #include "startup.h"
+#include "webenginesandbox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,10 +22,10 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
-// Warnings and errors that name a QML file of the program (failed bindings, unknown names, missing
-// pictures), collected over the whole test run.
+// Every warning and error of the whole test run but the allowed ones below.
 inline QStringList& qmlWarnings()
 {
     static QStringList warnings;
@@ -32,6 +33,24 @@ inline QStringList& qmlWarnings()
 }
 
 namespace shellwarnings {
+
+// Warnings that come from outside the program and say nothing of it, each by its text.
+inline const QList<QLatin1String>& allowed()
+{
+    static const QList<QLatin1String> texts = {
+        // The on-screen keyboard's English word list is not installed on the test machines.
+        QLatin1String("Hunspell dictionary is missing for"),
+        // Qt.labs.platform's widget tray makes the recording icon visible before it takes its icon.
+        QLatin1String("QSystemTrayIcon::setVisible: No Icon set"),
+        // The media player asks for a sound server, which the test machines do not run.
+        QLatin1String("Failed to connect: Connection refused"),
+        // The tests' sound files are headers without sound; the media player says it cannot play them.
+        QLatin1String("Could not determine type of stream."),
+        // The media framework of the test machines has no decoder for the tests' generated clips.
+        QLatin1String("GStreamer; Unable to p"),
+    };
+    return texts;
+}
 
 struct Handlers
 {
@@ -48,7 +67,9 @@ inline Handlers& handlers()
 
 inline void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("qrc:/")))
+    const bool allowedText = std::any_of(allowed().cbegin(), allowed().cend(),
+                                         [&message](QLatin1String text) { return message.contains(text); });
+    if (type != QtDebugMsg && type != QtInfoMsg && !allowedText)
         qmlWarnings().append(message);
     if (handlers().also)
         handlers().also(type, context, message);
@@ -57,6 +78,17 @@ inline void collect(QtMsgType type, const QMessageLogContext& context, const QSt
 }
 
 } // namespace shellwarnings
+
+// Takes out of the collected warnings the ones a test provokes on purpose (say, a save it makes
+// fail), each holding `text`; how many there were.
+inline int takeWarnings(const QString& text)
+{
+    const int before = qmlWarnings().size();
+    qmlWarnings().erase(std::remove_if(qmlWarnings().begin(), qmlWarnings().end(),
+                                       [&text](const QString& message) { return message.contains(text); }),
+                        qmlWarnings().end());
+    return before - qmlWarnings().size();
+}
 
 // Puts the collector in front of the test framework's handler. QtTest installs its handler when the
 // run starts, so this is done from inside the run: by the first ShellWindow, or by a test that also
@@ -212,6 +244,21 @@ public:
         QTest::qWait(500);
     }
 
+    // Two frames drawn after the call: what the events sent before it set going through the event
+    // loop (queued calls, Qt.callLater, bindings, transitions' first steps) has been handled by then.
+    // The positive sign after an event that must change nothing.
+    bool framesDrawn(int count = 2)
+    {
+        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+        for (int i = 0; i < count; ++i) {
+            window->update();
+            const int before = swapped.count();
+            if (!QTest::qWaitFor([&] { return swapped.count() > before; }, 10000))
+                return false;
+        }
+        return true;
+    }
+
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
     QQuickItem* screen = nullptr;
@@ -222,6 +269,7 @@ public:
 template <typename Test>
 int runShellTest(int argc, char** argv)
 {
+    allowWebEngineAsRoot();
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
     Startup::applyQt3DSettings();

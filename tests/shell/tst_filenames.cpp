@@ -96,6 +96,8 @@ private slots:
     void dialogsStartWhereTheUserWorks();
     void insertedPictures_data() { addNames(); }
     void insertedPictures();
+    void insertedFromTheLibrary_data() { addNames(); }
+    void insertedFromTheLibrary();
     void backgroundAndUnderlay_data() { addNames(); }
     void backgroundAndUnderlay();
     void videos_data() { addNames(); }
@@ -262,6 +264,66 @@ void TestFileNames::insertedPictures()
     QTRY_COMPARE(canvas()->property("selectedLayersSize").toInt(), 0);
 }
 
+// Through the library window of the editor screen as a user goes: "Библиотека", the picture's tile
+// (inside the folder "f#g" for that row), "Добавить". The picture of that very name is on the page.
+void TestFileNames::insertedFromTheLibrary()
+{
+    QFETCH(QString, stem);
+    QFETCH(QColor, colour);
+    const QString libraryRoot = LocalUrl::toPath(PathSingleton::instance()->getPituresLocationUrl());
+    QVERIFY(libraryRoot.startsWith(home + '/'));
+    // Only this row's files: every tile in view.
+    QVERIFY(QDir(libraryRoot).removeRecursively() && QDir().mkpath(libraryRoot));
+    const QString inLibrary = libraryRoot + '/' + stem + QStringLiteral(".png");
+    QVERIFY(QDir().mkpath(QFileInfo(inLibrary).absolutePath()));
+    QFile::remove(inLibrary);
+    QVERIFY(QFile::copy(path(stem, "png"), inLibrary));
+    // The sibling a name cut at "#" or "?" would reach, a picture of another colour.
+    QImage decoy(320, 180, QImage::Format_RGB32);
+    decoy.fill(Qt::black);
+    for (const char* sibling : {"/note.png", "/a.png", "/xA.png", "/f/inside.png"}) {
+        QVERIFY(QDir().mkpath(QFileInfo(libraryRoot + QLatin1String(sibling)).absolutePath()));
+        QVERIFY(decoy.save(libraryRoot + QLatin1String(sibling)));
+    }
+    auto* library = qobject_cast<QQuickItem*>(shell->byId(QStringLiteral("image_gallery")));
+    QVERIFY(library);
+    auto tile = [library](const QString& name) {
+        return ShellWindow::findItem(library, QStringLiteral("tile:") + name);
+    };
+
+    shell->setMenuState(true, true);
+    QQuickItem* button = shell->item(QStringLiteral("btn_show_gallery"));
+    QVERIFY(button);
+    shell->click(ShellWindow::scenePoint(button, QPointF(button->width() / 2, button->width() / 2)));
+    QTRY_COMPARE(library->opacity(), 1.0);
+    auto closeLibrary = qScopeGuard([this] { shell->eval(QStringLiteral("image_gallery.hide()")); });
+    if (stem.contains('/')) {
+        const QString folder = QFileInfo(inLibrary).absoluteDir().dirName();
+        QTRY_VERIFY(tile(folder));
+        QTest::qWait(300);
+        shell->click(ShellWindow::scenePoint(tile(folder), QPointF(40, 20)));
+    }
+    const QString fileName = QFileInfo(inLibrary).fileName();
+    QTRY_VERIFY(tile(fileName));
+    // Tiles settle in their places within 200 ms.
+    QTest::qWait(300);
+    shell->click(ShellWindow::scenePoint(tile(fileName), QPointF(40, 20)));
+    QTRY_COMPARE(shell->eval(QStringLiteral("image_gallery.selectedFileCount")).toInt(), 1);
+    QQuickItem* add = ShellWindow::findItem(library, QStringLiteral("addButton"));
+    QVERIFY(add);
+    QTRY_COMPARE(add->opacity(), 1.0);
+    shell->click(ShellWindow::scenePoint(add));
+    QTRY_COMPARE(canvas()->property("selectedLayersSize").toInt(), 1);
+    QTRY_VERIFY(!library->isVisible());
+    QTest::qWait(150);
+    const QColor shown = canvasPixel(QPointF(canvasItem()->width() / 2 - 50, canvasItem()->height() / 2 - 55));
+    if (QTest::currentDataTag() == QByteArray("note#1"))
+        shell->window->grabWindow().save(grabPath(QStringLiteral("filenames_library_note1.png")));
+    QVERIFY2(near(shown.rgb(), colour), qPrintable(shown.name()));
+    shell->eval(QStringLiteral("paint_canvas.deleteSelectedLayers()"));
+    QTRY_COMPARE(canvas()->property("selectedLayersSize").toInt(), 0);
+}
+
 // The library's background and underlay buttons give the canvas and the book model the URL of the
 // chosen picture: the page and the window behind it show exactly that picture.
 void TestFileNames::backgroundAndUnderlay()
@@ -420,6 +482,8 @@ void TestFileNames::failedSaveAsKeepsTheLastGoodFile()
     QCOMPARE(failed.count(), 1);
     QVERIFY(QFileInfo(good).size() > 0);
     QVERIFY(!shownFileDialog());
+    // The failed save said why in the log, once.
+    QCOMPARE(takeWarnings(QStringLiteral("failed to put the archive in place of")), 1);
 }
 
 int main(int argc, char** argv)

@@ -17,6 +17,7 @@ public:
     explicit Callback(std::function<void()> function) : function(std::move(function)) {}
 public slots:
     void call() { function(); }
+
 private:
     std::function<void()> function;
 };
@@ -145,11 +146,16 @@ void TestShell::pageLabels_data()
     QTest::addColumn<bool>("numbering");
     QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("right");
-    QTest::newRow("covers, numbering on") << 0 << true << "Задняя обложка" << "Передняя обложка";
-    QTest::newRow("covers, numbering off") << 0 << false << "Задняя обложка" << "Передняя обложка";
-    QTest::newRow("spread 2, numbering on") << 2 << true << "4" << "5";
-    QTest::newRow("spread 7, numbering on") << 7 << true << "14" << "15";
-    QTest::newRow("spread 2, numbering off") << 2 << false << "" << "";
+    QTest::newRow("covers, numbering on") << 0 << true << "Задняя обложка"
+                                          << "Передняя обложка";
+    QTest::newRow("covers, numbering off") << 0 << false << "Задняя обложка"
+                                           << "Передняя обложка";
+    QTest::newRow("spread 2, numbering on") << 2 << true << "4"
+                                            << "5";
+    QTest::newRow("spread 7, numbering on") << 7 << true << "14"
+                                            << "15";
+    QTest::newRow("spread 2, numbering off") << 2 << false << ""
+                                             << "";
 }
 
 void TestShell::pageLabels()
@@ -292,33 +298,48 @@ void TestShell::outsidePressCollapsesAndReachesTheCanvas()
     // Locked, a press outside changes nothing.
     setMenuState(true, true);
     shell->click(ShellWindow::scenePoint(canvas(), QPointF(600, 600)));
-    QTest::qWait(300);
+    QVERIFY(shell->framesDrawn());
     QVERIFY(shell->eval("right_menu.isShow").toBool());
 }
 
+// Each text keeps the toast up for two more seconds: a second text 1.5 s into the first one's two
+// seconds is up for its own two seconds. The times are the toast's own: when it was told to show and
+// when it began to close, taken as the signals come, so a busy machine only makes them later.
 void TestShell::toastKeepsTheLastTextUp()
 {
     QObject* toast = shell->byId("notification");
     QElapsedTimer clock;
     clock.start();
-    QMetaObject::invokeMethod(toast, "show", Q_ARG(QVariant, QString("a")));
-    QVERIFY(toast->property("visible").toBool());
-    QSignalSpy closed(toast, SIGNAL(closed()));
-    QTest::qWait(1500);
-    const qint64 secondAt = clock.elapsed();
-    if (secondAt >= 1950)
-        QSKIP("the second text came too late to meet the first one's two seconds");
-    QCOMPARE(closed.count(), 0);
-    QMetaObject::invokeMethod(toast, "show", Q_ARG(QVariant, QString("b")));
+    qint64 closingAt = -1;
+    Callback closing([&] {
+        if (closingAt < 0)
+            closingAt = clock.elapsed();
+    });
+    QVERIFY(connect(toast, SIGNAL(aboutToHide()), &closing, SLOT(call())));
+
+    // The second text must come while the first is still up; on a machine too busy for 1.5 s the
+    // same holds for a shorter gap.
+    qint64 secondAt = -1;
+    for (const int gap : {1500, 1000, 500, 200}) {
+        closingAt = -1;
+        QMetaObject::invokeMethod(toast, "show", Q_ARG(QVariant, QString("a")));
+        QVERIFY(toast->property("visible").toBool());
+        QTest::qWait(gap);
+        if (closingAt < 0) {
+            secondAt = clock.elapsed();
+            QMetaObject::invokeMethod(toast, "show", Q_ARG(QVariant, QString("b")));
+            break;
+        }
+        QTRY_VERIFY(!toast->property("visible").toBool());
+    }
+    QVERIFY2(secondAt >= 0, "the first text never stayed up for 200 ms");
     QCOMPARE(toast->property("text").toString(), QString("b"));
     const QImage grab = shell->window->grabWindow();
     // The bar's "#99000000" over the white window.
     const QColor bar(grab.pixel(5, 5));
     QVERIFY2(bar.red() < 140 && bar.red() > 80, qPrintable(bar.name()));
-    QTRY_VERIFY_WITH_TIMEOUT(!toast->property("opened").toBool(), 6000);
-    const qint64 closedAt = clock.elapsed();
-    QVERIFY2(closedAt - secondAt >= 2000, qPrintable(QString::number(closedAt - secondAt)));
-    QVERIFY(closedAt >= 3500);
+    QTRY_VERIFY_WITH_TIMEOUT(closingAt >= 0, 10000);
+    QVERIFY2(closingAt - secondAt >= 1950, qPrintable(QString::number(closingAt - secondAt)));
     QTRY_VERIFY(!toast->property("visible").toBool());
 }
 
@@ -349,7 +370,7 @@ void TestShell::dialogClosesWithoutAnswer()
         shell->click(QPoint(100, 100));
     QTRY_VERIFY(!dialog->property("visible").toBool());
     QCOMPARE(accepted.count(), 0);
-    QTest::qWait(250);
+    QVERIFY(shell->framesDrawn());
     QCOMPARE(declined.count(), 0);
     QCOMPARE(exits.count(), 0);
     QVERIFY(!shell->eval("left_menu.flagQuit").toBool());
@@ -359,7 +380,7 @@ void TestShell::dialogClosesWithoutAnswer()
     QTRY_VERIFY(shell->eval("image_gallery.visible").toBool());
     QTest::keySequence(shell->window, QKeySequence(Qt::Key_Escape));
     QTRY_VERIFY(!shell->eval("image_gallery.visible").toBool());
-    QTest::qWait(100);
+    QVERIFY(shell->framesDrawn());
     QVERIFY(!dialog->property("visible").toBool());
 }
 

@@ -264,7 +264,7 @@ void TestShellState::addPressedTwiceAtOnePoint()
     const QImage cover = grab("state_navi_cover.png");
     QCOMPARE(pixelsOf(cover, QColor("#1f75de"), home).size(), 0);
     shell->click(home.center());
-    QTest::qWait(300);
+    QVERIFY(shell->framesDrawn());
     QCOMPARE(shell->eval("left_menu.activeSlideArrayId").toInt(), 0);
 }
 
@@ -341,7 +341,9 @@ void TestShellState::deleteNeedsASelectionInSight()
 }
 
 // The real recorder started from here: the dot on the menu button shows red while it records,
-// green while paused, pulses between half and full size, and is gone once it stops.
+// green while paused, pulses between half and full size, and is gone once it stops. The pulse is
+// checked from the animation's own terms (running, its steps' ranges and durations) and seen at both
+// ends of its range; the colours from grabs.
 void TestShellState::recordingDot()
 {
     auto* recorder = shell->engine.rootContext()->contextProperty("screenRecorder").value<ScreenRecorder*>();
@@ -353,22 +355,40 @@ void TestShellState::recordingDot()
     const QPoint centre = ShellWindow::scenePoint(dot);
     QCOMPARE(centre, ShellWindow::scenePoint(shell->item("btn_menu")));
 
-    // Over 1.6 s (one beat and rest is 1.5 s): the dot's scale and the colour at its centre.
+    // The pulse on the dot's scale: a beat from half to full size and back, then a long rest; one
+    // round is 1.5 s, repeated for as long as the dot shows.
+    QObject* pulse = nullptr;
+    for (QObject* child : dot->children()) {
+        if (child->property("loops").isValid() && child->property("running").isValid())
+            pulse = child;
+    }
+    QVERIFY(pulse);
+    QStringList steps;
+    int round = 0;
+    for (QObject* step : pulse->children()) {
+        const int duration = step->property("duration").toInt();
+        round += duration;
+        steps << (step->property("from").isValid() ? QStringLiteral("%1..%2 %3")
+                                                         .arg(step->property("from").toDouble())
+                                                         .arg(step->property("to").toDouble())
+                                                         .arg(duration)
+                                                   : QStringLiteral("rest %1").arg(duration));
+    }
+    QCOMPARE(steps, (QStringList{"0.5..1 200", "rest 200", "1..0.5 100", "rest 1000"}));
+    QCOMPARE(round, 1500);
+    QCOMPARE(pulse->property("loops").toInt(), -1);
+    QVERIFY(!pulse->property("running").toBool());
+
+    // While the dot shows: the pulse runs, the scale reaches both ends of its range, and the centre
+    // shows the colour.
     const auto watch = [&](const QString& name, QColor colour) {
-        double smallest = 2, largest = 0;
-        int hits = 0;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 1600) {
-            smallest = qMin(smallest, dot->scale());
-            largest = qMax(largest, dot->scale());
-            const QImage frame = shell->window->grabWindow();
-            hits += !pixelsOf(frame, colour, QRect(centre - QPoint(3, 3), QSize(7, 7)), 60).isEmpty();
-            QTest::qWait(40);
-        }
+        QVERIFY(pulse->property("running").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(dot->scale() < 0.55, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(dot->scale() > 0.95, 10000);
+        const QRect middle(centre - QPoint(1, 1), QSize(3, 3));
+        QVERIFY(QTest::qWaitFor([&] { return !pixelsOf(shell->window->grabWindow(), colour, middle, 60).isEmpty(); },
+                                10000));
         grab(name);
-        QVERIFY2(hits > 5, qPrintable(QString::number(hits)));
-        QVERIFY2(smallest < 0.6 && largest > 0.9, qPrintable(QStringLiteral("%1 %2").arg(smallest).arg(largest)));
     };
 
     recorder->startRecord();
@@ -379,28 +399,50 @@ void TestShellState::recordingDot()
     QTRY_VERIFY_WITH_TIMEOUT(recorder->isRecording(), 15000);
     QTRY_VERIFY(dot->isVisible());
     watch("state_dot_recording.png", QColor(255, 0, 0));
+    if (QTest::currentTestFailed())
+        return;
 
     recorder->pauseRecord();
     QTRY_VERIFY_WITH_TIMEOUT(recorder->isPaused(), 10000);
     QVERIFY(dot->isVisible());
     watch("state_dot_paused.png", QColor(0, 128, 0));
+    if (QTest::currentTestFailed())
+        return;
 
     recorder->stopRecord();
     QTRY_VERIFY_WITH_TIMEOUT(!recorder->isRecording(), 20000);
     QTRY_VERIFY(!dot->isVisible());
+    QVERIFY(!pulse->property("running").toBool());
 }
 
 // Expanding the right menu puts away a page panel that is shown but not locked; a locked one stays.
+// The page panel also goes on any press outside it, the press on the menu button included; with
+// that outside-press area out of the way, the menu's own rule is all that can put the panel away.
 void TestShellState::expandingMenuHidesAnUnlockedPagePanel_data()
 {
     QTest::addColumn<bool>("panelLocked");
-    QTest::newRow("page panel unlocked") << false;
-    QTest::newRow("page panel locked") << true;
+    QTest::addColumn<bool>("outsidePressArea");
+    QTest::newRow("page panel unlocked, the menu's rule alone") << false << false;
+    QTest::newRow("page panel unlocked") << false << true;
+    QTest::newRow("page panel locked") << true << true;
 }
 
 void TestShellState::expandingMenuHidesAnUnlockedPagePanel()
 {
     QFETCH(bool, panelLocked);
+    QFETCH(bool, outsidePressArea);
+
+    auto* panel = qobject_cast<QQuickItem*>(shell->byId("left_menu"));
+    QVERIFY(panel && panel->parentItem());
+    // The page panel's outside-press area: a mouse area over the whole editor screen, above all else.
+    QQuickItem* outside = nullptr;
+    for (QQuickItem* item : panel->parentItem()->childItems()) {
+        if (item->inherits("QQuickMouseArea") && item->z() >= 1000)
+            outside = item;
+    }
+    QVERIFY(outside);
+    outside->setVisible(outsidePressArea);
+    auto restore = qScopeGuard([outside] { outside->setVisible(true); });
 
     shell->setMenuState(false, false);
     shell->eval(QStringLiteral("left_menu.isLocked = %1; left_menu.isShow = true").arg(panelLocked));

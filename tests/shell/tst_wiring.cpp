@@ -110,151 +110,215 @@ void TestWiring::rows_data()
 
     // Canvas signals.
     QTest::newRow("canvas selectionModeChanged: drawing puts the panels away")
-        << "" << "palette.show()"
-        << "!paint_canvas.selectionMode && !left_menu.isShow && !right_menu.isShow" << "palette.hide()";
+        << ""
+        << "palette.show()"
+        << "!paint_canvas.selectionMode && !left_menu.isShow && !right_menu.isShow"
+        << "palette.hide()";
     QTest::newRow("canvas selectionModeChanged: selection brings back what is locked")
-        << "palette.show()" << "palette.hide()"
-        << "paint_canvas.selectionMode && left_menu.isShow && right_menu.isShow" << "";
-    QTest::newRow("canvas touchHold")
-        << "" << "paint_canvas.touchHold(Qt.point(300, 200))"
-        << "fast_color.opacity === 1 && Math.abs(fast_color.x + fast_color.width / 2 - paint_canvas.mapToItem(main_screen, 300, 200).x) < 0.5"
-        << "fast_color.hide()";
+        << "palette.show()"
+        << "palette.hide()"
+        << "paint_canvas.selectionMode && left_menu.isShow && right_menu.isShow"
+        << "";
+    QTest::newRow("canvas touchHold") << ""
+                                      << "paint_canvas.touchHold(Qt.point(300, 200))"
+                                      << "fast_color.opacity === 1 && Math.abs(fast_color.x + fast_color.width / 2 - "
+                                         "paint_canvas.mapToItem(main_screen, 300, 200).x) < 0.5"
+                                      << "fast_color.hide()";
     QTest::newRow("canvas layersSelected")
-        << "probe.load('A')" << "paint_canvas.layersSelected(Qt.rect(10, 20, 300, 200), 30)"
+        << "probe.load('A')"
+        << "paint_canvas.layersSelected(Qt.rect(10, 20, 300, 200), 30)"
         << "layer_transform.x === 10 && layer_transform.y === 20 && layer_transform.width === 300 && "
            "layer_transform.height === 200 && layer_transform.rotation === 30 && layer_transform.opacity === 1"
         << "paint_canvas.layersSelected(Qt.rect(0, 0, 0, 0), 0)";
     QTest::newRow("canvas colorChanged")
-        << "" << "paint_canvas.colorChanged('#0000ff')"
-        << "palette.paletteColor.b > 0.99 && palette.paletteColor.r < 0.01 && palette.paletteColor.g < 0.01" << "";
-    QTest::newRow("canvas createVideoThumbnail")
-        << "" << "paint_canvas.createVideoThumbnail(testDir + '/none.mp4')"
-        << "previewPlayer.grabbing" << "previewPlayer.reset()";
+        << ""
+        << "paint_canvas.colorChanged('#0000ff')"
+        << "palette.paletteColor.b > 0.99 && palette.paletteColor.r < 0.01 && palette.paletteColor.g < 0.01"
+        << "";
+    QTest::newRow("canvas createVideoThumbnail") << ""
+                                                 << "paint_canvas.createVideoThumbnail(testDir + '/none.mp4')"
+                                                 << "previewPlayer.grabbing"
+                                                 << "previewPlayer.reset()";
     QTest::newRow("canvas copyingErrored")
-        << "main_window.loading_popup.open()" << "paint_canvas.copyingErrored('Ошибка копирования')"
-        << "!main_window.loading_popup.visible && notification.text === 'Ошибка копирования'" << "";
-    QTest::newRow("canvas videoLayerAdded")
-        << "main_window.loading_popup.open()" << "paint_canvas.videoLayerAdded()"
-        << "!main_window.loading_popup.visible" << "";
-    QTest::newRow("canvas backgroundErrored")
-        << "" << "paint_canvas.backgroundErrored('Фон не открылся')"
-        << "notification.text === 'Фон не открылся'" << "";
-    QTest::newRow("canvas openGallery")
-        << "" << "paint_canvas.openGallery([testDir + '/red.png', testDir + '/green.png'])"
-        << "gallery_viewer.visible && gallery_viewer.images.length === 2 && gallery_viewer.images[0] === testDir + '/red.png'"
-        << "gallery_viewer.close()";
-    QTest::newRow("canvas sendVideoLink")
-        << "" << "paint_canvas.sendVideoLink(testDir + '/clip.mp4')"
-        << "videoPlayer.videoLink === testDir + '/clip.mp4'" << "videoPlayer.close(); videoPlayer.videoLink = ''";
-    QTest::newRow("canvas openVideoPlayer")
-        << "videoPlayer.opacity = 0" << "paint_canvas.openVideoPlayer(3)"
-        << "videoPlayer.opacity === 1 && videoPlayer.layerId === 3" << "videoPlayer.close()";
+        << "main_window.loading_popup.open()"
+        << "paint_canvas.copyingErrored('Ошибка копирования')"
+        << "!main_window.loading_popup.visible && notification.text === 'Ошибка копирования'"
+        << "";
+    QTest::newRow("canvas videoLayerAdded") << "main_window.loading_popup.open()"
+                                            << "paint_canvas.videoLayerAdded()"
+                                            << "!main_window.loading_popup.visible"
+                                            << "";
+    QTest::newRow("canvas backgroundErrored") << ""
+                                              << "paint_canvas.backgroundErrored('Фон не открылся')"
+                                              << "notification.text === 'Фон не открылся'"
+                                              << "";
+    QTest::newRow("canvas openGallery") << ""
+                                        << "paint_canvas.openGallery([testDir + '/red.png', testDir + '/green.png'])"
+                                        << "gallery_viewer.visible && gallery_viewer.images.length === 2 && "
+                                           "gallery_viewer.images[0] === testDir + '/red.png'"
+                                        << "gallery_viewer.close()";
+    QTest::newRow("canvas sendVideoLink") << ""
+                                          << "paint_canvas.sendVideoLink(testDir + '/clip.mp4')"
+                                          << "videoPlayer.videoLink === testDir + '/clip.mp4'"
+                                          << "videoPlayer.close(); videoPlayer.videoLink = ''";
+    QTest::newRow("canvas openVideoPlayer") << "videoPlayer.opacity = 0"
+                                            << "paint_canvas.openVideoPlayer(3)"
+                                            << "videoPlayer.opacity === 1 && videoPlayer.layerId === 3"
+                                            << "videoPlayer.close()";
 
     // Layer frame.
     QTest::newRow("frame rectChanged")
-        << "probe.load('AB'); probe.select('A')" << "layer_transform.rectChanged(Qt.rect(150, 120, 200, 150))"
-        << "probe.rect('A').x === 150 && probe.rect('A').y === 120 && probe.rect('B').x === 500" << "";
-    QTest::newRow("frame rotated")
-        << "probe.load('AB'); probe.select('A')" << "layer_transform.rotated(30, Qt.point(200, 175))"
-        << "probe.rotation('A') === 30 && probe.rotation('B') === 0" << "";
+        << "probe.load('AB'); probe.select('A')"
+        << "layer_transform.rectChanged(Qt.rect(150, 120, 200, 150))"
+        << "probe.rect('A').x === 150 && probe.rect('A').y === 120 && probe.rect('B').x === 500"
+        << "";
+    QTest::newRow("frame rotated") << "probe.load('AB'); probe.select('A')"
+                                   << "layer_transform.rotated(30, Qt.point(200, 175))"
+                                   << "probe.rotation('A') === 30 && probe.rotation('B') === 0"
+                                   << "";
 
     // Right menu.
-    QTest::newRow("right menu activated(false)")
-        << "right_menu.activated(true)" << "right_menu.activated(false)" << "history_layout.opacity === 0" << "right_menu.activated(true)";
-    QTest::newRow("right menu activated(true)")
-        << "right_menu.activated(false)" << "right_menu.activated(true)" << "history_layout.opacity === 1" << "";
-    QTest::newRow("right menu cameraClicked")
-        << "" << "right_menu.cameraClicked()" << "camera_window.opacity === 1" << "camera_window.hide()";
-    QTest::newRow("right menu textClicked")
-        << "" << "right_menu.textClicked()" << "text_window.visible" << "text_window.opacity = 0";
-    QTest::newRow("right menu eraseAllClicked")
-        << "probe.load('AB')" << "right_menu.eraseAllClicked()" << "probe.names() === ''" << "";
+    QTest::newRow("right menu activated(false)") << "right_menu.activated(true)"
+                                                 << "right_menu.activated(false)"
+                                                 << "history_layout.opacity === 0"
+                                                 << "right_menu.activated(true)";
+    QTest::newRow("right menu activated(true)") << "right_menu.activated(false)"
+                                                << "right_menu.activated(true)"
+                                                << "history_layout.opacity === 1"
+                                                << "";
+    QTest::newRow("right menu cameraClicked") << ""
+                                              << "right_menu.cameraClicked()"
+                                              << "camera_window.opacity === 1"
+                                              << "camera_window.hide()";
+    QTest::newRow("right menu textClicked") << ""
+                                            << "right_menu.textClicked()"
+                                            << "text_window.visible"
+                                            << "text_window.opacity = 0";
+    QTest::newRow("right menu eraseAllClicked") << "probe.load('AB')"
+                                                << "right_menu.eraseAllClicked()"
+                                                << "probe.names() === ''"
+                                                << "";
     QTest::newRow("right menu showPalette: shapes of a hidden palette")
-        << "palette.hide()" << "right_menu.showPalette(true, false)"
-        << "palette.visible && palette.shapesPanelVisible && !palette.brushesPanelVisible" << "palette.hide()";
+        << "palette.hide()"
+        << "right_menu.showPalette(true, false)"
+        << "palette.visible && palette.shapesPanelVisible && !palette.brushesPanelVisible"
+        << "palette.hide()";
     QTest::newRow("right menu showPalette: brushes of a palette showing them hide it")
-        << "palette.show(); palette.showBrushesPanel()" << "right_menu.showPalette(false, true)"
-        << "!palette.visible" << "palette.hide()";
+        << "palette.show(); palette.showBrushesPanel()"
+        << "right_menu.showPalette(false, true)"
+        << "!palette.visible"
+        << "palette.hide()";
 
     // Other panels.
     QTest::newRow("recogniser shapeCreated")
-        << "probe.load('')" << "shape_detect.shapeCreated(1, [Qt.rect(486, 235, 200, 100)])"
+        << "probe.load('')"
+        << "shape_detect.shapeCreated(1, [Qt.rect(486, 235, 200, 100)])"
         << "probe.names() === '+' && Math.abs(probe.rectAt(0).x - 100) <= 4 && Math.abs(probe.rectAt(0).y - 100) <= 4"
         << "";
-    QTest::newRow("quick colours selectColor")
-        << "palette.setTool('eraser'); fast_color.show(400, 400)" << "fast_color.selectColor('#ff0000')"
-        << "palette.paletteColor.r > 0.99 && palette.paletteColor.b < 0.01 && palette.activeTool === palette.lastPaintTool"
-           " && fast_color.opacity < 1"
-        << "";
-    QTest::newRow("quick colours selectEraser")
-        << "fast_color.show(400, 400)" << "fast_color.selectEraser()"
-        << "palette.activeTool === 'eraser' && probe.activeTool() === 'eraser'" << "palette.setTool(palette.lastPaintTool)";
-    QTest::newRow("palette activeTool")
-        << "" << "palette.setTool('fill')" << "probe.activeTool() === 'fill'" << "palette.setTool(palette.lastPaintTool)";
-    QTest::newRow("top menu exitAction")
-        << "left_menu.hasChanges = true" << "top_menu.exitAction()"
-        << "probe.openQuestion() === 'Сохранить изменения\\n перед выходом?'" << "probe.closeQuestions()";
+    QTest::newRow("quick colours selectColor") << "palette.setTool('eraser'); fast_color.show(400, 400)"
+                                               << "fast_color.selectColor('#ff0000')"
+                                               << "palette.paletteColor.r > 0.99 && palette.paletteColor.b < 0.01 && "
+                                                  "palette.activeTool === palette.lastPaintTool"
+                                                  " && fast_color.opacity < 1"
+                                               << "";
+    QTest::newRow("quick colours selectEraser") << "fast_color.show(400, 400)"
+                                                << "fast_color.selectEraser()"
+                                                << "palette.activeTool === 'eraser' && probe.activeTool() === 'eraser'"
+                                                << "palette.setTool(palette.lastPaintTool)";
+    QTest::newRow("palette activeTool") << ""
+                                        << "palette.setTool('fill')"
+                                        << "probe.activeTool() === 'fill'"
+                                        << "palette.setTool(palette.lastPaintTool)";
+    QTest::newRow("top menu exitAction") << "left_menu.hasChanges = true"
+                                         << "top_menu.exitAction()"
+                                         << "probe.openQuestion() === 'Сохранить изменения\\n перед выходом?'"
+                                         << "probe.closeQuestions()";
     QTest::newRow("camera takeScreenshot")
-        << "probe.load('')" << "page_area.grabToImage(function(r) { camera_window.takeScreenshot(r, false) })"
-        << "probe.names() === '+'" << "";
+        << "probe.load('')"
+        << "page_area.grabToImage(function(r) { camera_window.takeScreenshot(r, false) })"
+        << "probe.names() === '+'"
+        << "";
     QTest::newRow("library addElementsToCanvas")
-        << "probe.load('')" << "image_gallery.addElementsToCanvas(['file://' + testDir + '/red.png'])"
-        << "probe.names() === '+' && probe.rectAt(0).width === 120" << "";
+        << "probe.load('')"
+        << "image_gallery.addElementsToCanvas(['file://' + testDir + '/red.png'])"
+        << "probe.names() === '+' && probe.rectAt(0).width === 120"
+        << "";
     QTest::newRow("library addGalleryToCanvas")
         << "probe.load('')"
         << "image_gallery.addGalleryToCanvas(['file://' + testDir + '/red.png', 'file://' + testDir + '/green.png'])"
-        << "probe.names() === '+' && paint_canvas.selectedLayersSize === 0" << "";
+        << "probe.names() === '+' && paint_canvas.selectedLayersSize === 0"
+        << "";
     QTest::newRow("library setBackgroundImage")
-        << "" << "image_gallery.setBackgroundImage('file://' + testDir + '/green.png')"
-        << "probe.backgroundUrl().indexOf('background_') >= 0 || probe.backgroundUrl() === 'file://' + testDir + '/green.png'"
+        << ""
+        << "image_gallery.setBackgroundImage('file://' + testDir + '/green.png')"
+        << "probe.backgroundUrl().indexOf('background_') >= 0 || probe.backgroundUrl() === 'file://' + testDir + "
+           "'/green.png'"
         << "";
     QTest::newRow("library setCoverImage")
-        << "" << "image_gallery.setCoverImage('file://' + testDir + '/red.png')"
+        << ""
+        << "image_gallery.setCoverImage('file://' + testDir + '/red.png')"
         // The book keeps its own copy of the picture, in the temporary tree.
         << "String(left_menu.slideModel.backgroundUrl).indexOf('/underlay-') > 0 && "
            "String(left_menu.slideModel.backgroundUrl).indexOf(testDir) < 0 && back_image.visible"
         << "left_menu.slideModel.setBackgroundUrl('')";
-    QTest::newRow("cut-out takeDesktopScreenshot")
-        << "probe.load('')" << "scissors_window.takeDesktopScreenshot(Qt.rect(0, 0, 60, 40))"
-        << "probe.names() === '+' && probe.rectAt(0).width === 60" << "";
+    QTest::newRow("cut-out takeDesktopScreenshot") << "probe.load('')"
+                                                   << "scissors_window.takeDesktopScreenshot(Qt.rect(0, 0, 60, 40))"
+                                                   << "probe.names() === '+' && probe.rectAt(0).width === 60"
+                                                   << "";
     QTest::newRow("cut-out endCutting")
-        << "scissors_window.isWhiteBoardMode = false; hideAll()" << "scissors_window.endCutting()"
-        << "scissors_window.isWhiteBoardMode && page_area.visible && main_window.color == '#ffffff'" << "";
+        << "scissors_window.isWhiteBoardMode = false; hideAll()"
+        << "scissors_window.endCutting()"
+        << "scissors_window.isWhiteBoardMode && page_area.visible && main_window.color == '#ffffff'"
+        << "";
     QTest::newRow("image editor closing")
         << "probe.load('A'); probe.select('A'); image_editor.sourceImage = paint_canvas.editSelectedLayer(); "
            "image_editor.opacity = 1"
-        << "probe.set('brightnessSlider', 'value', 0.5); image_editor.opacity = 0" << "paint_canvas.isHistoryBack" << "";
+        << "probe.set('brightnessSlider', 'value', 0.5); image_editor.opacity = 0"
+        << "paint_canvas.isHistoryBack"
+        << "";
     QTest::newRow("browser close button deferredСloseBrowser")
-        << "hideAll(); browserController.show()" << "browserController.deferredСloseBrowser()"
-        << "!browserController.visible && page_area.visible && left_menu.visible" << "";
+        << "hideAll(); browserController.show()"
+        << "browserController.deferredСloseBrowser()"
+        << "!browserController.visible && page_area.visible && left_menu.visible"
+        << "";
     QTest::newRow("book model backgroundUrlChanged")
-        << "" << "left_menu.slideModel.backgroundUrlChanged('qrc:/files/backgrounds/back1.jpg')"
-        << "back_image.source == 'qrc:/files/backgrounds/back1.jpg' && back_image.visible && back_image.status === Image.Ready"
+        << ""
+        << "left_menu.slideModel.backgroundUrlChanged('qrc:/files/backgrounds/back1.jpg')"
+        << "back_image.source == 'qrc:/files/backgrounds/back1.jpg' && back_image.visible && back_image.status === "
+           "Image.Ready"
         << "left_menu.slideModel.backgroundUrlChanged('')";
     QTest::newRow("loader screen loadReader")
-        << "" << "main_window.loadReader()"
+        << ""
+        << "main_window.loadReader()"
         << "!left_menu.isShow && reader.onlyReadMode && paint_canvas.isReaderMode && reader.opacity === 1"
         << "reader.close(); reader.onlyReadMode = false; reader.opacity = 0; left_menu.isShow = true";
     QTest::newRow("reader button clicked")
-        << "palette.show()" << "readModeBtn.clicked()"
+        << "palette.show()"
+        << "readModeBtn.clicked()"
         << "!palette.visible && !reader.onlyReadMode && paint_canvas.isReaderMode && reader.opacity === 1"
         << "reader.close(); left_menu.isShow = true";
 
     // Kiosk browser signals, raised on the manager itself.
-    QTest::newRow("browser browserCalled")
-        << "" << "browserManager.browserCalled()" << "(main_window.flags & Qt.WindowStaysOnTopHint) !== 0" << "";
+    QTest::newRow("browser browserCalled") << ""
+                                           << "browserManager.browserCalled()"
+                                           << "(main_window.flags & Qt.WindowStaysOnTopHint) !== 0"
+                                           << "";
     QTest::newRow("browser browserOpened")
-        << "" << "browserManager.browserOpened()"
+        << ""
+        << "browserManager.browserOpened()"
         << "browserMode && !page_area.visible && !right_menu.visible && browserController.visible && "
            "(main_window.flags & Qt.WindowTransparentForInput) !== 0 && main_window.color == '#00000000'"
         << "";
-    QTest::newRow("browser browserNotFounded")
-        << "" << "browserManager.browserNotFounded()"
-        << "page_area.visible && right_menu.visible && browserController.opacity === 0 && main_window.color == '#ffffff'"
-        << "";
+    QTest::newRow("browser browserNotFounded") << ""
+                                               << "browserManager.browserNotFounded()"
+                                               << "page_area.visible && right_menu.visible && "
+                                                  "browserController.opacity === 0 && main_window.color == '#ffffff'"
+                                               << "";
     QTest::newRow("browser browserClosed")
-        << "" << "browserManager.browserClosed()"
-        << "!browserMode && (main_window.flags & (Qt.WindowTransparentForInput | Qt.WindowStaysOnTopHint)) === 0" << "";
+        << ""
+        << "browserManager.browserClosed()"
+        << "!browserMode && (main_window.flags & (Qt.WindowTransparentForInput | Qt.WindowStaysOnTopHint)) === 0"
+        << "";
 }
 
 void TestWiring::rows()
@@ -279,15 +343,33 @@ void TestWiring::layerMenu_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("delete") << "A" << "delete" << "probe.names() === 'B'";
-    QTest::newRow("foreground") << "A" << "foreground" << "probe.names() === 'BA'";
-    QTest::newRow("background") << "B" << "background" << "probe.names() === 'BA'";
-    QTest::newRow("duplicate") << "A" << "duplicate" << "probe.names().length === 3";
-    QTest::newRow("mirror") << "A" << "mirror" << "probe.mirrored('A') && !probe.mirrored('B')";
-    QTest::newRow("group") << "AB" << "group" << "paint_canvas.layerGroupState === PaintCanvas.LayerGroupGrouped";
-    QTest::newRow("save") << "A" << "save" << "notification.text === 'Изображение сохранено в библиотеку'";
-    QTest::newRow("edit") << "A" << "edit" << "image_editor.opacity === 1";
-    QTest::newRow("locking") << "A" << "locking" << "layer_transform.locking && paint_canvas.selectedLayersIsLock()";
+    QTest::newRow("delete") << "A"
+                            << "delete"
+                            << "probe.names() === 'B'";
+    QTest::newRow("foreground") << "A"
+                                << "foreground"
+                                << "probe.names() === 'BA'";
+    QTest::newRow("background") << "B"
+                                << "background"
+                                << "probe.names() === 'BA'";
+    QTest::newRow("duplicate") << "A"
+                               << "duplicate"
+                               << "probe.names().length === 3";
+    QTest::newRow("mirror") << "A"
+                            << "mirror"
+                            << "probe.mirrored('A') && !probe.mirrored('B')";
+    QTest::newRow("group") << "AB"
+                           << "group"
+                           << "paint_canvas.layerGroupState === PaintCanvas.LayerGroupGrouped";
+    QTest::newRow("save") << "A"
+                          << "save"
+                          << "notification.text === 'Изображение сохранено в библиотеку'";
+    QTest::newRow("edit") << "A"
+                          << "edit"
+                          << "image_editor.opacity === 1";
+    QTest::newRow("locking") << "A"
+                             << "locking"
+                             << "layer_transform.locking && paint_canvas.selectedLayersIsLock()";
 }
 
 void TestWiring::layerMenu()
@@ -308,8 +390,8 @@ void TestWiring::layerMenu()
         QTRY_COMPARE(canvas()->layerGroupState(), int(PaintCanvas::LayerGroupUngrouped));
     }
     if (action == "save") {
-        const QString saved = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) +
-                              QStringLiteral("/Веск/Сохраненное");
+        const QString saved =
+            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Веск/Сохраненное");
         QVERIFY(!QDir(saved).entryList({"*.png"}, QDir::Files).isEmpty());
     }
     if (action == "edit") {
@@ -328,35 +410,70 @@ void TestWiring::toolsRow_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("cleanup");
 
-    QTest::newRow("btn_num") << "btn_num" << "paint_canvas.numberingDisplay = true" << "!paint_canvas.numberingDisplay"
+    QTest::newRow("btn_num") << "btn_num"
+                             << "paint_canvas.numberingDisplay = true"
+                             << "!paint_canvas.numberingDisplay"
                              << "paint_canvas.numberingDisplay = true";
-    QTest::newRow("btn_enable_exit") << "btn_enable_exit" << "pathSingleton.exitBtnEnabled = false"
-                                     << "pathSingleton.exitBtnEnabled" << "pathSingleton.exitBtnEnabled = false";
-    QTest::newRow("btn_grid") << "btn_grid" << "paint_canvas.gridEnabled = false" << "paint_canvas.gridEnabled"
+    QTest::newRow("btn_enable_exit") << "btn_enable_exit"
+                                     << "pathSingleton.exitBtnEnabled = false"
+                                     << "pathSingleton.exitBtnEnabled"
+                                     << "pathSingleton.exitBtnEnabled = false";
+    QTest::newRow("btn_grid") << "btn_grid"
+                              << "paint_canvas.gridEnabled = false"
+                              << "paint_canvas.gridEnabled"
                               << "paint_canvas.gridEnabled = false";
-    QTest::newRow("btn_keyboard") << "btn_keyboard" << "keyboard.appEnabled = false" << "keyboard.appEnabled"
+    QTest::newRow("btn_keyboard") << "btn_keyboard"
+                                  << "keyboard.appEnabled = false"
+                                  << "keyboard.appEnabled"
                                   << "keyboard.appEnabled = false";
-    QTest::newRow("btn_palette") << "btn_palette" << "palette.hide()"
-                                 << "palette.visible && palette.brushesPanelVisible" << "palette.hide()";
-    QTest::newRow("btn_browser") << "btn_browser" << "" << "browser_window.opacity === 1" << "browser_window.close()";
-    QTest::newRow("btn_printer, one spread asks first")
-        << "btn_printer" << ""
-        << "probe.openQuestion().indexOf('не кратно 4') >= 0" << "probe.closeQuestions()";
-    QTest::newRow("btn_background") << "btn_background" << "" << "background_selector.opacity === 1"
-                                     << "background_selector.hide()";
-    QTest::newRow("btn_sound") << "btn_sound" << "" << "soundWorkerQml.dialog.visible"
+    QTest::newRow("btn_palette") << "btn_palette"
+                                 << "palette.hide()"
+                                 << "palette.visible && palette.brushesPanelVisible"
+                                 << "palette.hide()";
+    QTest::newRow("btn_browser") << "btn_browser"
+                                 << ""
+                                 << "browser_window.opacity === 1"
+                                 << "browser_window.close()";
+    QTest::newRow("btn_printer, one spread asks first") << "btn_printer"
+                                                        << ""
+                                                        << "probe.openQuestion().indexOf('не кратно 4') >= 0"
+                                                        << "probe.closeQuestions()";
+    QTest::newRow("btn_background") << "btn_background"
+                                    << ""
+                                    << "background_selector.opacity === 1"
+                                    << "background_selector.hide()";
+    QTest::newRow("btn_sound") << "btn_sound"
+                               << ""
+                               << "soundWorkerQml.dialog.visible"
                                << "soundWorkerQml.dialog.close()";
-    QTest::newRow("btn_qr") << "btn_qr" << "" << "qrTextWindow.opacity === 1" << "qrTextWindow.opacity = 0";
-    QTest::newRow("btn_link") << "btn_link" << "" << "linkTextWindow.opacity === 1" << "linkTextWindow.opacity = 0";
-    QTest::newRow("btn_video") << "btn_video" << ""
+    QTest::newRow("btn_qr") << "btn_qr"
+                            << ""
+                            << "qrTextWindow.opacity === 1"
+                            << "qrTextWindow.opacity = 0";
+    QTest::newRow("btn_link") << "btn_link"
+                              << ""
+                              << "linkTextWindow.opacity === 1"
+                              << "linkTextWindow.opacity = 0";
+    QTest::newRow("btn_video") << "btn_video"
+                               << ""
                                << "video_dialog.visible"
                                << "video_dialog.close()";
-    QTest::newRow("btn_show_gallery") << "btn_show_gallery" << "" << "image_gallery.visible" << "image_gallery.hide()";
-    QTest::newRow("btn_camera") << "btn_camera" << "" << "camera_window.opacity === 1" << "camera_window.hide()";
-    QTest::newRow("btn_text") << "btn_text" << "" << "text_window.visible" << "text_window.opacity = 0";
-    QTest::newRow("btn_erase_all, asks first")
-        << "btn_erase_all" << "probe.load('AB')" << "probe.openQuestion() === 'Очистить все?' && probe.names() === 'AB'"
-        << "probe.closeQuestions()";
+    QTest::newRow("btn_show_gallery") << "btn_show_gallery"
+                                      << ""
+                                      << "image_gallery.visible"
+                                      << "image_gallery.hide()";
+    QTest::newRow("btn_camera") << "btn_camera"
+                                << ""
+                                << "camera_window.opacity === 1"
+                                << "camera_window.hide()";
+    QTest::newRow("btn_text") << "btn_text"
+                              << ""
+                              << "text_window.visible"
+                              << "text_window.opacity = 0";
+    QTest::newRow("btn_erase_all, asks first") << "btn_erase_all"
+                                               << "probe.load('AB')"
+                                               << "probe.openQuestion() === 'Очистить все?' && probe.names() === 'AB'"
+                                               << "probe.closeQuestions()";
 }
 
 void TestWiring::toolsRow()
@@ -595,7 +712,7 @@ void TestWiring::trayDrivesTheRecorder()
     QTRY_COMPARE(shell->eval("notification.text").toString(),
                  QString("Для выхода из программы необходимо остановить запись экрана!"));
     QVERIFY(shell->eval("notification.visible").toBool());
-    QTest::qWait(300);
+    QVERIFY(shell->framesDrawn());
     QVERIFY(probe->openQuestion().isEmpty());
     QCOMPARE(exits.count(), 0);
     QCOMPARE(quits.count(), 0);
@@ -647,7 +764,7 @@ void TestWiring::failedSaveBeforeQuitKeepsRunning()
     clickYes();
     QTRY_VERIFY_WITH_TIMEOUT(failed.count() == 1, 30000);
     QTRY_COMPARE(shell->eval("notification.text").toString(), QString("Ошибка при сохранении!"));
-    QTest::qWait(300);
+    QVERIFY(shell->framesDrawn());
     QCOMPARE(exits.count(), 0);
     QCOMPARE(quits.count(), 0);
     QVERIFY(!shell->eval("left_menu.flagQuit").toBool());
@@ -661,9 +778,11 @@ void TestWiring::failedSaveBeforeQuitKeepsRunning()
     QTRY_VERIFY_WITH_TIMEOUT(saved.count() == 1, 30000);
     QTRY_COMPARE(shell->eval("notification.text").toString(), QString("Проект сохранен"));
     QVERIFY(QFileInfo(target).isFile());
-    QTest::qWait(300);
+    QVERIFY(shell->framesDrawn());
     QCOMPARE(exits.count(), 0);
     QCOMPARE(quits.count(), 0);
+    // The failed save said why in the log, once.
+    QCOMPARE(takeWarnings(QStringLiteral("failed to put the archive in place of")), 1);
 }
 
 int main(int argc, char** argv)

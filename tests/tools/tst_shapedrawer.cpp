@@ -1,3 +1,4 @@
+#include "grabfolder.h"
 #include "shapedrawer.h"
 
 #include <QDir>
@@ -761,8 +762,7 @@ void TestShapeDrawer::iconsShowTheDrawnShapes()
         }
     }
     sheetPainter.end();
-    const QString folder = qEnvironmentVariable("PAGEMOOR_BIN_DIR", QDir::currentPath()) + QStringLiteral("/grabs");
-    QDir().mkpath(folder);
+    const QString folder = grabFolder(QStringLiteral("grabs"));
     QVERIFY(sheet.save(folder + QStringLiteral("/shape_icons_contact_sheet.png")));
     QVERIFY2(differing.isEmpty(), qPrintable(differing.join(QStringLiteral("; "))));
 }
