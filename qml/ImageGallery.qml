@@ -859,10 +859,16 @@ Rectangle {
         anchors.margins: getScaledValue(5)
         clip: true
         model: tileModel
+        // A tile's picture and name; the rows share the height in view, so that the rows the view
+        // shows at the top are whole and none is cut by the bottom line.
+        readonly property int tileHeight: Math.round(galleryImgWidth * 9 / 16) + getScaledValue(4) + nameHeight
+        readonly property int rowsInView: Math.max(1, Math.round((height - topMargin) / (tileHeight + getScaledValue(20))))
         cellWidth: galleryImgWidth + spacing
-        cellHeight: Math.round(galleryImgWidth * 9 / 16) + getScaledValue(4) + nameHeight + spacing
+        cellHeight: Math.max(tileHeight, Math.floor((height - topMargin) / rowsInView))
         leftMargin: getScaledValue(20)
-        topMargin: getScaledValue(20)
+        // Less above the first row than around the others, so that two whole rows show in the
+        // window as it opens.
+        topMargin: getScaledValue(10)
         bottomMargin: getScaledValue(20)
         boundsBehavior: Flickable.StopAtBounds
         // Tiles are made for what shows only: tiles made ahead would decode their pictures before

@@ -114,7 +114,9 @@ void TestPressTargets::initTestCase()
     QVERIFY(QDir().mkpath(albumPath));
     QImage picture(64, 36, QImage::Format_RGB32);
     picture.fill(QColor("#3a7bd5"));
-    for (const QString& name : {QStringLiteral("a.png"), QStringLiteral("b.png"),
+    // Two rows of tiles in the window as it opens.
+    for (const QString& name : {QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png"),
+                                QStringLiteral("d.png"), QStringLiteral("e.png"), QStringLiteral("f.png"),
                                 QStringLiteral("Очень длинное название картинки для подписи.png")})
         QVERIFY(picture.save(albumPath + QLatin1Char('/') + name));
 }
@@ -204,11 +206,17 @@ void TestPressTargets::openWindow(const QString& window, const QString& place)
             QStringLiteral("image_gallery.currentFolder = '%1'").arg(QUrl::fromLocalFile(albumPath).toString()));
         shell->eval("image_gallery.show()");
         moved = qobject_cast<QQuickItem*>(shell->byId("image_gallery"));
-        QTRY_VERIFY(shell->item("tile:a.png"));
         QTRY_COMPARE(moved->opacity(), 1.0);
-        // One picture chosen, so that the bottom bar shows its buttons.
-        QQuickItem* tile = shell->item("tile:a.png");
-        shell->click(ShellWindow::scenePoint(tile, QPointF(tile->width() / 2, tile->width() * 9 / 32)));
+        // One picture chosen, so that the bottom bar shows its buttons. The tiles are made anew
+        // while the folder's listing settles: the tile is looked up again until a click takes.
+        QElapsedTimer waited;
+        waited.start();
+        while (shell->eval("image_gallery.selectedElements.length").toInt() != 1) {
+            QVERIFY2(waited.elapsed() < 5000, "no tile took the click");
+            if (QQuickItem* tile = shell->item("tile:a.png"))
+                shell->click(ShellWindow::scenePoint(tile, QPointF(tile->width() / 2, tile->width() * 9 / 32)));
+            QTest::qWait(100);
+        }
         QTRY_VERIFY(shell->item("deleteButton")->opacity() == 1.0);
         grip = QPointF(shell->eval("getScaledValue(60)").toReal(), shell->eval("getScaledValue(30)").toReal());
         if (place == "maximised") {
