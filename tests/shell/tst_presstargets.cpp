@@ -78,6 +78,7 @@ private slots:
     void soundButtonOpensTheChooserAllOverItsFace_data();
     void soundButtonOpensTheChooserAllOverItsFace();
     void undoBarReadsOnEveryUnderlay();
+    void pressOnTheEmptyStripFinishesTheText();
 
 private:
     // What takes a press at `p`: the item that holds the mouse after the press. The press is then
@@ -486,6 +487,29 @@ void TestPressTargets::undoBarReadsOnEveryUnderlay()
         const QRect text = inGrab(caption, QRectF(QPointF(0, 0), caption->size()));
         QVERIFY2(differingShare(looks[1].copy(text), bare.copy(text), 150) > 0.03, qPrintable(name));
     }
+    fixture::load(*canvas, {});
+}
+
+// The page strip's empty area lies above the text window's outside: a press there finishes the edit
+// as a press beside the page does, and the typed text becomes a layer.
+void TestPressTargets::pressOnTheEmptyStripFinishesTheText()
+{
+    closeWindows();
+    auto* canvas = qobject_cast<PaintCanvas*>(shell->item("paintCanvas"));
+    fixture::load(*canvas, {});
+    shell->eval("text_window.show()");
+    QTRY_COMPARE(shell->eval("text_window.opacity").toReal(), 1.0);
+    for (char c : QByteArray("strip"))
+        QTest::keyClick(shell->window, c);
+    QTRY_VERIFY(shell->eval("text_window.wasModified").toBool());
+    QQuickItem* strip = shell->item("slideStrip");
+    QVERIFY(strip);
+    // Below the tiles and the adding tile.
+    const QPoint empty = ShellWindow::scenePoint(strip, QPointF(strip->width() / 2, strip->height() - 10));
+    QTest::mousePress(shell->window, Qt::LeftButton, Qt::NoModifier, empty);
+    QTRY_COMPARE(shell->eval("text_window.visible").toBool(), false);
+    QTest::mouseRelease(shell->window, Qt::LeftButton, Qt::NoModifier, empty);
+    QTRY_COMPARE(canvas->layers().size(), 1);
     fixture::load(*canvas, {});
 }
 
