@@ -58,7 +58,7 @@ Rectangle {
         },
         State {
             name: "maximized"
-            PropertyChanges { target: window_root; x: availableArea.x; y: availableArea.y; width: availableArea.width; height: availableArea.height }
+            PropertyChanges { target: window_root; x: availableArea.x; y: availableArea.y; width: availableArea.width; height: availableArea.height; z: 2 }
         }
     ]
     transitions: Transition {
