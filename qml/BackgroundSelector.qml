@@ -11,13 +11,23 @@ Image {
     property bool isLock: true
     property real memorizedBackgroundId: -1
     property bool isMemorizedCustomBackground: paint_canvas.isMemorizedCustomBackground
+    // Where the window may lie, in its parent's coordinates: all of the parent unless the main
+    // window keeps a part for a panel that lies above it.
+    property rect availableArea: parent ? Qt.rect(0, 0, parent.width, parent.height) : Qt.rect(0, 0, 0, 0)
 
     function show(btnRect) {
         opacity = 1
-        if (parent) {
-            x = Math.floor((parent.width - width) / 2)
-            y = Math.floor((parent.height - height) / 2)
-        }
+        x = Math.floor(availableArea.x + (availableArea.width - width) / 2)
+        y = Math.floor(availableArea.y + (availableArea.height - height) / 2)
+    }
+
+    // Back inside the available area when that shrinks under the window (a panel comes in).
+    onAvailableAreaChanged: {
+        if (!visible)
+            return
+        var a = availableArea
+        x = Math.max(a.x, Math.min(x, a.x + a.width - width))
+        y = Math.max(a.y, Math.min(y, a.y + a.height - height))
     }
 
     function updatePreviewBackgroundSelector(galleryIndex) {
@@ -92,10 +102,10 @@ Image {
         width: parent.width
         height: parent.height / 2
         drag.target: selectorWindow
-        drag.minimumX: 0
-        drag.minimumY: 0
-        drag.maximumX: selectorWindow.parent ? selectorWindow.parent.width - selectorWindow.width : 0
-        drag.maximumY: selectorWindow.parent ? selectorWindow.parent.height - selectorWindow.height : 0
+        drag.minimumX: availableArea.x
+        drag.minimumY: availableArea.y
+        drag.maximumX: availableArea.x + availableArea.width - selectorWindow.width
+        drag.maximumY: availableArea.y + availableArea.height - selectorWindow.height
     }
 
     Text {

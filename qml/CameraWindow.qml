@@ -137,10 +137,10 @@ ResizableWindow {
         anchors.fill: parent
         hoverEnabled: camera_window.visible
         drag.target: camera_window.isLocked || camera_window.isMaximized ? null : camera_window
-        drag.minimumX: 0
-        drag.minimumY: 0
-        drag.maximumX: camera_window.parent ? camera_window.parent.width - camera_window.width : 0
-        drag.maximumY: camera_window.parent ? camera_window.parent.height - camera_window.height : 0
+        drag.minimumX: camera_window.availableArea.x
+        drag.minimumY: camera_window.availableArea.y
+        drag.maximumX: camera_window.availableArea.x + camera_window.availableArea.width - camera_window.width
+        drag.maximumY: camera_window.availableArea.y + camera_window.availableArea.height - camera_window.height
         onPositionChanged: camera_window.showControls()
         onPressed: camera_window.showControls()
     }

@@ -28,6 +28,17 @@ Rectangle {
     readonly property bool working: vimg.baking || vimg.preparing
     property bool busy: false
     readonly property bool baking: vimg.baking
+    // Where the window may lie, in its parent's coordinates: all of the parent unless the main
+    // window keeps a part for a panel that lies above it.
+    property rect availableArea: parent ? Qt.rect(0, 0, parent.width, parent.height) : Qt.rect(0, 0, 0, 0)
+
+    // Back inside the available area when that shrinks under the window (a panel comes in).
+    function keepInArea() {
+        var a = availableArea
+        x = Math.max(a.x, Math.min(x, a.x + a.width - width))
+        y = Math.max(a.y, Math.min(y, a.y + a.height - height))
+    }
+    onAvailableAreaChanged: if (visible) keepInArea()
 
     component IconButton: Item {
         id: iconButton
@@ -229,10 +240,8 @@ Rectangle {
         }
         clear()
         resetCropArea()
-        if (parent) {
-            x = Math.floor((parent.width - width) / 2)
-            y = Math.floor((parent.height - height) / 2)
-        }
+        x = Math.floor(availableArea.x + (availableArea.width - width) / 2)
+        y = Math.floor(availableArea.y + (availableArea.height - height) / 2)
     }
 
     // Only the top-right corner stays round.
@@ -261,10 +270,10 @@ Rectangle {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         drag.target: editorWindow
-        drag.minimumX: 0
-        drag.minimumY: 0
-        drag.maximumX: editorWindow.parent ? editorWindow.parent.width - editorWindow.width : 0
-        drag.maximumY: editorWindow.parent ? editorWindow.parent.height - editorWindow.height : 0
+        drag.minimumX: availableArea.x
+        drag.minimumY: availableArea.y
+        drag.maximumX: availableArea.x + availableArea.width - editorWindow.width
+        drag.maximumY: availableArea.y + availableArea.height - editorWindow.height
         onPressed: disableModes()
     }
 

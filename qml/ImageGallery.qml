@@ -23,6 +23,10 @@ Rectangle {
     property var copiedElements: []
     property bool cutElements: false
     property rect normalArea
+    // Where the window may lie, in its parent's coordinates, and what it fills when maximised: all
+    // of the parent unless the main window keeps a part for a panel that lies above it.
+    property rect availableArea: parent ? Qt.rect(0, 0, parent.width, parent.height) : Qt.rect(0, 0, 0, 0)
+    readonly property bool maximised: maximiseButton.checked
 
     // What the selection holds: files, counting those directly in selected folders, and folders.
     property int selectedFileCount: 0
@@ -79,6 +83,7 @@ Rectangle {
         MouseArea {
             id: barMouse
             anchors.fill: parent
+            enabled: barButton.shown
             onClicked: barButton.clicked()
         }
     }
@@ -86,11 +91,31 @@ Rectangle {
 
     function show() {
         opacity = 1
-        if (parent) {
-            x = Math.floor((parent.width - width) / 2)
-            y = Math.floor((parent.height - height) / 2)
-        }
+        if (maximised)
+            return
+        x = Math.floor(availableArea.x + (availableArea.width - width) / 2)
+        y = Math.floor(availableArea.y + (availableArea.height - height) / 2)
     }
+
+    // Maximised, the window fills the available area as it changes; otherwise it is moved back
+    // inside when the area shrinks under it (a panel comes in).
+    function followArea() {
+        var a = availableArea
+        if (maximised) {
+            if (geometryAnimation.running)
+                geometryAnimation.stop()
+            x = a.x
+            y = a.y
+            width = a.width
+            height = a.height
+            return
+        }
+        width = Math.min(width, Math.max(minWidth, a.width))
+        height = Math.min(height, Math.max(minHeight, a.height))
+        x = Math.max(a.x, Math.min(x, a.x + a.width - width))
+        y = Math.max(a.y, Math.min(y, a.y + a.height - height))
+    }
+    onAvailableAreaChanged: followArea()
 
     function hide() {
         opacity = 0
@@ -350,11 +375,12 @@ Rectangle {
 
         MouseArea {
             anchors.fill: parent
+            enabled: !maximised
             drag.target: galleryWindow
-            drag.minimumX: 0
-            drag.minimumY: 0
-            drag.maximumX: galleryWindow.parent ? galleryWindow.parent.width - galleryWindow.width : 0
-            drag.maximumY: galleryWindow.parent ? galleryWindow.parent.height - galleryWindow.height : 0
+            drag.minimumX: availableArea.x
+            drag.minimumY: availableArea.y
+            drag.maximumX: availableArea.x + availableArea.width - galleryWindow.width
+            drag.maximumY: availableArea.y + availableArea.height - galleryWindow.height
         }
 
         Text {
@@ -387,11 +413,14 @@ Rectangle {
                         maximiseButton.checked = !maximiseButton.checked
                         if (maximiseButton.checked) {
                             normalArea = Qt.rect(galleryWindow.x, galleryWindow.y, galleryWindow.width, galleryWindow.height)
-                            galleryWindow.z = 2
-                            geometryAnimation.target = Qt.rect(0, 0, galleryWindow.parent.width, galleryWindow.parent.height)
+                            geometryAnimation.target = availableArea
                         } else {
-                            galleryWindow.z = 0
-                            geometryAnimation.target = normalArea
+                            var a = availableArea
+                            var w = Math.min(normalArea.width, Math.max(minWidth, a.width))
+                            var h = Math.min(normalArea.height, Math.max(minHeight, a.height))
+                            geometryAnimation.target = Qt.rect(Math.max(a.x, Math.min(normalArea.x, a.x + a.width - w)),
+                                                               Math.max(a.y, Math.min(normalArea.y, a.y + a.height - h)),
+                                                               w, h)
                         }
                         geometryAnimation.restart()
                     }
@@ -561,7 +590,7 @@ Rectangle {
 
             objectName: "tile:" + model.fileName
             width: galleryImgWidth
-            height: frame.height + getScaledValue(4) + nameField.height
+            height: frame.height + getScaledValue(4) + (editing ? nameField.height : nameLabel.height)
             onEditingChanged: followEditing()
             Component.onCompleted: if (editing) followEditing()
             onDisplayNameChanged: {
@@ -714,6 +743,24 @@ Rectangle {
                 }
             }
 
+            // The name as it shows: broken between words where it can be, at most two lines, and
+            // an ellipsis where it is cut.
+            Text {
+                id: nameLabel
+                objectName: "nameLabel"
+                anchors.top: frame.bottom
+                anchors.topMargin: getScaledValue(4)
+                width: galleryImgWidth
+                opacity: tile.editing ? 0 : 1
+                text: nameField.text
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                color: "#737373"
+                font: nameMetrics.font
+            }
+            // The name while it is edited; it keeps the name shown otherwise, for the label.
             TextEdit {
                 id: nameField
                 objectName: "nameField"
@@ -721,9 +768,11 @@ Rectangle {
                 anchors.topMargin: getScaledValue(4)
                 width: galleryImgWidth
                 height: Math.min(implicitHeight, grid.nameHeight)
+                // Unseen rather than invisible, so that it can take the focus the moment renaming starts.
+                opacity: tile.editing ? 1 : 0
                 clip: true
                 horizontalAlignment: TextEdit.AlignHCenter
-                wrapMode: TextEdit.WrapAnywhere
+                wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                 readOnly: true
                 selectByMouse: !readOnly
                 color: "#737373"
@@ -812,10 +861,16 @@ Rectangle {
         anchors.margins: getScaledValue(5)
         clip: true
         model: tileModel
+        // A tile's picture and name; the rows share the height in view, so that the rows the view
+        // shows at the top are whole and none is cut by the bottom line.
+        readonly property int tileHeight: Math.round(galleryImgWidth * 9 / 16) + getScaledValue(4) + nameHeight
+        readonly property int rowsInView: Math.max(1, Math.round((height - topMargin) / (tileHeight + getScaledValue(20))))
         cellWidth: galleryImgWidth + spacing
-        cellHeight: Math.round(galleryImgWidth * 9 / 16) + getScaledValue(4) + nameHeight + spacing
+        cellHeight: Math.max(tileHeight, Math.floor((height - topMargin) / rowsInView))
         leftMargin: getScaledValue(20)
-        topMargin: getScaledValue(20)
+        // Less above the first row than around the others, so that two whole rows show in the
+        // window as it opens.
+        topMargin: getScaledValue(10)
         bottomMargin: getScaledValue(20)
         boundsBehavior: Flickable.StopAtBounds
         // Tiles are made for what shows only: tiles made ahead would decode their pictures before
@@ -947,11 +1002,15 @@ Rectangle {
         anchors.bottomMargin: getScaledValue(26)
         height: getScaledValue(80)
 
-        Row {
+        // Each group keeps a place for every button, shown or not: a button that comes or goes
+        // never moves its neighbours under the pointer.
+        Item {
             anchors.left: parent.left
             anchors.bottom: parent.bottom
-            spacing: getScaledValue(5)
+            width: selectAllButton.x + selectAllButton.width
+            height: selectAllButton.height
             BarButton {
+                id: copyButton
                 objectName: "copyButton"
                 source: "qrc:/files/gallery/btn_copy.svg"
                 text: "Копировать"
@@ -959,21 +1018,27 @@ Rectangle {
                 onClicked: { copiedElements = selectedPaths(); cutElements = false }
             }
             BarButton {
+                id: pasteButton
                 objectName: "pasteButton"
+                x: copyButton.x + copyButton.width + getScaledValue(5)
                 source: "qrc:/files/gallery/btn_paste.svg"
                 text: "Вставить"
                 shown: copiedElements.length > 0
                 onClicked: paste()
             }
             BarButton {
+                id: cutButton
                 objectName: "cutButton"
+                x: pasteButton.x + pasteButton.width + getScaledValue(5)
                 source: "qrc:/files/gallery/btn_cut.svg"
                 text: "Вырезать"
                 shown: selectedElements.length > 0
                 onClicked: { copiedElements = selectedPaths(); cutElements = true }
             }
             BarButton {
+                id: selectAllButton
                 objectName: "selectAllButton"
+                x: cutButton.x + cutButton.width + getScaledValue(5)
                 source: "qrc:/files/gallery/btn_select_all.svg"
                 text: "Выбрать всё"
                 shown: !editingSelected
@@ -1001,12 +1066,14 @@ Rectangle {
             shown: selectedFileCount > 1
             onClicked: { addGalleryToCanvas(selectedPaths()); galleryWindow.opacity = 0 }
         }
-        Row {
+        Item {
             anchors.left: addButton.right
             anchors.leftMargin: getScaledValue(10)
             anchors.bottom: parent.bottom
-            spacing: getScaledValue(5)
+            width: underlayButton.x + underlayButton.width
+            height: underlayButton.height
             BarButton {
+                id: backgroundButton
                 objectName: "backgroundButton"
                 source: "qrc:/files/gallery/gallery_btn_set_background.svg"
                 text: "Использовать\nкак фон книги"
@@ -1014,18 +1081,22 @@ Rectangle {
                 onClicked: if (selectedElements.length === 1) setBackgroundImage(selectedElements[0].url)
             }
             BarButton {
+                id: underlayButton
                 objectName: "underlayButton"
+                x: backgroundButton.x + backgroundButton.width + getScaledValue(5)
                 source: "qrc:/files/gallery/cover_btn_set_background.svg"
                 text: "Использовать\nкак подложку"
                 shown: selectedFileCount === 1 && selectedFolderCount === 0
                 onClicked: if (selectedElements.length === 1) setCoverImage(selectedElements[0].url)
             }
         }
-        Row {
+        Item {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            spacing: getScaledValue(5)
+            width: deleteButton.x + deleteButton.width
+            height: deleteButton.height
             BarButton {
+                id: renameButton
                 objectName: "renameButton"
                 source: "qrc:/files/gallery/btn_rename.svg"
                 text: "Переименовать"
@@ -1033,7 +1104,9 @@ Rectangle {
                 onClicked: startRename(selectedElements[0])
             }
             BarButton {
+                id: deleteButton
                 objectName: "deleteButton"
+                x: renameButton.x + renameButton.width + getScaledValue(5)
                 source: "qrc:/files/gallery/btn_delete.svg"
                 text: "Удалить"
                 shown: selectedElements.length > 0
@@ -1078,15 +1151,15 @@ Rectangle {
                     var r = handle.startRect
                     var dx = p.x - handle.pressPoint.x
                     var dy = p.y - handle.pressPoint.y
-                    var area = galleryWindow.parent
-                    galleryWindow.height = Math.max(minHeight, Math.min(r.height + dy, area.height - r.y))
+                    var area = availableArea
+                    galleryWindow.height = Math.max(minHeight, Math.min(r.height + dy, area.y + area.height - r.y))
                     if (handle.isLeft) {
                         var right = r.x + r.width
-                        var left = Math.max(0, Math.min(r.x + dx, right - minWidth))
+                        var left = Math.max(area.x, Math.min(r.x + dx, right - minWidth))
                         galleryWindow.x = left
                         galleryWindow.width = right - left
                     } else {
-                        galleryWindow.width = Math.max(minWidth, Math.min(r.width + dx, area.width - r.x))
+                        galleryWindow.width = Math.max(minWidth, Math.min(r.width + dx, area.x + area.width - r.x))
                     }
                 }
             }

@@ -37,6 +37,8 @@ Rectangle {
     signal fileSaved()
     signal updatePreview()
     signal startedWorkWithSlide()
+    // A press on the strip where no tile is: a press outside whatever the page has open.
+    signal emptyStripPressed()
 
     function saveOrShowDialog() {
         if (openFile.toString() !== "") {
@@ -485,6 +487,16 @@ Rectangle {
                 strip.interactive = true
                 left_menu.hasChanges = true
             }
+        }
+
+        // The strip beneath its tiles: its presses still flick the strip.
+        MouseArea {
+            objectName: "stripEmptyArea"
+            z: -1
+            y: strip.originY
+            width: strip.width
+            height: Math.max(strip.contentHeight, strip.height)
+            onPressed: left_menu.emptyStripPressed()
         }
 
         // The held tile over another tile's drop zone takes that tile's place.

@@ -13,6 +13,9 @@ Rectangle {
     // Further conditions of the window under which its corner handles show.
     property bool handlesAllowed: true
     property int handleSize: getScaledValue(30)
+    // Where the window may lie, in its parent's coordinates, and what it fills when maximized: all
+    // of the parent unless the main window keeps a part for a panel that lies above it.
+    property rect availableArea: parent ? Qt.rect(0, 0, parent.width, parent.height) : Qt.rect(0, 0, 0, 0)
 
     signal handlePressed()
     signal handleReleased()
@@ -35,8 +38,17 @@ Rectangle {
     }
 
     function centerInParent() {
-        x = Math.floor((parent.width - width) / 2)
-        y = Math.floor((parent.height - height) / 2)
+        x = Math.floor(availableArea.x + (availableArea.width - width) / 2)
+        y = Math.floor(availableArea.y + (availableArea.height - height) / 2)
+    }
+
+    // Back inside the available area when that shrinks under the window (a panel comes in).
+    onAvailableAreaChanged: {
+        if (!visible || isMaximized)
+            return
+        var a = availableArea
+        x = Math.max(a.x, Math.min(x, a.x + a.width - width))
+        y = Math.max(a.y, Math.min(y, a.y + a.height - height))
     }
 
     states: [
@@ -46,7 +58,7 @@ Rectangle {
         },
         State {
             name: "maximized"
-            PropertyChanges { target: window_root; x: 0; y: 0; width: window_root.parent.width; height: window_root.parent.height; z: 2 }
+            PropertyChanges { target: window_root; x: availableArea.x; y: availableArea.y; width: availableArea.width; height: availableArea.height; z: 2 }
         }
     ]
     transitions: Transition {
@@ -89,18 +101,18 @@ Rectangle {
                 var p = mapToItem(window_root.parent, mouse.x, mouse.y)
                 var dx = p.x - start.x
                 var dy = p.y - start.y
-                var bounds = window_root.parent
+                var bounds = window_root.availableArea
                 if (handle.leftSide) {
                     var right = startArea.x + startArea.width
-                    var left = Math.max(0, Math.min(startArea.x + dx, right - window_root.minWidth))
+                    var left = Math.max(bounds.x, Math.min(startArea.x + dx, right - window_root.minWidth))
                     window_root.x = left
                     window_root.width = right - left
                 } else {
                     window_root.width = Math.max(window_root.minWidth,
-                                                 Math.min(startArea.width + dx, bounds.width - startArea.x))
+                                                 Math.min(startArea.width + dx, bounds.x + bounds.width - startArea.x))
                 }
                 window_root.height = Math.max(window_root.minHeight,
-                                              Math.min(startArea.height + dy, bounds.height - startArea.y))
+                                              Math.min(startArea.height + dy, bounds.y + bounds.height - startArea.y))
             }
         }
     }

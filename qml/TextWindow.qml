@@ -24,6 +24,27 @@ Item {
     // The main window in this item's coordinates, measured whenever the window opens: the outside
     // press and the toolbar's dragging reach over all of it, not only the page area.
     property rect mainWindowArea: Qt.rect(0, 0, 0, 0)
+    // The part of the main window, in the window's coordinates, that the toolbar and the colour
+    // palette may take: what the panels and bars lying above this window leave free. Empty: all of it.
+    property rect toolArea: Qt.rect(0, 0, 0, 0)
+    // The same in this item's coordinates.
+    readonly property rect localToolArea: toolArea.width > 0 && toolArea.height > 0
+                                          ? Qt.rect(mainWindowArea.x + toolArea.x, mainWindowArea.y + toolArea.y,
+                                                    toolArea.width, toolArea.height)
+                                          : mainWindowArea
+
+    onLocalToolAreaChanged: {
+        if (visible) {
+            keepInToolArea(toolbar)
+            keepInToolArea(text_palette)
+        }
+    }
+
+    function keepInToolArea(item) {
+        var a = localToolArea
+        item.x = Math.max(a.x, Math.min(item.x, a.x + a.width - item.width))
+        item.y = Math.max(a.y, Math.min(item.y, a.y + a.height - item.height))
+    }
 
     Behavior on opacity { NumberAnimation { duration: 200 } }
 
@@ -95,7 +116,7 @@ Item {
         } else if (rotation > -90 && rotation < 0) {
             cornerX = size.x + size.width
         }
-        var area = mainWindowArea
+        var area = localToolArea
         var ty = cornerY - toolbar.height - 10
         if (ty < area.y || ty > area.y + area.height - toolbar.height) {
             toolbar.x = Math.round(area.x + area.width / 2 - toolbar.width / 2)
@@ -314,10 +335,10 @@ Item {
         MouseArea {
             anchors.fill: parent
             drag.target: toolbar
-            drag.minimumX: text_window_root.mainWindowArea.x
-            drag.minimumY: text_window_root.mainWindowArea.y
-            drag.maximumX: text_window_root.mainWindowArea.x + text_window_root.mainWindowArea.width - toolbar.width
-            drag.maximumY: text_window_root.mainWindowArea.y + text_window_root.mainWindowArea.height - toolbar.height
+            drag.minimumX: text_window_root.localToolArea.x
+            drag.minimumY: text_window_root.localToolArea.y
+            drag.maximumX: text_window_root.localToolArea.x + text_window_root.localToolArea.width - toolbar.width
+            drag.maximumY: text_window_root.localToolArea.y + text_window_root.localToolArea.height - toolbar.height
         }
 
         Row {
@@ -441,6 +462,7 @@ Item {
                             text_wheel.setColor(document.textColor)
                             text_palette.x = Math.round(toolbar.x + getScaledValue(324))
                             text_palette.y = Math.round(text_box.y + getScaledValue(14))
+                            keepInToolArea(text_palette)
                         }
                         textArea.forceActiveFocus()
                     }
@@ -497,6 +519,10 @@ Item {
             width: parent.width
             height: parent.height / 2
             drag.target: text_palette
+            drag.minimumX: text_window_root.localToolArea.x
+            drag.minimumY: text_window_root.localToolArea.y
+            drag.maximumX: text_window_root.localToolArea.x + text_window_root.localToolArea.width - text_palette.width
+            drag.maximumY: text_window_root.localToolArea.y + text_window_root.localToolArea.height - text_palette.height
         }
 
         Text {

@@ -62,6 +62,9 @@ Rectangle {
         opacity: button_body.opacity
         visible: button_body.visible
         color: "#737373"
+        // Outlined like the page labels, so that it reads on a dark underlay as on a light one.
+        style: Text.Outline
+        styleColor: "white"
         font.family: "Calibri"
         font.pixelSize: getScaledValue(12)
     }

@@ -58,10 +58,10 @@ ResizableWindow {
         MouseArea {
             anchors.fill: parent
             drag.target: browser_window.isMaximized ? null : browser_window
-            drag.minimumX: 0
-            drag.minimumY: 0
-            drag.maximumX: browser_window.parent ? browser_window.parent.width - browser_window.width : 0
-            drag.maximumY: browser_window.parent ? browser_window.parent.height - browser_window.height : 0
+            drag.minimumX: browser_window.availableArea.x
+            drag.minimumY: browser_window.availableArea.y
+            drag.maximumX: browser_window.availableArea.x + browser_window.availableArea.width - browser_window.width
+            drag.maximumY: browser_window.availableArea.y + browser_window.availableArea.height - browser_window.height
         }
         Text {
             x: Math.round(parent.width / 3)

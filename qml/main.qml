@@ -107,6 +107,21 @@ Item {
         dialog.open()
     }
 
+    // Where the editor's windows (library, image editor) may lie, in this item's coordinates: beside
+    // the page panel while it is shown, because the panel lies above them. They lie above the
+    // menus and the bars themselves.
+    readonly property rect windowArea: {
+        var left = left_menu.isShow ? left_menu.width : 0
+        return Qt.rect(left, 0, width - left, height)
+    }
+    // Where the text toolbar may lie: it belongs to the page, under the menus and the bars, so it
+    // keeps to the part of the window area that none of them covers.
+    readonly property rect pageToolArea: {
+        var right = Math.min(right_menu.x, top_menu.x)
+        var bottom = Math.min(navi_layout.y, history_layout.y, copy_paste_layers_menu.y, readModeBtn.y)
+        return Qt.rect(windowArea.x, 0, right - windowArea.x, bottom)
+    }
+
     function pageLabel(rightHalf) {
         var spread = left_menu.activeSlideArrayId
         if (spread === 0)
@@ -458,7 +473,10 @@ Item {
             }
         }
 
-        TextWindow { id: text_window }
+        TextWindow {
+            id: text_window
+            toolArea: main_screen.pageToolArea
+        }
     }
 
     ShapeAI {
@@ -669,7 +687,10 @@ Item {
         objectName: "naviLayout"
         z: 2
         visible: !main_screen.interfaceHidden
-        anchors.horizontalCenter: parent.horizontalCenter
+        // Centred, unless the undo bar beside the copy bar reaches that far (smaller screens): then
+        // it starts the bar's margin after it, so no button lies over another.
+        x: Math.max(Math.round((parent.width - width) / 2),
+                    history_layout.x + history_layout.width + getScaledValue(26))
         anchors.bottom: parent.bottom
         anchors.bottomMargin: getScaledValue(15)
         spacing: getScaledValue(30)
@@ -802,14 +823,25 @@ Item {
     }
 
     // The editor's windows and panels; each keeps its id and the properties the shell reads.
+    // The windows lie above the menus and the bars (stacking 3), so that one moved over them keeps
+    // its controls, and beside the page panel, which lies above them.
     BackgroundSelector {
         id: background_selector
         objectName: "backgroundSelector"
+        z: 3
+        availableArea: main_screen.windowArea
         isFirstPage: left_menu.activeSlideArrayId === 0
     }
-    WebBrowserWindow { id: browser_window }
+    WebBrowserWindow {
+        id: browser_window
+        z: 3
+        availableArea: main_screen.windowArea
+    }
     ImageGallery {
         id: image_gallery
+        objectName: "imageGallery"
+        z: 3
+        availableArea: main_screen.windowArea
         onAddElementsToCanvas: paint_canvas.addImages(elements)
         onAddGalleryToCanvas: paint_canvas.addGallery(elements)
         onSetBackgroundImage: {
@@ -831,9 +863,17 @@ Item {
         objectName: "leftMenu"
         z: 11
         visible: !main_screen.interfaceHidden
+        // The text window's press outside it lies beneath the panel; the strip's empty area is
+        // outside the text as well.
+        onEmptyStripPressed: {
+            if (text_window.visible)
+                text_window.hideAndFinish()
+        }
     }
     CameraWindow {
         id: camera_window
+        z: 3
+        availableArea: main_screen.windowArea
         onTakeScreenshot: paint_canvas.addScreenshot(result, Qt.rect(0, 0, 0, 0), Qt.point(0, 0), isMirrored)
     }
     GalleryViewer { id: gallery_viewer; z: 11 }
@@ -986,6 +1026,7 @@ Item {
         objectName: "imageEditor"
         // Above the bottom bar, so a window dragged down keeps its buttons reachable.
         z: 3
+        availableArea: main_screen.windowArea
         // The result goes to the layer the editor was opened on, whatever is selected now.
         onOpacityChanged: {
             if (opacity === 0)

@@ -435,7 +435,7 @@ void TestImageGallery::maximiseAndResize()
 
     scene->click(scene->item("maximiseButton"));
     QTRY_COMPARE(QSizeF(library->width(), library->height()), QSizeF(1300, 900));
-    QCOMPARE(library->z(), 2.0);
+    QCOMPARE(library->position(), QPointF(0, 0));
     QVERIFY(!scene->item("resize_right")->isVisible());
     scene->click(scene->item("maximiseButton"));
     QTRY_COMPARE(QRectF(library->x(), library->y(), library->width(), library->height()), normal);

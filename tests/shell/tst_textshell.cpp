@@ -226,20 +226,27 @@ void TestTextShell::textButtonDuringAnEdit()
     QCOMPARE(textLayers().size(), 1);
 }
 
-// The toolbar goes anywhere in the main window, off the page area too, and the text still commits.
+// The toolbar goes anywhere in the main window that the panels and bars lying above it leave free
+// (beside the page panel, left of the right menu, above the bottom bars), off the page area too,
+// and the text still commits.
 void TestTextShell::toolbarDragsOverTheWindow()
 {
     shell->click(ShellWindow::scenePoint(shell->item("btn_text")));
     QTRY_VERIFY(open());
+    const QRectF free = shell->eval("main_screen.pageToolArea").toRectF();
+    QCOMPARE(free.left(), shell->item("leftMenu")->width());
+    QVERIFY(free.right() <= shell->item("rightMenu")->mapToScene(QPointF(0, 0)).x());
+    QVERIFY(free.bottom() <= shell->item("naviLayout")->mapToScene(QPointF(0, 0)).y());
     QQuickItem* toolbar = shell->item("text_window_toolbar");
     const QPoint grip = ShellWindow::scenePoint(toolbar, QPointF(toolbar->width() - 10, 10));
-    // Beyond the window's corner: the toolbar stops at it (the drag starts a few pixels late).
+    // Beyond the window's corner: the toolbar stops at the free area's corner (the drag starts a
+    // few pixels late).
     shell->drag(grip, QPoint(shell->window->width() + 50, -50));
     const QRectF placed(toolbar->mapToScene(QPointF(0, 0)), toolbar->size());
-    QCOMPARE(placed.right(), double(shell->window->width()));
+    QCOMPARE(placed.right(), free.right());
     QCOMPARE(placed.top(), 0.0);
     shell->drag(ShellWindow::scenePoint(toolbar, QPointF(10, 10)), QPoint(-200, shell->window->height() + 200));
-    QCOMPARE(toolbar->mapToScene(QPointF(0, toolbar->height())), QPointF(0, shell->window->height()));
+    QCOMPARE(toolbar->mapToScene(QPointF(0, toolbar->height())), free.bottomLeft());
     QTest::qWait(100);
     QVERIFY(shell->window->grabWindow().save(grabPath("text_toolbar_corner.png")));
 }
