@@ -44,6 +44,11 @@ inline const QList<QLatin1String>& allowed()
         QLatin1String("QSystemTrayIcon::setVisible: No Icon set"),
         // The media player asks for a sound server, which the test machines do not run.
         QLatin1String("Failed to connect: Connection refused"),
+        // The reader's sound effects ask for a sound server likewise, again now and then.
+        QLatin1String("PulseAudioService: pa_context_connect() failed"),
+        // With no window manager on the test display, the X server refuses the focus that a dialog
+        // window (the print dialog) asks for before it is mapped.
+        QLatin1String("major code: 42 (SetInputFocus)"),
         // The tests' sound files are headers without sound; the media player says it cannot play them.
         QLatin1String("Could not determine type of stream."),
         // The media framework of the test machines has no decoder for the tests' generated clips.

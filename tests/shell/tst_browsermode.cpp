@@ -276,6 +276,7 @@ void TestBrowserMode::hostileLinksStartNothing()
     const QString added = logText().mid(logBefore.size());
     QVERIFY2(added.contains(QStringLiteral("Warning: BrowsersManager: refused the link \"%1\"").arg(link)),
              qPrintable(added));
+    QVERIFY(takeWarnings(QStringLiteral("BrowsersManager: refused the link")) >= 1);
 }
 
 void TestBrowserMode::linkButtonOpensTheKioskBrowser_data()

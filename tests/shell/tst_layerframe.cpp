@@ -470,6 +470,7 @@ void TestLayerFrame::saveReportsTheResult()
     QCOMPARE(notification->property("text").toString(), toast);
     QCOMPARE(saved.entryList(QDir::Files).size(), before + (writable ? 1 : 0));
     canvas()->setGalleryDir(library);
+    QCOMPARE(takeWarnings(QStringLiteral("Cannot create a picture in")), writable ? 0 : 1);
     QMetaObject::invokeMethod(notification, "close");
 }
 
