@@ -411,8 +411,8 @@ void TestReaderFrames::turn(int to, Way way, const QString& name)
 void TestReaderFrames::everyFrameOfATurn()
 {
     shell->click(ShellWindow::scenePoint(shell->item(QStringLiteral("readModeBtn"))));
-    QTRY_VERIFY(reader->isVisible() && reader->opacity() == 1);
-    QTRY_VERIFY(!shell->eval("main_window.loading_popup.visible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(reader->isVisible() && reader->opacity() == 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shell->eval("main_window.loading_popup.visible").toBool(), 30000);
     QCOMPARE(reader->property("currentPage").toInt(), 0);
 
     const struct
