@@ -136,6 +136,7 @@ void TestHugeInserts::libraryPictures()
                      QStringLiteral("Картинка слишком велика: huge.png"));
         QVERIFY(shell->eval(QStringLiteral("notification.visible")).toBool());
         QCOMPARE(canvas()->layers().size(), 0);
+        QCOMPARE(takeWarnings(QStringLiteral("would take the spread beyond its budget")), 1);
     } else if (action == AsLayer) {
         QCOMPARE(canvas()->layers().size(), 1);
         QCOMPARE(canvas()->layers().first()->imageSize(), QSize(10000, 7500));
