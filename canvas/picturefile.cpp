@@ -2,6 +2,7 @@
 
 #include "localurl.h"
 #include "openablefile.h"
+#include "pngcodec.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -122,18 +123,7 @@ Streamed streamFitted(Work& work)
         png_destroy_read_struct(&png, &info, nullptr);
         return Streamed::Interlaced;
     }
-    const int colorType = png_get_color_type(png, info);
-    const int depth = png_get_bit_depth(png, info);
-    if (depth == 16)
-        png_set_strip_16(png);
-    if (colorType == PNG_COLOR_TYPE_PALETTE)
-        png_set_palette_to_rgb(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8)
-        png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_tRNS_to_alpha(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
+    PngCodec::expandToEightBitRgb(png, info);
     png_read_update_info(png, info);
     // Bytes R, G, B and, with an alpha channel, A.
     const int channels = png_get_channels(png, info);

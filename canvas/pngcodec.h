@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <png.h>
+
 // PNG files of layer pictures, through libpng directly: a fast zlib level and one simple row filter
 // for writing (Qt's writer tries every filter at its default level, several times slower for the same
 // size), and rows decoded straight into the picture's own memory for reading. The files are plain
@@ -22,5 +24,9 @@ QSize headerSize(const QByteArray& png);
 // claims more than `maxSide` on a side or `maxPixels` in all. The limits are checked before any
 // pixel memory is allocated.
 QImage decode(const QByteArray& png, int maxSide, qint64 maxPixels);
+
+// Read transforms that turn any PNG colour type and depth into 8-bit RGB rows, with an alpha channel
+// where the file has one (or a transparent colour); set after png_read_info.
+void expandToEightBitRgb(png_structp png, png_infop info);
 
 } // namespace PngCodec
