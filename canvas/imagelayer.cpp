@@ -16,8 +16,12 @@ QPainter* s_cachingPainter = nullptr;
 
 QImage premultipliedCopy(const QImage& picture)
 {
-    // convertToFormat() shares the data when the format already matches; copy() never does.
-    return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied).copy();
+    // A conversion makes a picture of its own. When the format already matches, convertToFormat()
+    // shares the caller's data, which may be a buffer the caller still owns: copy that one.
+    QImage converted = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!picture.isNull() && converted.constBits() == picture.constBits())
+        return converted.copy();
+    return converted;
 }
 
 void sortByPointer(ImageLayer::GroupEntry& members)
@@ -234,7 +238,9 @@ ImageLayer* ImageLayer::createSameType(CopyPurpose, QSize blankSize) const
 ImageLayer* ImageLayer::makeCopy(CopyPurpose purpose, QSize blankSize) const
 {
     ImageLayer* copy = createSameType(purpose, blankSize);
-    copy->m_image = m_image.copy();
+    // Shared until either side paints: QImage detaches on the first write, so a history snapshot of a
+    // camera-size picture costs no second picture until the layer really changes.
+    copy->m_image = m_image;
     if (isPictureDeferred())
         copy->m_encoded = m_encoded;
     copy->m_rect = m_rect;

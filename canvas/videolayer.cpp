@@ -31,6 +31,6 @@ size_t VideoLayer::appearanceKey() const
 
 ImageLayer* VideoLayer::createSameType(CopyPurpose purpose, QSize) const
 {
-    // An empty shell: makeCopy() gives it this layer's picture, copied once.
+    // An empty shell: makeCopy() gives it this layer's picture.
     return new VideoLayer(fileName(), QSize(), QImage(), purpose == CopyPurpose::History);
 }

@@ -564,10 +564,15 @@ void TestMediaLayers::copiesTakeTheShownPictureWithoutReadingFiles()
     QCOMPARE(copy->image().pixel(20, 15), buttonRed);
     QCOMPARE(copy->image().pixel(0, 0), buttonRed);
 
-    // The copy has pixels of its own, not a share of the layer's.
-    QVERIFY(copy->image().constBits() != layer->image().constBits());
+    // Painting on the layer afterwards, by a painter or a fill, leaves the copy as it was.
+    {
+        QPainter painter(&layer->image());
+        painter.fillRect(QRect(0, 0, 20, 15), Qt::green);
+    }
+    QCOMPARE(copy->image().pixel(0, 0), buttonRed);
     layer->image().fill(Qt::green);
     QCOMPARE(copy->image().pixel(20, 15), buttonRed);
+    QCOMPARE(layer->image().pixel(20, 15), QColor(Qt::green).rgb());
 }
 
 QTEST_MAIN(TestMediaLayers)

@@ -151,10 +151,9 @@ void TestHugeInserts::libraryPictures()
         grabPath(QStringLiteral("hugeinserts_%1_%2.png").arg(png ? "png" : "jpeg").arg(actionName(Action(action)))));
 
     qInfo() << "peak growth" << growth.mib() << "MiB;" << frames.framesDuring << "frames while decoding";
-    // A layer holds its picture whole (286 MiB for the JPEG), and the undo history's state of the
-    // insertion holds a copy of its own of it: the bound is over that copy.
-    const double historyCopy = action == AsLayer && !png ? 10000.0 * 7500 * 4 / (1 << 20) : 0;
-    QVERIFY2(growth.mib() <= kMaxGrowthMiB + historyCopy, qPrintable(QString::number(growth.mib())));
+    // A layer holds its picture whole (286 MiB for the JPEG); the undo history's state of the
+    // insertion shares it until the layer is painted on.
+    QVERIFY2(growth.mib() <= kMaxGrowthMiB, qPrintable(QString::number(growth.mib())));
     // What takes long shows the busy popup, the window drawing on: the whole 75-megapixel picture of
     // a layer and every fitting of the huge PNG (a JPEG is fitted by its decoder in a moment).
     const bool long_ = png ? action != AsLayer : action == AsLayer;
