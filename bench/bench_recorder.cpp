@@ -5,7 +5,6 @@
 #include "screenrecorder.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -108,7 +107,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString ffmpeg = ScreenRecorder::defaultEncoder();
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench_recorder.XXXXXX"));
+    // Under the system's temporary folder (TMPDIR): point it at the disk to be measured.
+    QTemporaryDir dir;
     if (ffmpeg.isEmpty() || !dir.isValid()) {
         std::fprintf(stderr, "needs ffmpeg and a writable folder\n");
         return 1;

@@ -7,7 +7,6 @@
 #include "videocopier.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -51,7 +50,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::OpenGL);
     registerCanvasQmlTypes();
-    QTemporaryDir dir(QDir::currentPath() + "/bench_video.XXXXXX");
+    // Under the system's temporary folder (TMPDIR): point it at the disk to be measured.
+    QTemporaryDir dir;
     const QString source = dir.path() + "/source.bin";
     const QString target = dir.path() + "/copy.bin";
     if (!writeRandom(source, 512LL * 1024 * 1024)) {
@@ -109,8 +109,9 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     qint64 frameAt = 0;
-    QObject::connect(filter, &ScreenshotVideoFilter::finished, filter, [&] { frameAt = clock.nsecsElapsed(); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        filter, &ScreenshotVideoFilter::finished, filter, [&] { frameAt = clock.nsecsElapsed(); },
+        Qt::DirectConnection);
     QVector<double> thumb;
     for (int run = 0; run < 3; ++run) {
         int added = 0;

@@ -2,6 +2,7 @@
 // edit by an outside click, by the close button and by a change of spread.
 #include "canvasqml.h"
 #include "hostilehtml.h"
+#include "loopbackwatch.h"
 #include "paintcanvas.h"
 #include "qrpicture.h"
 #include "toolsqml.h"
@@ -15,7 +16,6 @@
 #include <QQuickTextDocument>
 #include <QQuickView>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -239,8 +239,8 @@ private slots:
     void pasteButtonFetchesNothing()
     {
         QFETCH(QString, file);
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
+        LoopbackWatch server;
+        QVERIFY(server.isListening());
         auto* data = new QMimeData;
         data->setHtml(
             QStringLiteral("<p>example.org<img src=\"http://127.0.0.1:%1/p.png\" width=\"30\" height=\"30\"></p>")
@@ -264,8 +264,8 @@ private slots:
         QTRY_COMPARE(plainTextOfHtml(scene.area()->property("text").toString()), QString("example.org"));
         QTest::mouseClick(&scene.view, Qt::LeftButton, {}, QPoint(50, 50));
         QTRY_COMPARE(scene.layerCount(), 1);
-        QTest::qWait(500);
-        QVERIFY2(!server.hasPendingConnections(), "a connection reached the loopback server");
+        QVERIFY(server.quiet(scene.view.engine()));
+        QVERIFY2(server.asked().isEmpty(), qPrintable("asked: " + server.asked().join(' ')));
         if (file == "QRTextWindow")
             QCOMPARE(QrPicture::decode(scene.canvas->layers().first()->image()), QString("example.org"));
     }
@@ -277,10 +277,10 @@ private slots:
     {
         QFETCH(QString, html);
         QFETCH(QStringList, words);
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
+        LoopbackWatch server;
+        QVERIFY(server.isListening());
         html = HostileHtml::at(html, QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
-        for (const QString file : {QStringLiteral("QRTextWindow"), QStringLiteral("LinkTextWindow")}) {
+        for (const QString& file : {QStringLiteral("QRTextWindow"), QStringLiteral("LinkTextWindow")}) {
             auto* data = new QMimeData;
             data->setHtml(html);
             QGuiApplication::clipboard()->setMimeData(data);
@@ -306,8 +306,8 @@ private slots:
                               close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
             QTRY_COMPARE(scene.window->property("opacity").toDouble(), 0.0);
             QCOMPARE(scene.layerCount(), 0);
-            QTest::qWait(300);
-            QVERIFY2(!server.hasPendingConnections(), qPrintable(file + ": a connection reached the loopback server"));
+            QVERIFY(server.quiet(scene.view.engine()));
+            QVERIFY2(server.asked().isEmpty(), qPrintable("asked: " + server.asked().join(' ')));
         }
     }
 

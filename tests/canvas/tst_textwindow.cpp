@@ -5,6 +5,7 @@
 #include "clipboardobserver.h"
 #include "hostilehtml.h"
 #include "layerpoints.h"
+#include "loopbackwatch.h"
 #include "paintcanvas.h"
 #include "textlayer.h"
 #include "textlines.h"
@@ -22,7 +23,6 @@
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QQuickView>
-#include <QTcpServer>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -323,8 +323,8 @@ void TestTextWindow::spreadChangeCommits()
 
 void TestTextWindow::imagesInHtmlAreNeverFetched()
 {
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
+    LoopbackWatch server;
+    QVERIFY(server.isListening());
     const QString html = QStringLiteral("<html><body><p>Look <img src=\"http://127.0.0.1:%1/x.png\" width=\"40\" "
                                         "height=\"40\"></p></body></html>")
                              .arg(server.serverPort());
@@ -344,8 +344,8 @@ void TestTextWindow::imagesInHtmlAreNeverFetched()
     typeText(" more");
     clickAt(QPoint(20, 880));
     QTRY_COMPARE(window->opacity(), 0.0);
-    QTest::qWait(500);
-    QVERIFY2(!server.hasPendingConnections(), "a connection reached the loopback server");
+    QVERIFY(server.quiet(view->engine()));
+    QVERIFY2(server.asked().isEmpty(), qPrintable("asked: " + server.asked().join(' ')));
     QVERIFY(!static_cast<TextLayer*>(canvas->layers().first().data())->html().contains("<img"));
 }
 
@@ -558,8 +558,8 @@ void TestTextWindow::pasteFetchesNothing_data()
 void TestTextWindow::pasteFetchesNothing()
 {
     QFETCH(QString, how);
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
+    LoopbackWatch server;
+    QVERIFY(server.isListening());
     auto* data = new QMimeData;
     data->setHtml(QStringLiteral("<p>pasted <img src=\"http://127.0.0.1:%1/p.png\" width=\"40\" height=\"40\">"
                                  " <b>words</b></p>")
@@ -572,8 +572,8 @@ void TestTextWindow::pasteFetchesNothing()
         QTRY_COMPARE(window->opacity(), 1.0);
         QTest::mouseClick(view, Qt::MiddleButton, Qt::NoModifier,
                           item("text_window_area")->mapToScene(QPointF(40, 20)).toPoint());
-        QTest::qWait(500);
-        QVERIFY2(!server.hasPendingConnections(), "a connection reached the loopback server");
+        QVERIFY(server.quiet(view->engine()));
+        QVERIFY2(server.asked().isEmpty(), qPrintable("asked: " + server.asked().join(' ')));
         const QString typed = item("text_window_area")->property("text").toString();
         QVERIFY(!typed.contains("<img"));
         QVERIFY(plainOf(typed).isEmpty() || plainOf(typed) == "pasted  words");
@@ -595,8 +595,8 @@ void TestTextWindow::pasteFetchesNothing()
     grab("pasted_" + how);
     clickAt(QPoint(20, 880));
     QTRY_COMPARE(window->opacity(), 0.0);
-    QTest::qWait(500);
-    QVERIFY2(!server.hasPendingConnections(), "a connection reached the loopback server");
+    QVERIFY(server.quiet(view->engine()));
+    QVERIFY2(server.asked().isEmpty(), qPrintable("asked: " + server.asked().join(' ')));
     QCOMPARE(canvas->layers().size(), 1);
     const QString html = static_cast<TextLayer*>(canvas->layers().first().data())->html();
     QCOMPARE(plainOf(html), QString("pasted  words"));
@@ -615,8 +615,8 @@ void TestTextWindow::hostileHtmlPastedAndReopened()
 {
     QFETCH(QString, html);
     QFETCH(QStringList, words);
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
+    LoopbackWatch server;
+    QVERIFY(server.isListening());
     html = HostileHtml::at(html, QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
     QString missing;
     QTextDocument* areaDocument =
@@ -663,8 +663,8 @@ void TestTextWindow::hostileHtmlPastedAndReopened()
     edited.setHtml(static_cast<TextLayer*>(canvas->layers().first().data())->html());
     QVERIFY2(edited.asked.isEmpty(), qPrintable(edited.asked.join(' ')));
     QVERIFY2(HostileHtml::keepsWords(edited.toPlainText(), words, &missing), qPrintable(missing));
-    QTest::qWait(500);
-    QVERIFY2(!server.hasPendingConnections(), "a connection reached the loopback server");
+    QVERIFY(server.quiet(view->engine()));
+    QVERIFY2(server.asked().isEmpty(), qPrintable("asked: " + server.asked().join(' ')));
 }
 
 // The Текст button calls show(): an open edit is committed first, as an outside press commits it.

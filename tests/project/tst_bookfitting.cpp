@@ -4,6 +4,7 @@
 #include "bookfixture.h"
 #include "canvasqml.h"
 #include "hostilehtml.h"
+#include "loopbackwatch.h"
 #include "projectqml.h"
 #include "textlayer.h"
 
@@ -12,7 +13,6 @@
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QQuickView>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -347,8 +347,8 @@ void TestBookFitting::hostileTextInAnOpenedBook()
 {
     QFETCH(QString, html);
     QFETCH(QStringList, words);
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
+    LoopbackWatch server;
+    QVERIFY(server.isListening());
     html = HostileHtml::at(html, QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
 
     QQuickView view;
@@ -379,8 +379,8 @@ void TestBookFitting::hostileTextInAnOpenedBook()
     QVERIFY(text);
     QCOMPARE(text->image().size(), QSize(600, 400));
     view.grabWindow();
-    QTest::qWait(300);
-    QVERIFY2(!server.hasPendingConnections(), "a connection reached the loopback server");
+    QVERIFY(server.quiet(view.engine()));
+    QVERIFY2(server.asked().isEmpty(), qPrintable("asked: " + server.asked().join(' ')));
 }
 
 QTEST_MAIN(TestBookFitting)

@@ -3,12 +3,12 @@
 // and opened again; the Текст button pressed during an edit; the toolbar dragged off the page; the
 // link box typed into as soon as it opens.
 
+#include "loopbackwatch.h"
 #include "paintcanvas.h"
 #include "shellwindow.h"
 #include "textlayer.h"
 #include "textlines.h"
 
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 namespace {
@@ -85,10 +85,11 @@ private:
         const QString file = dir.filePath("book.kelm");
         shell->eval(QStringLiteral("left_menu.startSaveSlides(LocalUrl.fromPath('%1'))").arg(file));
         const auto idle = [this] { return !shell->eval("main_window.loading_popup.visible").toBool(); };
-        QTest::qWaitFor([&] { return QFileInfo(file).size() > 0 && idle(); }, 20000);
+        if (!QTest::qWaitFor([&] { return QFileInfo(file).size() > 0 && idle(); }, 20000))
+            return nullptr;
         shell->eval(QStringLiteral("left_menu.openVeskFile(LocalUrl.fromPath('%1'))").arg(file));
-        QTest::qWaitFor([&] { return textLayers().size() == 1 && textLayers().first() != layer && idle(); }, 20000);
-        return textLayers().size() == 1 && textLayers().first() != layer ? textLayers().first() : nullptr;
+        const auto opened = [&] { return textLayers().size() == 1 && textLayers().first() != layer && idle(); };
+        return QTest::qWaitFor(opened, 20000) ? textLayers().first() : nullptr;
     }
 
     std::unique_ptr<ShellWindow> shell;
@@ -272,8 +273,8 @@ void TestTextShell::linkBoxTakesTheKeyboard()
 // re-renders the text without a request to the server, and the text window opens it without one.
 void TestTextShell::bookTextNamingARemotePicture()
 {
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
+    LoopbackWatch server;
+    QVERIFY(server.isListening());
     shell->click(ShellWindow::scenePoint(shell->item("btn_text")));
     QTRY_VERIFY(open());
     type("Remote");
@@ -289,8 +290,8 @@ void TestTextShell::bookTextNamingARemotePicture()
     QCOMPARE(plainOf(opened->html()).remove(QChar::ObjectReplacementCharacter), QString("Remote"));
     QVERIFY(inkLines(opened->image()) == 1);
     reopen(opened);
-    QTest::qWait(500);
-    QVERIFY2(!server.hasPendingConnections(), "a connection reached the loopback server");
+    QVERIFY(server.quiet(&shell->engine));
+    QVERIFY2(server.asked().isEmpty(), qPrintable("asked: " + server.asked().join(' ')));
     shell->click(kOffThePage);
     QTRY_VERIFY(closed());
 }
