@@ -12,34 +12,37 @@ namespace {
 // An item that gives no size still gets a picture no larger than a screen.
 const QSize kFallbackSize(1920, 1080);
 
-class PictureResponse : public QQuickImageResponse, public QRunnable
+class FittedPictureResponse : public FilePictureResponse, public QRunnable
 {
 public:
-    PictureResponse(const QString& path, const QSize& size) : m_path(path), m_size(size) { setAutoDelete(false); }
+    FittedPictureResponse(const QString& path, const QSize& size)
+        : FilePictureResponse(path), m_path(path), m_size(size)
+    {
+        setAutoDelete(false);
+    }
 
     void run() override
     {
-        m_image = PictureFile::fitted(m_path, m_size);
+        setPicture(PictureFile::fitted(m_path, m_size));
         emit finished();
-    }
-
-    QQuickTextureFactory* textureFactory() const override
-    {
-        return QQuickTextureFactory::textureFactoryForImage(m_image);
-    }
-
-    QString errorString() const override
-    {
-        return m_image.isNull() ? QStringLiteral("Cannot read the picture %1").arg(m_path) : QString();
     }
 
 private:
     const QString m_path;
     const QSize m_size;
-    QImage m_image;
 };
 
 } // namespace
+
+QQuickTextureFactory* FilePictureResponse::textureFactory() const
+{
+    return QQuickTextureFactory::textureFactoryForImage(m_picture);
+}
+
+QString FilePictureResponse::errorString() const
+{
+    return m_picture.isNull() ? QStringLiteral("Cannot read the picture %1").arg(m_path) : QString();
+}
 
 QUrl PictureFileProvider::urlOf(const QString& id)
 {
@@ -56,7 +59,7 @@ QQuickImageResponse* PictureFileProvider::requestImageResponse(const QString& id
         size = QSize(requestedSize.width(), 1 << 16);
     else if (requestedSize.height() > 0 && requestedSize.width() <= 0)
         size = QSize(1 << 16, requestedSize.height());
-    auto* response = new PictureResponse(PictureFile::pathOf(urlOf(id)), size);
+    auto* response = new FittedPictureResponse(PictureFile::pathOf(urlOf(id)), size);
     QThreadPool::globalInstance()->start(response);
     return response;
 }

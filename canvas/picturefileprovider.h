@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QQuickAsyncImageProvider>
 #include <QString>
 #include <QUrl>
@@ -22,6 +23,24 @@ public:
 
     // The picture URL that an id names.
     static QUrl urlOf(const QString& id);
+};
+
+// A response that hands one picture read from a file to its item, set before finished() is emitted;
+// a null picture ends the item's loading with an error that names the file.
+class FilePictureResponse : public QQuickImageResponse
+{
+public:
+    explicit FilePictureResponse(const QString& path) : m_path(path) {}
+
+    QQuickTextureFactory* textureFactory() const override;
+    QString errorString() const override;
+
+protected:
+    void setPicture(const QImage& picture) { m_picture = picture; }
+
+private:
+    const QString m_path;
+    QImage m_picture;
 };
 
 // Makes "image://picture/" sources loadable in `engine`.

@@ -2,6 +2,7 @@
 
 #include "openablefile.h"
 #include "picturefile.h"
+#include "picturefileprovider.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -87,12 +88,13 @@ private:
     bool m_done = false;
 };
 
-class ThumbnailResponse : public QQuickImageResponse
+class ThumbnailResponse : public FilePictureResponse
 {
     Q_OBJECT
 
 public:
-    ThumbnailResponse(const QString& path, const QSharedPointer<Decode>& decode) : m_path(path), m_decode(decode)
+    ThumbnailResponse(const QString& path, const QSharedPointer<Decode>& decode)
+        : FilePictureResponse(path), m_decode(decode)
     {
         // The response lives in the engine's loading thread; the result is handed over there.
         decode->follow(this, &ThumbnailResponse::take);
@@ -111,29 +113,17 @@ public:
         emit finished();
     }
 
-    QQuickTextureFactory* textureFactory() const override
-    {
-        return QQuickTextureFactory::textureFactoryForImage(m_image);
-    }
-
-    QString errorString() const override
-    {
-        return m_image.isNull() ? QStringLiteral("Cannot read the picture %1").arg(m_path) : QString();
-    }
-
 private:
     void take(const QImage& image)
     {
         if (m_finished)
             return;
         m_finished = true;
-        m_image = image;
+        setPicture(image);
         emit finished();
     }
 
-    const QString m_path;
     QSharedPointer<Decode> m_decode;
-    QImage m_image;
     bool m_finished = false;
 };
 

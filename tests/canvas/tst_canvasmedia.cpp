@@ -25,9 +25,15 @@ namespace {
 const QString kCopyFailed = QStringLiteral("Не удалось добавить видео в проект");
 const QString kLimit = QStringLiteral("Превышен лимит на совокупный размер добавленных видеофайлов");
 
-QString videoFolder() { return PathSingleton::instance()->getTmpVideoDirUrl().toString(); }
+QString videoFolder()
+{
+    return PathSingleton::instance()->getTmpVideoDirUrl().toString();
+}
 
-QStringList videoFiles() { return QDir(videoFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+QStringList videoFiles()
+{
+    return QDir(videoFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
 
 void emptyVideoFolder()
 {
@@ -46,25 +52,29 @@ int freePort()
 // The canvas and the preview player wired as the main window wires them.
 struct Scene
 {
+    bool exposed = false;
     QQuickView view;
     PaintCanvas* canvas = nullptr;
     QObject* player = nullptr;
 
     explicit Scene(QSize size)
     {
-        const QString qml = QString(
-            "import QtQuick 2.15\n"
-            "import PaintCanvas 1.0\n"
-            "import \"file://%1/qml\"\n"
-            "Item {\n"
-            "    width: %2; height: %3\n"
-            "    PaintCanvas { id: paint_canvas; objectName: \"canvas\"; anchors.fill: parent }\n"
-            "    PreviewPlayer { id: previewPlayer; objectName: \"player\" }\n"
-            "    Connections {\n"
-            "        target: paint_canvas\n"
-            "        function onCreateVideoThumbnail(filePath) { previewPlayer.start(filePath) }\n"
-            "    }\n"
-            "}\n").arg(PAGEMOOR_SOURCE_DIR).arg(size.width()).arg(size.height());
+        const QString qml =
+            QString("import QtQuick 2.15\n"
+                    "import PaintCanvas 1.0\n"
+                    "import \"file://%1/qml\"\n"
+                    "Item {\n"
+                    "    width: %2; height: %3\n"
+                    "    PaintCanvas { id: paint_canvas; objectName: \"canvas\"; anchors.fill: parent }\n"
+                    "    PreviewPlayer { id: previewPlayer; objectName: \"player\" }\n"
+                    "    Connections {\n"
+                    "        target: paint_canvas\n"
+                    "        function onCreateVideoThumbnail(filePath) { previewPlayer.start(filePath) }\n"
+                    "    }\n"
+                    "}\n")
+                .arg(PAGEMOOR_SOURCE_DIR)
+                .arg(size.width())
+                .arg(size.height());
         QTemporaryDir* dir = new QTemporaryDir;
         QFile f(dir->path() + "/scene.qml");
         f.open(QIODevice::WriteOnly);
@@ -75,7 +85,7 @@ struct Scene
         canvas = view.rootObject()->findChild<PaintCanvas*>("canvas");
         player = view.rootObject()->findChild<QObject*>("player");
         view.show();
-        QTest::qWaitForWindowExposed(&view);
+        exposed = QTest::qWaitForWindowExposed(&view);
     }
 
     QList<ImageLayer*> layers()
@@ -140,6 +150,7 @@ private slots:
     {
         QFETCH(QString, file);
         Scene scene(QSize(1000, 600));
+        QVERIFY(scene.exposed);
         QSignalSpy added(scene.canvas, &PaintCanvas::videoLayerAdded);
         QSignalSpy errors(scene.canvas, &PaintCanvas::copyingErrored);
         const int statesBefore = scene.canvas->actionHistory().stateCount();
@@ -172,6 +183,7 @@ private slots:
     void sameVideoTwiceGivesTwoFiles()
     {
         Scene scene(QSize(1000, 600));
+        QVERIFY(scene.exposed);
         QSignalSpy added(scene.canvas, &PaintCanvas::videoLayerAdded);
         const QString url = QUrl::fromLocalFile(clips.path() + "/clip.mp4").toString();
         scene.canvas->addVideo(url);
@@ -211,6 +223,7 @@ private slots:
             url = "http://127.0.0.1:" + QString::number(serverPort) + "/index.html";
         }
         Scene scene(QSize(1000, 600));
+        QVERIFY(scene.exposed);
         QSignalSpy errors(scene.canvas, &PaintCanvas::copyingErrored);
         scene.canvas->addVideo(url);
         QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
@@ -226,6 +239,7 @@ private slots:
     void existingCopyIsNoSuccess()
     {
         Scene scene(QSize(1000, 600));
+        QVERIFY(scene.exposed);
         QSignalSpy errors(scene.canvas, &PaintCanvas::copyingErrored);
         QSignalSpy thumbnail(scene.canvas, &PaintCanvas::createVideoThumbnail);
         QTemporaryDir dir;
@@ -263,6 +277,7 @@ private slots:
         QVERIFY(source.resize(sourceBytes));
         source.close();
         Scene scene(QSize(1000, 600));
+        QVERIFY(scene.exposed);
         QSignalSpy errors(scene.canvas, &PaintCanvas::copyingErrored);
         scene.canvas->addVideo(QUrl::fromLocalFile(source.fileName()).toString());
         if (refused) {
@@ -283,11 +298,16 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("state");
-        QTest::newRow("loaded") << "server" << "" << int(LinkLayer::Loaded);
-        QTest::newRow("closed port") << "closed" << "" << int(LinkLayer::Failed);
-        QTest::newRow("spread left before the load") << "server" << "leave" << int(LinkLayer::Loaded);
-        QTest::newRow("button pressed while loading") << "server" << "press" << int(LinkLayer::Loaded);
-        QTest::newRow("undo while loading") << "server" << "undo" << int(LinkLayer::Loaded);
+        QTest::newRow("loaded") << "server"
+                                << "" << int(LinkLayer::Loaded);
+        QTest::newRow("closed port") << "closed"
+                                     << "" << int(LinkLayer::Failed);
+        QTest::newRow("spread left before the load") << "server"
+                                                     << "leave" << int(LinkLayer::Loaded);
+        QTest::newRow("button pressed while loading") << "server"
+                                                      << "press" << int(LinkLayer::Loaded);
+        QTest::newRow("undo while loading") << "server"
+                                            << "undo" << int(LinkLayer::Loaded);
     }
     void links()
     {
@@ -295,9 +315,9 @@ private slots:
         QFETCH(QString, action);
         QFETCH(int, state);
         Scene scene(QSize(1000, 600));
-        const QString address = target == "server"
-                                    ? QString("127.0.0.1:%1/index.html").arg(serverPort)
-                                    : QString("http://127.0.0.1:%1/").arg(freePort());
+        QVERIFY(scene.exposed);
+        const QString address = target == "server" ? QString("127.0.0.1:%1/index.html").arg(serverPort)
+                                                   : QString("http://127.0.0.1:%1/").arg(freePort());
         QSignalSpy browser(scene.canvas, &PaintCanvas::openBrowserAndSendLink);
         if (action == "undo")
             scene.canvas->addQRImage("<p>x</p>");
@@ -342,17 +362,23 @@ private slots:
     {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("url"); // empty: no layer, the toast
-        QTest::newRow("bare host") << "<p>example.invalid</p>" << "http://example.invalid";
-        QTest::newRow("javascript") << "<p>javascript:alert(1)</p>" << "";
-        QTest::newRow("file") << "<p>file:///etc/passwd</p>" << "";
-        QTest::newRow("data") << "<p>data:text/html,hi</p>" << "";
-        QTest::newRow("text with spaces") << "<p>my favourite page</p>" << "";
+        QTest::newRow("bare host") << "<p>example.invalid</p>"
+                                   << "http://example.invalid";
+        QTest::newRow("javascript") << "<p>javascript:alert(1)</p>"
+                                    << "";
+        QTest::newRow("file") << "<p>file:///etc/passwd</p>"
+                              << "";
+        QTest::newRow("data") << "<p>data:text/html,hi</p>"
+                              << "";
+        QTest::newRow("text with spaces") << "<p>my favourite page</p>"
+                                          << "";
     }
     void typedLinks()
     {
         QFETCH(QString, html);
         QFETCH(QString, url);
         Scene scene(QSize(1000, 600));
+        QVERIFY(scene.exposed);
         QSignalSpy errors(scene.canvas, &PaintCanvas::copyingErrored);
         scene.canvas->addLink(html);
         if (url.isEmpty()) {
@@ -375,11 +401,12 @@ private slots:
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QRectF>("rect");
-        QTest::newRow("link") << QSize(1000, 600) << "<p>https://example.org</p>" << "https://example.org"
-                              << QRectF(353, 112, 293, 376);
-        QTest::newRow("cyrillic") << QSize(1000, 600) << "<p><b>Привет</b>, книга</p>" << "Привет, книга"
-                                  << QRectF(353, 112, 293, 376);
-        QTest::newRow("small canvas") << QSize(200, 300) << "<p>hello</p>" << "hello" << QRectF(0, 22, 200, 256);
+        QTest::newRow("link") << QSize(1000, 600) << "<p>https://example.org</p>"
+                              << "https://example.org" << QRectF(353, 112, 293, 376);
+        QTest::newRow("cyrillic") << QSize(1000, 600) << "<p><b>Привет</b>, книга</p>"
+                                  << "Привет, книга" << QRectF(353, 112, 293, 376);
+        QTest::newRow("small canvas") << QSize(200, 300) << "<p>hello</p>"
+                                      << "hello" << QRectF(0, 22, 200, 256);
     }
     void qrCodes()
     {
@@ -388,6 +415,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QRectF, rect);
         Scene scene(canvas);
+        QVERIFY(scene.exposed);
         const int statesBefore = scene.canvas->actionHistory().stateCount();
         scene.canvas->addQRImage(html);
         QCOMPARE(scene.layers().size(), 1);
@@ -412,8 +440,10 @@ private slots:
     {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("only markup") << "<p></p>" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("only markup") << "<p></p>"
+                                     << "";
+        QTest::newRow("empty") << ""
+                               << "";
         QTest::newRow("3,500 characters") << QString(3500, 'q') << "Слишком длинный текст для QR-кода";
     }
     void qrNothingToAdd()
@@ -421,6 +451,7 @@ private slots:
         QFETCH(QString, html);
         QFETCH(QString, toast);
         Scene scene(QSize(1000, 600));
+        QVERIFY(scene.exposed);
         QSignalSpy errors(scene.canvas, &PaintCanvas::copyingErrored);
         const int statesBefore = scene.canvas->actionHistory().stateCount();
         scene.canvas->addQRImage(html);
