@@ -59,8 +59,10 @@ function(pagemoor_test name)
     set(env "QT_QPA_PLATFORM=offscreen" "QT_QUICK_BACKEND=software" "LC_ALL=C.UTF-8"
         "QTWEBENGINE_DISABLE_SANDBOX=1" "PAGEMOOR_BIN_DIR=${CMAKE_BINARY_DIR}" ${PAGEMOOR_SANITIZER_ENV} ${ARG_ENV})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
-    if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 300)
+    # The limit stops a hung test only. With twice as many tests running as the machine has cores, a
+    # test runs up to three times slower than alone: none gets less than ten minutes.
+    if(NOT ARG_TIMEOUT OR ARG_TIMEOUT LESS 600)
+        set(ARG_TIMEOUT 600)
     endif()
     # Sanitized code runs two to three times slower.
     if(PAGEMOOR_SANITIZE)

@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 // Every warning and error of the whole test run but the allowed ones below.
@@ -216,10 +217,19 @@ public:
 
     void click(QPoint p) { QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, p); }
 
-    // A press, moves in steps of at most 5 pixels, and a release.
+    // A press, moves in steps of at most 5 pixels, and a release. The first move already leaves the
+    // press point by more than a held press may wander (10 pixels): on a loaded machine a few slow
+    // frames between small first steps would otherwise pass for a press held still.
     void drag(QPoint from, QPoint to)
     {
         QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        const double length = std::hypot(double(to.x() - from.x()), double(to.y() - from.y()));
+        if (length > 12) {
+            const QPoint first =
+                from + QPoint(qRound((to.x() - from.x()) * 12 / length), qRound((to.y() - from.y()) * 12 / length));
+            QTest::mouseMove(window, first, 5);
+            from = first;
+        }
         const QPoint delta = to - from;
         const int steps = qMax(4, qMax(qAbs(delta.x()), qAbs(delta.y())) / 5);
         for (int i = 1; i <= steps; ++i) {

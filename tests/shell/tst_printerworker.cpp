@@ -162,7 +162,10 @@ void TestPrinterWorker::pictureAcrossTheSpinePrinted()
         dialog->accept();
     });
     answer.start();
+    // The shortcut belongs to the active window: the print dialog of an earlier row may still hold
+    // the activation.
     shell->window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(shell->window));
     QTest::keyClick(shell->window, Qt::Key_P, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(printed, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0, 20000);

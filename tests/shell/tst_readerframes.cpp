@@ -260,6 +260,11 @@ void TestReaderFrames::makeBook()
         canvas->update();
     }
     shell->eval(QStringLiteral("left_menu.setActiveSlide(0)"));
+    QTRY_COMPARE(shell->eval("left_menu.activeSlideArrayId").toInt(), 0);
+    // The backgrounds were fitted while the busy popup may have shown, which takes no press: a user
+    // waits for it to go before pressing play.
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas->isDecoding() && !shell->eval("main_window.loading_popup.visible").toBool(),
+                             30000);
 }
 
 // What is wrong with one frame of a turn from reader position `from` to `to`, or nothing. The sheet's
