@@ -1,4 +1,5 @@
 #include "gallery.h"
+#include "itemsettling.h"
 #include "librarythumbnails.h"
 #include "localurl.h"
 #include "pathsingleton.h"
@@ -168,12 +169,11 @@ private:
         QTest::qWait(450);
         QTest::mouseRelease(&scene->view, Qt::LeftButton, {}, p);
     }
-    // Tiles show once the folder has been read, and settle in their places within 200 ms.
+    // Tiles show once the folder has been read, and move into their places; the window fades in.
     bool waitForTile(const QString& name)
     {
-        const bool found = QTest::qWaitFor([&] { return tile(name) != nullptr; }, 10000);
-        QTest::qWait(300);
-        return found;
+        return QTest::qWaitFor([&] { return tile(name) != nullptr; }, 10000) && waitStill(tile(name)) &&
+               QTest::qWaitFor([&] { return library->opacity() == 1.0; }, 10000);
     }
 
     // The library window in a scene of its own, with the objects it reaches; not shown yet. Its
@@ -244,7 +244,10 @@ void TestImageGallery::listsByCaseSensitiveFilters()
     QVERIFY(!shown("homeButton"));
     QVERIFY(!shown("backButton"));
     // The tiles show the pictures themselves, and base names under them.
-    QTest::qWait(300);
+    for (const char* name : {"z.gif", "w.JPEG"}) {
+        QTRY_COMPARE(scene->item("picture", tile(QLatin1String(name)))->property("status").toInt(), 1);
+        QVERIFY(waitStill(tile(QLatin1String(name))));
+    }
     const QImage grab = scene->screenshot(QStringLiteral("image_gallery"));
     QVERIFY(QuickScene::near(grab.pixelColor(QuickScene::at(tile("z.gif"), QPointF(80, 45))), Qt::red));
     QVERIFY(QuickScene::near(grab.pixelColor(QuickScene::at(tile("w.JPEG"), QPointF(80, 45))), Qt::blue));
@@ -420,7 +423,7 @@ void TestImageGallery::searchAndDelete()
     QTRY_VERIFY((yes = scene->item("yesButton")) && yes->isVisible());
     QCOMPARE(scene->item<QObject>("deleteDialog")->property("message").value<QObject*>()->property("text").toString(),
              QStringLiteral("Удалить?"));
-    QTest::qWait(250);
+    QTRY_VERIFY(scene->item<QObject>("deleteDialog")->property("opened").toBool());
     scene->screenshot(QStringLiteral("image_gallery_delete"));
     scene->click(yes);
     QTRY_VERIFY(!QFileInfo::exists(root() + QStringLiteral("/z.gif")));
@@ -553,11 +556,11 @@ void TestImageGallery::namesThatLookLikeUrls()
         press("deleteButton");
         QQuickItem* yes = nullptr;
         QTRY_VERIFY((yes = scene->item("yesButton")) && yes->isVisible());
-        QTest::qWait(250);
+        QTRY_VERIFY(scene->item<QObject>("deleteDialog")->property("opened").toBool());
         scene->click(yes);
         QTRY_VERIFY(!QFileInfo::exists(path));
         // The question fades out before the window takes presses again.
-        QTest::qWait(300);
+        QTRY_VERIFY(!scene->item<QObject>("deleteDialog")->property("visible").toBool());
     };
     copyBeside();
     if (QTest::currentTestFailed())

@@ -1,4 +1,5 @@
 #include "../canvas/videoclips.h"
+#include "itemsettling.h"
 #include "localurl.h"
 #include "pathsingleton.h"
 #include "shellwindow.h"
@@ -300,13 +301,12 @@ void TestFileNames::insertedFromTheLibrary()
     if (stem.contains('/')) {
         const QString folder = QFileInfo(inLibrary).absoluteDir().dirName();
         QTRY_VERIFY(tile(folder));
-        QTest::qWait(300);
+        QVERIFY(waitStill(tile(folder)));
         shell->click(ShellWindow::scenePoint(tile(folder), QPointF(40, 20)));
     }
     const QString fileName = QFileInfo(inLibrary).fileName();
     QTRY_VERIFY(tile(fileName));
-    // Tiles settle in their places within 200 ms.
-    QTest::qWait(300);
+    QVERIFY(waitStill(tile(fileName)));
     shell->click(ShellWindow::scenePoint(tile(fileName), QPointF(40, 20)));
     QTRY_COMPARE(shell->eval(QStringLiteral("image_gallery.selectedFileCount")).toInt(), 1);
     QQuickItem* add = ShellWindow::findItem(library, QStringLiteral("addButton"));
