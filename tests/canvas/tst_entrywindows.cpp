@@ -279,7 +279,7 @@ private slots:
         QFETCH(QStringList, words);
         LoopbackWatch server;
         QVERIFY(server.isListening());
-        html = HostileHtml::at(html, QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+        html = HostileHtml::at(html, server.base());
         for (const QString& file : {QStringLiteral("QRTextWindow"), QStringLiteral("LinkTextWindow")}) {
             auto* data = new QMimeData;
             data->setHtml(html);

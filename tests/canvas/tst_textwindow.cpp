@@ -617,7 +617,7 @@ void TestTextWindow::hostileHtmlPastedAndReopened()
     QFETCH(QStringList, words);
     LoopbackWatch server;
     QVERIFY(server.isListening());
-    html = HostileHtml::at(html, QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+    html = HostileHtml::at(html, server.base());
     QString missing;
     QTextDocument* areaDocument =
         item("text_window_area")->property("textDocument").value<QQuickTextDocument*>()->textDocument();

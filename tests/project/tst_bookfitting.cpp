@@ -349,7 +349,7 @@ void TestBookFitting::hostileTextInAnOpenedBook()
     QFETCH(QStringList, words);
     LoopbackWatch server;
     QVERIFY(server.isListening());
-    html = HostileHtml::at(html, QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+    html = HostileHtml::at(html, server.base());
 
     QQuickView view;
     view.setSource(QUrl("qrc:/GeneratorHost.qml"));
