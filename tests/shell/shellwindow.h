@@ -285,6 +285,11 @@ template <typename Test>
 int runShellTest(int argc, char** argv)
 {
     allowWebEngineAsRoot();
+    // Started by hand as CTest starts it: the program's on-screen keyboard (which the program asks
+    // for itself in main()), and QML timers on the wall clock.
+    qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
+    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
     Startup::applyQt3DSettings();
