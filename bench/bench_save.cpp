@@ -1,27 +1,30 @@
-// Saving and opening a book of 100 spreads with 5 full-HD drawing-like layers each: save is
-// saveToFile plus packProject, open is unpackProject plus recalcCoords. The reference is the archiver
-// alone packing and extracting the same files with the same arguments, in the same run. Prints
-// medians of 3 runs, the growth of the resident set while a book is opened over one already on
-// screen (the largest of the runs), "small_ratio" (a book of 3 spreads with 21 full-HD photograph-like
-// layers, already saved once: save plus open against the archiver packing and extracting its book
-// file, the median of 3 runs) and "ratio: (save + open) / (pack + extract)".
+// Saving and opening books in the program's own editor screen, as a user does: Ctrl+S ("Сохранить"
+// of the page panel) on a book that has its file, and the Open dialog's pick of a book file. Each is timed
+// from the press until the book model has told its end, the busy popup has been let go and the
+// window has drawn a frame after that. The reference is the archiver alone, in the same run, packing
+// the inner files of the saved book with the program's arguments and extracting that archive.
+//
+// The book of 20 spreads with 5 full-HD drawing-like layers each is built in the window and saved
+// once ("first_save_ms"), then saved and opened 3 times: the medians, the growth of the resident set
+// while it is opened over itself (the largest of the runs) and "ratio: (save + open) / (pack +
+// extract)". "small_ratio" is the same for a book of 3 spreads with 20 full-HD photograph-like
+// layers, already saved once.
 
 #include "archiverrun.h"
 #include "benchbook.h"
 #include "localurl.h"
-#include "paintcanvas.h"
-#include "pathsingleton.h"
 #include "residentmemory.h"
+#include "shellwindow.h"
 #include "slidemodel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
-#include <QJSEngine>
+#include <QFont>
 #include <QTemporaryDir>
+#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -29,207 +32,250 @@ namespace {
 
 using namespace benchbook;
 
-constexpr int kSpreads = 100;
+constexpr int kSpreads = 20;
 constexpr int kLayersPerSpread = 5;
 // Distinct pictures; the layers share them, so the book fits in memory while every layer is still
 // encoded and decoded on its own.
 constexpr int kDistinctPictures = 25;
 
-bool waitFor(const std::function<bool()>& done)
+class Screen
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 600000)
+public:
+    bool start()
+    {
+        if (!shell.waitInteractive())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        leftMenu = shell.byId(QStringLiteral("left_menu"));
+        model = qobject_cast<SlideModel*>(shell.byId(QStringLiteral("left_menu.slideModel")));
+        canvas = qobject_cast<PaintCanvas*>(shell.byId(QStringLiteral("paint_canvas")));
+        if (!leftMenu || !model || !canvas)
+            return false;
+        QObject::connect(shell.window, &QQuickWindow::frameSwapped, leftMenu, [this] { ++frames; });
+        return true;
     }
-    return true;
-}
 
-// One save (write and pack) of `model` into `target`, in milliseconds; -1 when it failed. The
-// written "kelm.kelm" is copied to `bookCopy` for the archiver's reference run.
-double timedSave(SlideModel& model, const QString& target, const QString& root, const QString& bookCopy)
-{
-    QJSEngine engine;
-    engine.globalObject().setProperty("result", QJSValue());
-    const QJSValue callback = engine.evaluate("(function(ok) { result = ok; })");
-    int saved = 0;
-    int failed = 0;
-    QObject context;
-    QObject::connect(&model, &SlideModel::projectSaved, &context, [&] { ++saved; });
-    QObject::connect(&model, &SlideModel::projectSaveErrored, &context, [&] { ++failed; });
-    QElapsedTimer timer;
-    timer.start();
-    model.saveToFile(callback);
-    if (!waitFor([&] { return !engine.globalObject().property("result").isUndefined(); }) ||
-        !engine.globalObject().property("result").toBool())
-        return -1;
-    const double writeMs = elapsedMs(timer);
-    QFile::remove(bookCopy);
-    QFile::copy(root + "/kelm.kelm", bookCopy);
-    timer.restart();
-    model.packProject(LocalUrl::fromPath(target));
-    if (!waitFor([&] { return saved + failed > 0; }) || failed)
-        return -1;
-    return writeMs + elapsedMs(timer);
-}
+    // A new book of `spreads` spreads made through the page panel, `picture(spread, i)` giving the
+    // pictures of its full-page layers, to be saved as `file`.
+    void build(int spreads, const std::function<int(int)>& layers, const std::function<QImage(int, int)>& picture,
+               const QString& file)
+    {
+        QMetaObject::invokeMethod(leftMenu, "createNewProject");
+        for (int row = 1; row < spreads; ++row)
+            QMetaObject::invokeMethod(leftMenu, "addNewSlide");
+        for (int row = 0; row < spreads; ++row) {
+            QMetaObject::invokeMethod(leftMenu, "setActiveSlide", Q_ARG(QVariant, row));
+            QList<QPointer<ImageLayer>> list;
+            for (int i = 0; i < layers(row); ++i) {
+                auto* layer = new ImageLayer(QImage());
+                layer->image() = picture(row, i);
+                layer->setRect(QRectF(QPointF(0, 0), QSizeF(canvas->width(), canvas->height())));
+                list.append(layer);
+            }
+            const Slide& slide = model->slideList().at(row);
+            canvas->loadSlide(list, canvas->backgroundUrl(), slide.id, slide.backgroundId);
+        }
+        leftMenu->setProperty("openFile", LocalUrl::fromPath(file));
+    }
 
-// The small book: 3 spreads of 7 full-HD photograph-like layers, already saved once. Save plus open
-// against the archiver packing and extracting the same inner file; the median of 3 runs.
-double smallBookRatio(const QString& folder, const QString& root)
-{
-    Canvas canvas;
-    SlideModel model;
-    buildBook(model, canvas, 3, 7, [](int row, int i) { return photo(kFullHd, row * 7 + i); });
-    const QString target = folder + "/small.kelm";
-    const QString bookCopy = folder + "/small_kelm.kelm";
-    if (timedSave(model, target, root, bookCopy) < 0)
-        return -1;
-    QList<double> ours, reference;
-    for (int run = 0; run < 3; ++run) {
-        const double save = timedSave(model, target, root, bookCopy);
+    // Ctrl+S (the page panel's "Сохранить") to the frame after the save's end, in milliseconds; -1
+    // when it failed.
+    double save()
+    {
+        if (!settle())
+            return -1;
+        int saved = 0;
+        int failed = 0;
+        QObject context;
+        QObject::connect(model, &SlideModel::projectSaved, &context, [&] { ++saved; });
+        QObject::connect(model, &SlideModel::projectSaveErrored, &context, [&] { ++failed; });
         QElapsedTimer timer;
         timer.start();
-        int opened = 0;
-        QObject context;
-        QObject::connect(&model, &SlideModel::projectOpened, &context, [&] { ++opened; });
-        model.unpackProject(LocalUrl::fromPath(target));
-        if (!waitFor([&] { return opened > 0; }))
+        QTest::keyClick(shell.window, Qt::Key_S, Qt::ControlModifier);
+        if (!untilShown([&] { return saved + failed > 0; }) || failed)
             return -1;
-        const double open = elapsedMs(timer);
-        if (save < 0)
-            return -1;
-        ours.append(save + open);
-
-        const QString archive = folder + "/small_reference.kelm";
-        QFile::remove(archive);
-        timer.restart();
-        const bool packed = ArchiverRun::run({"a", "-tzip", "-ssw", "-sae", "-mcu", archive, bookCopy}, -1).succeeded;
-        const QString out = folder + "/small_extracted";
-        QDir(out).removeRecursively();
-        const bool extracted = ArchiverRun::run({"x", archive, "-o" + out, "-y"}, -1).succeeded;
-        reference.append(elapsedMs(timer));
-        if (!packed || !extracted)
-            return -1;
+        return elapsedMs(timer);
     }
-    return median(ours) / median(reference);
+
+    // The Open dialog's pick of `file` to the frame after the book is open; -1 when it failed.
+    double open(const QString& file)
+    {
+        if (!settle())
+            return -1;
+        int opened = 0;
+        int failed = 0;
+        QObject context;
+        QObject::connect(model, &SlideModel::projectOpened, &context, [&] { ++opened; });
+        QObject::connect(model, &SlideModel::projectOpenErrored, &context, [&] { ++failed; });
+        QElapsedTimer timer;
+        timer.start();
+        QMetaObject::invokeMethod(leftMenu, "openVeskFile", Q_ARG(QVariant, LocalUrl::fromPath(file)));
+        if (!untilShown([&] { return opened + failed > 0; }) || failed)
+            return -1;
+        return elapsedMs(timer);
+    }
+
+    ShellWindow shell;
+    QObject* leftMenu = nullptr;
+    SlideModel* model = nullptr;
+    PaintCanvas* canvas = nullptr;
+    int frames = 0;
+
+private:
+    // Until the window takes the user's input: the busy popup gone (it takes every press and key)
+    // and the window active.
+    bool settle()
+    {
+        if (!QTest::qWaitFor(
+                [this] { return !shell.eval(QStringLiteral("main_window.loading_popup.visible")).toBool(); }, 600000))
+            return false;
+        shell.window->requestActivate();
+        return QTest::qWaitForWindowActive(shell.window) && shell.framesDrawn();
+    }
+
+    // Until `ended`, the busy popup let go and a frame drawn after that.
+    bool untilShown(const std::function<bool()>& ended)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        // Wakes the loop below now and then when no event comes.
+        QTimer tick;
+        tick.start(2);
+        int framesBefore = -1;
+        while (framesBefore < 0 || frames <= framesBefore) {
+            if (timer.elapsed() > 600000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (framesBefore < 0 && ended() &&
+                shell.eval(QStringLiteral("main_window.loading_popup.holders.length === 0")).toBool()) {
+                framesBefore = frames;
+                shell.window->update();
+            }
+        }
+        return true;
+    }
+};
+
+// The archiver packing the inner files of `book` (extracted beforehand into a folder of their own)
+// and extracting that archive, in milliseconds each; false when a run failed.
+bool referenceRun(const QString& book, const QString& folder, double& packMs, double& extractMs)
+{
+    const QString inner = folder + QStringLiteral("/inner");
+    QDir(inner).removeRecursively();
+    if (!ArchiverRun::run({"x", book, "-o" + inner, "-y"}, -1).succeeded)
+        return false;
+    QStringList files;
+    for (const QString& name : QDir(inner).entryList(QDir::Files))
+        files.append(inner + QLatin1Char('/') + name);
+    const QString archive = folder + QStringLiteral("/reference.kelm");
+    QFile::remove(archive);
+    QElapsedTimer timer;
+    timer.start();
+    const bool packed =
+        ArchiverRun::run(QStringList{"a", "-tzip", "-ssw", "-sae", "-mcu", archive} + files, -1).succeeded;
+    packMs = elapsedMs(timer);
+    const QString out = folder + QStringLiteral("/extracted");
+    QDir(out).removeRecursively();
+    timer.restart();
+    const bool extracted = ArchiverRun::run({"x", archive, "-o" + out, "-y"}, -1).succeeded;
+    extractMs = elapsedMs(timer);
+    return packed && extracted;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
-    PathSingleton* paths = PathSingleton::instance();
-    paths->appVersion = QStringLiteral("1.6.0");
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+    Startup::applyQt3DSettings();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("Kelm"));
+    QFont::insertSubstitution(QStringLiteral("Calibri"), QStringLiteral("Carlito"));
     if (ArchiverRun::program().isEmpty()) {
         std::fprintf(stderr, "no archiver\n");
         return 1;
     }
+    Screen screen;
+    if (!screen.start()) {
+        std::fprintf(stderr, "the editor screen did not come up\n");
+        return 1;
+    }
+    QTemporaryDir work;
 
     std::mt19937 random(20261217);
     QList<QImage> pictures;
     for (int i = 0; i < kDistinctPictures; ++i)
         pictures.append(drawing(random, 14, true));
-
-    Canvas canvas;
-    SlideModel model;
-    buildBook(model, canvas, kSpreads, kLayersPerSpread,
-              [&pictures](int row, int i) { return pictures.at((row * kLayersPerSpread + i) % kDistinctPictures); });
+    const QString target = work.filePath(QStringLiteral("book.kelm"));
+    screen.build(
+        kSpreads, [](int) { return kLayersPerSpread; },
+        [&pictures](int row, int i) { return pictures.at((row * kLayersPerSpread + i) % kDistinctPictures); }, target);
     pictures.clear();
+    const double firstSave = screen.save();
+    if (firstSave < 0) {
+        std::fprintf(stderr, "the first save failed\n");
+        return 1;
+    }
 
-    QTemporaryDir work;
-    const QString target = work.filePath("book.kelm");
-    const QString root = LocalUrl::toPath(paths->getTmpDirUrl());
     QList<double> saves, opens, packs, extracts;
     double openExtraMib = 0;
     for (int run = 0; run < 3; ++run) {
-        QJSEngine engine;
-        engine.globalObject().setProperty("result", QJSValue());
-        const QJSValue callback = engine.evaluate("(function(ok) { result = ok; })");
-        int saved = 0;
-        int failed = 0;
-        QObject context;
-        QObject::connect(&model, &SlideModel::projectSaved, &context, [&] { ++saved; });
-        QObject::connect(&model, &SlideModel::projectSaveErrored, &context, [&] { ++failed; });
-
-        QElapsedTimer timer;
-        timer.start();
-        model.saveToFile(callback);
-        if (!waitFor([&] { return !engine.globalObject().property("result").isUndefined(); }) ||
-            !engine.globalObject().property("result").toBool()) {
-            std::fprintf(stderr, "writing failed\n");
-            return 1;
-        }
-        // The reference packs the very file the writer produced: keep a copy of it.
-        const QString bookFile = work.filePath("kelm.kelm");
-        QFile::remove(bookFile);
-        const double writeMs = elapsedMs(timer);
-        QFile::copy(root + "/kelm.kelm", bookFile);
-        timer.restart();
-        model.packProject(LocalUrl::fromPath(target));
-        if (!waitFor([&] { return saved + failed > 0; }) || failed) {
-            std::fprintf(stderr, "packing failed\n");
-            return 1;
-        }
-        saves.append(writeMs + elapsedMs(timer));
-
+        const double save = screen.save();
         if (!ResidentMemory::resetPeak()) {
             std::fprintf(stderr, "the peak of the resident set cannot be reset\n");
             return 1;
         }
         const double before = ResidentMemory::mib("VmRSS");
-        timer.restart();
-        int opened = 0;
-        QObject::connect(&model, &SlideModel::projectOpened, &context, [&] { ++opened; });
-        model.unpackProject(LocalUrl::fromPath(target));
-        model.recalcCoords(kFullHd);
-        opens.append(elapsedMs(timer));
+        const double open = screen.open(target);
         openExtraMib = std::max(openExtraMib, ResidentMemory::mib("VmHWM") - before);
-        if (opened != 1 || model.rowCount() != kSpreads) {
-            std::fprintf(stderr, "opening failed\n");
+        if (save < 0 || open < 0 || screen.model->rowCount() != kSpreads) {
+            std::fprintf(stderr, "saving or opening failed\n");
             return 1;
         }
-
-        const QString archive = work.filePath("reference.kelm");
-        QFile::remove(archive);
-        timer.restart();
-        const bool packed = ArchiverRun::run({"a", "-tzip", "-ssw", "-sae", "-mcu", archive, bookFile}, -1).succeeded;
-        packs.append(elapsedMs(timer));
-        const QString out = work.filePath("extracted");
-        QDir(out).removeRecursively();
-        QDir().mkpath(out + "/media");
-        timer.restart();
-        const bool extracted =
-            ArchiverRun::run({"e", archive, "-o" + out, "kelm.kelm", "-y"}, -1).succeeded &&
-            ArchiverRun::run({"x", archive, "-o" + out + "/media", "-x!kelm.kelm", "-y"}, -1).succeeded;
-        extracts.append(elapsedMs(timer));
-        if (!packed || !extracted) {
+        saves.append(save);
+        opens.append(open);
+        double pack = 0;
+        double extract = 0;
+        if (!referenceRun(target, work.path(), pack, extract)) {
             std::fprintf(stderr, "reference run failed\n");
             return 1;
         }
+        packs.append(pack);
+        extracts.append(extract);
     }
-
     const double save = median(saves);
     const double open = median(opens);
     const double pack = median(packs);
     const double extract = median(extracts);
     std::printf("save_ms: %.1f\nopen_ms: %.1f\nref_pack_ms: %.1f\nref_extract_ms: %.1f\n", save, open, pack, extract);
-    std::printf("first_save_ms: %.1f\n", saves.first());
+    std::printf("first_save_ms: %.1f\n", firstSave);
     std::printf("open_extra_rss_mb: %.0f\n", openExtraMib);
-    const double small = smallBookRatio(work.path(), root);
-    if (small < 0) {
-        std::fprintf(stderr, "the small book's run failed\n");
+
+    // The small book: 20 layers over 3 spreads, saved once before the runs.
+    const QString small = work.filePath(QStringLiteral("small.kelm"));
+    screen.build(
+        3, [](int row) { return row < 2 ? 7 : 6; }, [](int row, int i) { return photo(kFullHd, row * 7 + i); }, small);
+    if (screen.save() < 0) {
+        std::fprintf(stderr, "the small book's first save failed\n");
         return 1;
     }
-    std::printf("small_ratio: %.3f\n", small);
+    QList<double> ours, reference;
+    for (int run = 0; run < 3; ++run) {
+        const double saveMs = screen.save();
+        const double openMs = screen.open(small);
+        double packMs = 0;
+        double extractMs = 0;
+        if (saveMs < 0 || openMs < 0 || !referenceRun(small, work.path(), packMs, extractMs)) {
+            std::fprintf(stderr, "the small book's run failed\n");
+            return 1;
+        }
+        std::printf("small_save_ms: %.1f small_open_ms: %.1f small_ref_pack_ms: %.1f small_ref_extract_ms: %.1f\n",
+                    saveMs, openMs, packMs, extractMs);
+        ours.append(saveMs + openMs);
+        reference.append(packMs + extractMs);
+    }
+    std::printf("small_ratio: %.3f\n", median(ours) / median(reference));
     std::printf("ratio: %.3f\n", (save + open) / (pack + extract));
     return 0;
 }

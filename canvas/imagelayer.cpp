@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +15,11 @@ namespace {
 
 // The painter of the open PaintCacheScope; layers are painted on the GUI thread only.
 QPainter* s_cachingPainter = nullptr;
+// Whether the layer being painted draws for the page on screen, where a large picture is shrunk on
+// the thread pool, not by the painting (print and export painters wait for the exact picture).
+bool s_fitLater = false;
+// Past this many pixels smooth scaling takes long enough to stall the window.
+constexpr qint64 kLargePicture = qint64(1) << 22;
 
 QImage premultipliedCopy(const QImage& picture)
 {
@@ -72,6 +79,9 @@ void ImageLayer::paint(QPainter* painter)
 
 void ImageLayer::paintPicture(QPainter* painter, const QImage& picture)
 {
+    const bool fitLater = s_fitLater;
+    s_fitLater = painter == s_cachingPainter;
+    auto restore = qScopeGuard([fitLater] { s_fitLater = fitLater; });
     if (painter == s_cachingPainter) {
         const QTransform world = painter->worldTransform();
         const bool wholePixelShift = world.type() <= QTransform::TxTranslate && world.dx() == std::round(world.dx()) &&
@@ -149,6 +159,8 @@ size_t ImageLayer::pictureAppearanceKey(const QImage& picture) const
     combineKey(key, qHash(m_rotation));
     combineKey(key, m_mirrored ? 1 : 2);
     combineKey(key, size_t(m_type));
+    // The page is drawn again once a large picture's shrunk copy has come.
+    combineKey(key, hasFittedCopy(picture) ? 3 : 4);
     return key;
 }
 
@@ -171,10 +183,63 @@ void ImageLayer::drawPicture(QPainter* painter, const QImage& picture)
     if (target.isEmpty() || picture.isNull())
         return;
     const QSize fitted = picture.size().scaled(target, Qt::KeepAspectRatio);
-    if (fitted.width() < picture.width() && fitted.height() < picture.height())
-        painter->drawImage(m_rect, picture.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    else
+    if (fitted.width() < picture.width() && fitted.height() < picture.height()) {
+        // On the page a large picture is drawn straight (the painter resamples only the pixels it
+        // shows) until its shrunk copy has been made off the thread.
+        const QImage shrunk = s_fitLater && qint64(picture.width()) * picture.height() > kLargePicture
+                                  ? fittedPicture(picture, fitted)
+                                  : picture.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        painter->drawImage(m_rect, shrunk.isNull() ? picture : shrunk);
+    } else {
         painter->drawImage(m_rect, picture);
+    }
+}
+
+QImage ImageLayer::fittedPicture(const QImage& picture, QSize size)
+{
+    if (hasFittedCopy(picture) && m_fitted.size == size)
+        return m_fitted.picture;
+    if (m_fitWanted.key != picture.cacheKey() || m_fitWanted.size != size) {
+        m_fitWanted = Fitted{picture.cacheKey(), size, picture};
+        if (!m_fitting)
+            startFitting();
+    }
+    return QImage();
+}
+
+void ImageLayer::startFitting()
+{
+    m_fitting = true;
+    const Fitted wanted = m_fitWanted;
+    const QPointer<ImageLayer> self(this);
+    // The result comes back through the notices' object, which outlives every layer; a layer gone
+    // meanwhile takes nothing.
+    QtConcurrent::run([self, wanted] {
+        Fitted made{wanted.key, wanted.size,
+                    wanted.picture.scaled(wanted.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)};
+        QMetaObject::invokeMethod(
+            LayerNotices::instance(),
+            [self, made] {
+                if (self)
+                    self->takeFitted(made);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ImageLayer::takeFitted(const Fitted& fitted)
+{
+    m_fitting = false;
+    if (fitted.key != m_fitWanted.key || fitted.size != m_fitWanted.size) {
+        // The page asked for another picture or size meanwhile.
+        if (m_fitWanted.key != 0)
+            startFitting();
+        return;
+    }
+    m_fitted = fitted;
+    m_fitWanted = Fitted();
+    m_paintCache = PaintCache();
+    announceAppearance();
 }
 
 void ImageLayer::toggleMirrored()

@@ -236,6 +236,25 @@ private:
         size_t key = 0;
     };
     PaintCache m_paintCache;
+
+    // A large picture shrunk for the page, made on the thread pool: scaling it takes long enough to
+    // stall the window. `key` is the picture's cacheKey().
+    struct Fitted
+    {
+        qint64 key = 0;
+        QSize size;
+        QImage picture;
+    };
+    // The shrunk copy of `picture` at `size` for the page; null while it is being made (it is
+    // started then), and the layer announces its appearance once it is there.
+    QImage fittedPicture(const QImage& picture, QSize size);
+    void startFitting();
+    void takeFitted(const Fitted& fitted);
+    bool hasFittedCopy(const QImage& picture) const { return !picture.isNull() && m_fitted.key == picture.cacheKey(); }
+    Fitted m_fitted;
+    // The copy the page asked for last, its picture held until the copy is made.
+    Fitted m_fitWanted;
+    bool m_fitting = false;
 };
 
 // Mixes `value` into the running hash `seed` (for appearance keys).

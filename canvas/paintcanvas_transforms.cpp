@@ -114,7 +114,8 @@ QImage PaintCanvas::selectedLayer() const
 {
     if (selectedLayers.isEmpty() || !selectedLayers.first())
         return QImage();
-    return selectedLayers.first()->image().copy();
+    // Shared, not copied: whoever changes it detaches a picture of its own.
+    return selectedLayers.first()->image();
 }
 
 void PaintCanvas::replaceSelectedLayer(QImage image)

@@ -251,40 +251,39 @@ void SlideModel::openProject(const QUrl& openFileName)
 
     // A stale "kelm.kelm" must not pass for the one in this archive.
     QFile::remove(projectFilePath());
-    // Only an openable file goes to the archiver: on a pipe it would wait for a writer until its
-    // time limit, with the interface frozen. Anything else fails as an unreadable project below.
-    const bool extracted =
-        isOpenableFile(archive) && ArchiverRun::run({QStringLiteral("e"), archive, QStringLiteral("-o") + root,
-                                                     kProjectFile, QStringLiteral("-y")},
-                                                    ArchiverRun::timeLimit())
-                                       .succeeded;
+    // One extraction, into a folder of its own: a failed one leaves the video folder of the book on
+    // screen untouched. Only an openable file goes to the archiver: on a pipe it would wait for a
+    // writer until its time limit, with the interface frozen. Anything else fails as an unreadable
+    // project below.
+    QTemporaryDir staging(root + QStringLiteral("/media.XXXXXX"));
+    bool extracted =
+        staging.isValid() && isOpenableFile(archive) &&
+        ArchiverRun::run({QStringLiteral("x"), archive, QStringLiteral("-o") + staging.path(), QStringLiteral("-y")},
+                         ArchiverRun::timeLimit())
+            .succeeded;
+    if (extracted) {
+        // The book's own file is taken out of the staged media; one that is no plain file (a folder,
+        // a link out of the folder) is no book.
+        const QFileInfo book(staging.path() + QLatin1Char('/') + kProjectFile);
+        extracted = book.isFile() && !book.isSymLink() && QFile::rename(book.absoluteFilePath(), projectFilePath());
+    }
 
     bool opened = false;
+    ProjectReader reader;
     if (!extracted) {
         qInfo() << "7z not open file" << openFileName;
         QFile::remove(projectFilePath());
-        ProjectReader reader;
         if (readProject(archive, reader)) {
             commitProject(reader, QString());
             opened = true;
         }
     } else {
         qInfo() << "7z open file" << 0;
-        ProjectReader reader;
         const bool read = readProject(projectFilePath(), reader);
         QFile::remove(projectFilePath());
         if (read) {
-            // The media go to a folder of their own first, so that a failed extraction leaves the
-            // video folder of the book on screen untouched.
-            QTemporaryDir staging(root + QStringLiteral("/media.XXXXXX"));
-            if (staging.isValid() &&
-                ArchiverRun::run({QStringLiteral("x"), archive, QStringLiteral("-o") + staging.path(),
-                                  QStringLiteral("-x!") + kProjectFile, QStringLiteral("-y")},
-                                 ArchiverRun::timeLimit())
-                    .succeeded) {
-                commitProject(reader, staging.path());
-                opened = true;
-            }
+            commitProject(reader, staging.path());
+            opened = true;
         }
     }
 

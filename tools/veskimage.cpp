@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QSemaphore>
+#include <QThread>
 #include <QUrl>
 #include <QtConcurrent>
 
@@ -53,8 +55,20 @@ int contrasted(int c, double mean, double contrast)
     return std::clamp(int(std::trunc((c - mean) * contrast + c)), 0, 255);
 }
 
+// The threads of the bands: a pool of the editor's own, one thread short of the processors, so that
+// a bake leaves one to the window and shares no places with other background work.
+QThreadPool* bandPool()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    }
+    return pool;
+}
+
 // Runs `work(top, bottom)` over the rows of a picture: at once for a small picture (the viewer's
-// copy on every repaint), in bands on the global pool for a large one. Every pixel is worked on its
+// copy on every repaint), in bands on the band pool for a large one. Every pixel is worked on its
 // own, so the bands give the same result as one pass.
 template <typename Work>
 void inBands(const QImage& image, Work work)
@@ -66,19 +80,27 @@ void inBands(const QImage& image, Work work)
         return;
     }
     const int rows = std::max(1, int(kPixelsPerBand / std::max(1, image.width())));
-    QVector<QPair<int, int>> bands;
-    for (int top = 0; top < image.height(); top += rows)
-        bands.append({top, std::min(image.height(), top + rows)});
-    QtConcurrent::blockingMap(bands, [&work](const QPair<int, int>& band) { work(band.first, band.second); });
+    QSemaphore done;
+    int bands = 0;
+    for (int top = 0; top < image.height(); top += rows, ++bands) {
+        const int bottom = std::min(image.height(), top + rows);
+        bandPool()->start([&work, &done, top, bottom] {
+            work(top, bottom);
+            done.release();
+        });
+    }
+    done.acquire(bands);
 }
 
-// One thread that waits for background bakes; the pipeline itself runs in bands on the global pool,
-// which a thread of that pool could not wait for without holding one of its places. It belongs to
-// the application, not to an item, so that an editor going away never waits for its bake.
+// One thread that waits for background bakes; the pipeline itself runs in bands on the band pool.
+// It belongs to the application, not to an item, so that an editor going away never waits for its
+// bake.
 QThreadPool* bakePool()
 {
     static QPointer<QThreadPool> pool;
     if (!pool) {
+        // The band pool is made here, on the GUI thread, where the application that owns it lives.
+        bandPool();
         pool = new QThreadPool(QCoreApplication::instance());
         pool->setMaxThreadCount(1);
     }
@@ -203,7 +225,8 @@ QImage VeskImage::sourceImage() const
 {
     if (m_history.entries().isEmpty())
         return QImage();
-    return m_history.pictureOf(m_history.entries().first()).copy();
+    // Shared, not copied: whoever changes it detaches a picture of its own.
+    return m_history.pictureOf(m_history.entries().first());
 }
 
 QRect VeskImage::shownRect() const
@@ -330,8 +353,9 @@ void VeskImage::setSource(QString path)
 void VeskImage::setSourceImage(QImage image)
 {
     if (!m_history.entries().isEmpty()) {
+        // The same picture given again; no pixel of a large picture is compared.
         const QImage& first = m_history.pictureOf(m_history.entries().first());
-        if (!first.isNull() && first == image)
+        if (!first.isNull() && first.cacheKey() == image.cacheKey())
             return;
     }
     m_given = image;

@@ -1,8 +1,13 @@
 #include "imagelayer.h"
+#include "poolhold.h"
 
 #include <QPainter>
 #include <QTransform>
 #include <QtTest>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -62,6 +67,8 @@ private slots:
     void hitTestFollowsDrawing();
     void pointsOutsidePictureAreNoHit();
     void pictureFillsRectangleWhateverItsAspect();
+    void largePictureIsShrunkOffThePagesThread_data();
+    void largePictureIsShrunkOffThePagesThread();
     void replaceImageKeepsOnScreenScale();
     void rubberBandUsesVisibleContent_data();
     void rubberBandUsesVisibleContent();
@@ -296,6 +303,62 @@ void TestImageLayer::pictureFillsRectangleWhateverItsAspect()
     // A rectangle under a pixel high draws nothing.
     layer.setRect(QRectF(0, 0, 100, 0.5));
     QCOMPARE(paintLayer(layer, QSize(200, 200)), transparentPicture(QSize(200, 200)));
+}
+
+void TestImageLayer::largePictureIsShrunkOffThePagesThread_data()
+{
+    QTest::addColumn<bool>("page");
+    QTest::newRow("the page on screen") << true;
+    QTest::newRow("a print or export painter") << false;
+}
+
+// 5.4 megapixels of columns, two black and one white, shown twelve times smaller: a smooth shrink
+// makes them an even grey of a third white (85 of 255), where the painter's own resampling, two
+// pixels a sample, makes half white. On the page the picture shows at once while the thread pool is
+// busy, drawn straight, and the layer tells once its smooth copy has come; a print or export painter
+// draws the smooth shrink at once (the pool stays free there: the shrink itself may use it).
+void TestImageLayer::largePictureIsShrunkOffThePagesThread()
+{
+    QFETCH(bool, page);
+    QImage picture(3000, 1800, QImage::Format_ARGB32_Premultiplied);
+    for (int x = 0; x < picture.width(); ++x)
+        picture.setPixel(x, 0, x % 3 == 2 ? 0xffffffff : 0xff000000);
+    for (int y = 1; y < picture.height(); ++y)
+        std::memcpy(picture.scanLine(y), picture.constScanLine(0), size_t(picture.bytesPerLine()));
+    ImageLayer layer(picture, nullptr);
+    layer.setRect(QRectF(0, 0, 250, 150));
+    const auto paint = [&] {
+        QImage canvas = transparentPicture(QSize(400, 300));
+        QPainter painter(&canvas);
+        std::unique_ptr<ImageLayer::PaintCacheScope> scope;
+        if (page)
+            scope = std::make_unique<ImageLayer::PaintCacheScope>(&painter);
+        layer.paint(&painter);
+        return canvas;
+    };
+    // Every pixel of the middle row is the even grey.
+    const auto smooth = [](const QImage& canvas) {
+        for (int x = 2; x < 248; ++x) {
+            if (std::abs(qGray(canvas.pixel(x, 75)) - 85) > 12)
+                return false;
+        }
+        return true;
+    };
+    if (!page) {
+        QVERIFY(smooth(paint()));
+        return;
+    }
+    QSignalSpy notices(LayerNotices::instance(), &LayerNotices::appearanceChanged);
+    PoolHold hold;
+    const QImage first = paint();
+    QCOMPARE(qAlpha(first.pixel(125, 75)), 255);
+    QCOMPARE(qAlpha(first.pixel(260, 75)), 0);
+    QVERIFY(!smooth(first));
+    hold.release();
+    QTRY_COMPARE(notices.count(), 1);
+    QCOMPARE(notices.first().first().value<ImageLayer*>(), &layer);
+    QVERIFY(smooth(paint()));
+    QCOMPARE(notices.count(), 1);
 }
 
 void TestImageLayer::replaceImageKeepsOnScreenScale()

@@ -416,9 +416,11 @@ void TestProjectPacking::bareProjectFileOpensAndSavesWithoutItsMedia()
 void TestProjectPacking::failedMediaExtractionLeavesTheBook_data()
 {
     QTest::addColumn<QString>("body");
-    QTest::newRow("media extraction fails") << "if [ \"$1\" = x ]; then exit 2; fi\nexec 7z \"$@\"";
-    QTest::newRow("media extraction outlasts its limit") << "if [ \"$1\" = x ]; then exec sleep 5; fi\nexec 7z \"$@\"";
-    QTest::newRow("book extraction outlasts its limit") << "if [ \"$1\" = e ]; then exec sleep 5; fi\nexec 7z \"$@\"";
+    QTest::newRow("extraction fails") << "if [ \"$1\" = x ]; then exit 2; fi\nexec 7z \"$@\"";
+    QTest::newRow("extraction outlasts its limit") << "if [ \"$1\" = x ]; then exec sleep 5; fi\nexec 7z \"$@\"";
+    QTest::newRow("extraction brings no book") << "if [ \"$1\" = x ]; then exit 0; fi\nexec 7z \"$@\"";
+    QTest::newRow("extracted book is a folder")
+        << "if [ \"$1\" = x ]; then mkdir -p \"${3#-o}/kelm.kelm\"; exit 0; fi\nexec 7z \"$@\"";
 }
 
 void TestProjectPacking::failedMediaExtractionLeavesTheBook()

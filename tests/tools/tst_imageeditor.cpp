@@ -1,6 +1,7 @@
 #include "canvasqml.h"
 #include "halfpictures.h"
 #include "imagelayer.h"
+#include "largepictureedit.h"
 #include "paintcanvas.h"
 #include "poolhold.h"
 #include "quickscene.h"
@@ -290,6 +291,7 @@ private slots:
     void secondEditIsRefused();
     void buttonsReachableAtTheBottom();
     void largePictureShowsItIsWorking();
+    void hugePictureAcceptKeepsDrawing();
     void openingLargePictureShowsItIsWorking();
     void editOutlivesAPageChange_data();
     void editOutlivesAPageChange();
@@ -477,6 +479,47 @@ void TestImageEditorInEditorScreen::largePictureShowsItIsWorking()
     // Red with a hue of 0.3 is green-yellow: its red no longer full, its green up.
     const QColor left = a->image().pixelColor(10, 10);
     QVERIFY2(left.green() > 200 && left.red() < 255, qPrintable(left.name()));
+}
+
+// A picture of 75 megapixels, its hue moved: from the press of Accept until the page shows the edit
+// in the layer (the bake, the editor fading out, the hand-over to the layer and the page's first
+// picture of it) the window keeps drawing, and the editor fades out whole.
+void TestImageEditorInEditorScreen::hugePictureAcceptKeepsDrawing()
+{
+    LargePictureEdit edit;
+    QCOMPARE(edit.prepare(*shell), QString());
+    a = edit.layer;
+    int framesDuring = 0;
+    bool shown = false;
+    QObject guard;
+    connect(shell->window, &QQuickWindow::frameSwapped, &guard, [&] {
+        if (!shown)
+            ++framesDuring;
+    });
+    QTimer ask;
+    connect(&ask, &QTimer::timeout, &guard, [this] { shell->window->update(); });
+    ask.start(50);
+
+    press("acceptButton");
+    QTRY_VERIFY_WITH_TIMEOUT(edit.handedOver(), 120000);
+    // The layer's left half on the page, red turned green-yellow.
+    const QPoint onPage = canvas->mapToScene(LargePictureEdit::rect().topLeft() + QPointF(30, 90)).toPoint();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QColor c = shell->window->grabWindow().pixelColor(onPage);
+            return c.green() > 200 && c.red() < 230 && c.blue() < 60;
+        }(),
+        30000);
+    shown = true;
+    QVERIFY2(framesDuring >= 5, qPrintable(QString::number(framesDuring)));
+    QCOMPARE(editor->opacity(), 0.0);
+    QVERIFY(!editor->isVisible());
+
+    QVERIFY(a);
+    QCOMPARE(a->image().size(), LargePictureEdit::size());
+    const QColor left = a->image().pixelColor(10, 10);
+    QVERIFY2(left.green() > 200 && left.red() < 255, qPrintable(left.name()));
+    QVERIFY(a->image().pixelColor(9990, 7490) != QColor(Qt::blue));
 }
 
 // Opening a large picture: its copy for the viewer is made in the background, and when that takes
