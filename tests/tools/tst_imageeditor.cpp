@@ -379,8 +379,9 @@ void TestImageEditorInEditorScreen::acceptGoesToTheLayerItWasOpenedOn()
     clickLayer(a);
     edit();
     QTRY_COMPARE(editor->opacity(), 1.0);
-    // The editor shows A: red on the left, blue on the right.
-    QVERIFY(QuickScene::near(viewerPixel(QPointF(50, 110)), Qt::red));
+    // The editor shows A (its picture comes in once scaled for the viewer): red on the left, blue on
+    // the right.
+    QTRY_VERIFY(QuickScene::near(viewerPixel(QPointF(50, 110)), Qt::red));
 
     clickLayer(b);
     QVERIFY(editor->isVisible());
@@ -463,7 +464,7 @@ void TestImageEditorInEditorScreen::largePictureShowsItIsWorking()
     QCOMPARE(vimg->sourceSize(), large.size());
     // The viewer's copy of the picture is made in the background.
     QTRY_VERIFY_WITH_TIMEOUT(!vimg->isPreparing() && !popup->property("visible").toBool(), 30000);
-    QVERIFY(QuickScene::near(viewerPixel(QPointF(50, 110)), Qt::red));
+    QTRY_VERIFY(QuickScene::near(viewerPixel(QPointF(50, 110)), Qt::red));
 
     editorItem("hueSlider")->setProperty("value", 0.3);
     QSignalSpy frames(shell->window, &QQuickWindow::frameSwapped);
