@@ -18,13 +18,9 @@
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-    Startup::applyQt3DSettings();
+    prepareShellProcess();
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("Kelm"));
-    QFont::insertSubstitution(QStringLiteral("Calibri"), QStringLiteral("Carlito"));
+    nameShellApplication();
 
     ShellWindow shell;
     if (!shell.waitInteractive()) {

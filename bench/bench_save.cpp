@@ -185,13 +185,9 @@ bool referenceRun(const QString& book, const QString& folder, double& packMs, do
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-    Startup::applyQt3DSettings();
+    prepareShellProcess();
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Kelm"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("Kelm"));
-    QFont::insertSubstitution(QStringLiteral("Calibri"), QStringLiteral("Carlito"));
+    nameShellApplication();
     if (ArchiverRun::program().isEmpty()) {
         std::fprintf(stderr, "no archiver\n");
         return 1;

@@ -280,23 +280,35 @@ public:
     QElapsedTimer started;
 };
 
-// Runs a shell test under the application settings the program starts with.
-template <typename Test>
-int runShellTest(int argc, char** argv)
+// What the program sets before its application object is made; also for a test or benchmark
+// started by hand as CTest starts it: the program's on-screen keyboard (which the program asks for
+// itself in main()), and QML timers on the wall clock.
+inline void prepareShellProcess()
 {
     allowWebEngineAsRoot();
-    // Started by hand as CTest starts it: the program's on-screen keyboard (which the program asks
-    // for itself in main()), and QML timers on the wall clock.
     qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
     if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
         qputenv("QSG_RENDER_LOOP", "basic");
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
     Startup::applyQt3DSettings();
-    QApplication app(argc, argv);
+}
+
+// The names and fonts the program gives its application object.
+inline void nameShellApplication()
+{
     QCoreApplication::setOrganizationName("Kelm");
     QCoreApplication::setOrganizationDomain("Kelm");
     QFont::insertSubstitution("Calibri", "Carlito");
+}
+
+// Runs a shell test under the application settings the program starts with.
+template <typename Test>
+int runShellTest(int argc, char** argv)
+{
+    prepareShellProcess();
+    QApplication app(argc, argv);
+    nameShellApplication();
     Test test;
     return QTest::qExec(&test, argc, argv);
 }
