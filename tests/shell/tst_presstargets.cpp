@@ -217,19 +217,21 @@ void TestPressTargets::openWindow(const QString& window, const QString& place)
     QQuickItem* moved = nullptr;
     QPointF grip;
     if (window == "layer menu") {
-        // A layer across the `place` edge of the page, as far out as a layer can be dragged (its
-        // centre on the edge), selected, with its menu opened by its button.
+        // A layer at the `place` edge of the page, selected, with its menu opened by its button: across
+        // the right and bottom edges as far out as a layer can be dragged (its centre on the edge),
+        // against the left and top ones (a menu button on the left edge lies under the page
+        // panel's tab).
         auto* canvas = qobject_cast<PaintCanvas*>(shell->item("paintCanvas"));
         QVERIFY(canvas);
         const QSizeF page = canvas->size();
         const QSizeF layer(page.width() / 6, page.height() / 6);
         QPointF at((page.width() - layer.width()) / 2, (page.height() - layer.height()) / 2);
         if (place == "left")
-            at.setX(-layer.width() / 2);
+            at.setX(0);
         else if (place == "right")
             at.setX(page.width() - layer.width() / 2);
         else if (place == "top")
-            at.setY(-layer.height() / 2);
+            at.setY(0);
         else if (place == "bottom")
             at.setY(page.height() - layer.height() / 2);
         fixture::load(*canvas, {fixture::opaque("A", QRectF(at, layer))});
