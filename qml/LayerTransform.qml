@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import QtQuick.Window 2.12
 import PaintCanvas 1.0
 
 // The frame around the selected layers: drag to move, pinch or the top handle to rotate, corner and
@@ -18,6 +19,9 @@ Rectangle {
     property bool sideResize: false
     readonly property bool textLayer: canvas ? canvas.isSelectedTextLayer : false
     readonly property alias menuOpen: menu_button.checked
+    // Where the menu of layer actions may lie, in the window's coordinates: the part of the window
+    // that the panels, menus and bars leave free. The whole window when not given.
+    property rect menuArea: Qt.rect(0, 0, 0, 0)
 
     // The handle being dragged and where it started.
     property string resizeKind: ""
@@ -401,9 +405,36 @@ Rectangle {
             objectName: "layerMenu"
 
             readonly property bool opensUp: layer_transform.y + layer_transform.height / 2 > layer_transform.parent.height / 2
+            // Where the menu lies in the window: beside the button, to the right and away from the
+            // nearer end of the page where it fits, the other way where it does not, and pushed in
+            // from the area's edges where it fits neither way. The button turns back against the
+            // frame's rotation, so the menu lies upright and only moves.
+            readonly property point place: {
+                // Read so that the menu follows the frame and the page as they move.
+                void [layer_transform.x, layer_transform.y, layer_transform.width, layer_transform.height,
+                      layer_transform.rotation, layer_transform.parent.x, layer_transform.parent.y]
+                var w = width
+                var h = height
+                var area = layer_transform.menuArea
+                if (area.width <= 0 || area.height <= 0)
+                    area = Qt.rect(0, 0, menu_button.Window.width, menu_button.Window.height)
+                var centre = menu_button.mapToItem(null, menu_button.width / 2, menu_button.height / 2)
+                var gap = menu_button.width / 2 + 5
+                var x = centre.x + gap
+                if (x + w > area.x + area.width && centre.x - gap - w >= area.x)
+                    x = centre.x - gap - w
+                var y = opensUp ? centre.y - h : centre.y
+                if (opensUp && y < area.y && centre.y + h <= area.y + area.height)
+                    y = centre.y
+                else if (!opensUp && y + h > area.y + area.height && centre.y - h >= area.y)
+                    y = centre.y - h
+                x = Math.max(area.x, Math.min(x, area.x + area.width - w))
+                y = Math.max(area.y, Math.min(y, area.y + area.height - h))
+                return menu_button.mapFromItem(null, x, y)
+            }
 
-            x: menu_button.width + 5
-            y: opensUp ? menu_button.height / 2 - height : menu_button.height / 2
+            x: place.x
+            y: place.y
             width: menu_column.width + getScaledValue(20)
             height: menu_column.height + getScaledValue(20)
             color: "white"

@@ -40,6 +40,8 @@ Item {
     property bool sheetShown: false
     // The frame the scene must have drawn before the sheet shows (BookScene3D.awaitFrame()).
     property int awaitedFrame: 0
+    // Frames the scene still draws, out of sight, while the book opens (see open()).
+    property int rehearsalFrames: 0
     // How the turn being prepared moves once the sheet shows: by the pointer held at `handPoint`
     // (scene coordinates), or by itself.
     property bool turnByHand: false
@@ -85,9 +87,14 @@ Item {
         checkSound()
 
         // The 3-D scene builds itself out of sight while the book opens, so that the first turn
-        // starts as soon as any other; it hides again once it has drawn a frame.
+        // starts and runs as any other: the software renderer makes its drawing code for a shader,
+        // a picture and each face of the sheet only when it first draws them, in the middle of a
+        // frame. The scene's first frame only builds it; the next ones draw the sheet lying on the
+        // right page (its front), lying on the left page (its back), and on the right page again,
+        // and its picture is put on the window too, too faint to be seen (see sceneDrawn()).
         sheetShown = false
         sheetVisible = true
+        rehearsalFrames = 4
         awaitedFrame = scene.awaitFrame()
 
         editor_button.opacity = onlyReadMode ? 0 : 1
@@ -102,6 +109,7 @@ Item {
         paint_canvas.isReaderMode = false
         paint_canvas.update()
         soundPlayer.stop()
+        rehearsalFrames = 0
         sheetVisible = false
         sheetShown = false
         for (var i = 0; i < pageImages.length; ++i)
@@ -182,10 +190,16 @@ Item {
     function sceneDrawn(serial) {
         if (serial !== awaitedFrame || !sheetVisible || sheetShown)
             return
-        if (isLock)
+        if (isLock) {
             showSheet()
-        else
+        } else if (--rehearsalFrames > 0) {
+            var onLeft = rehearsalFrames === 2
+            sheet.geometry.setStartPosition(onLeft)
+            sheet.material.swapped = onLeft
+            awaitedFrame = scene.awaitFrame()
+        } else {
             sheetVisible = false
+        }
     }
 
     function endAnimation(flipIsSuccess) {
@@ -234,6 +248,7 @@ Item {
         // shows its back.
         sheet.material.swapped = toLeft ? currentPicture === sheet.material.pageImage
                                         : currentPicture === sheet.material.backImage
+        rehearsalFrames = 0
         sheetShown = false
         sheetVisible = true
         awaitedFrame = scene.awaitFrame()
@@ -397,13 +412,22 @@ Item {
         readonly property real fromX: Math.max(reader.startX - reach, reader.startX + Math.min(0, sheetReach.x) * nearest)
         readonly property real toX: Math.min(reader.startX + reach, reader.startX + Math.max(0, sheetReach.y) * nearest)
         readonly property int step: 64
-        readonly property real columnsX: Math.max(0, Math.floor((fromX - 2) / step) * step)
-        readonly property real columnsWidth: Math.min(reader.width, Math.ceil((toX + 2) / step) * step) - columnsX
+        readonly property int stepsX: Math.max(0, Math.floor((fromX - 2) / step) * step)
+        readonly property int stepsWidth: Math.min(reader.width, Math.ceil((toX + 2) / step) * step) - stepsX
+        // The software renderer makes its drawing code anew, in the middle of a frame, for each kind
+        // of picture it first draws, and a picture whose width is a power of two is a kind of its
+        // own: such an area takes one pixel more, so that every area a turn takes is of one kind.
+        readonly property bool powerOfTwoWide: stepsWidth > 1 && (stepsWidth & (stepsWidth - 1)) === 0
+        readonly property bool widenedLeft: powerOfTwoWide && stepsX + stepsWidth >= reader.width && stepsX > 0
+        readonly property real columnsX: widenedLeft ? stepsX - 1 : stepsX
+        readonly property real columnsWidth: powerOfTwoWide && (widenedLeft || stepsX + stepsWidth < reader.width)
+                                             ? stepsWidth + 1 : stepsWidth
         frameX: x
         frameWidth: reader.width
         z: 2
         visible: reader.visible && reader.sheetVisible
-        opacity: reader.sheetShown ? 1 : 0
+        // Drawn on the window while it rehearses, at an opacity that moves no pixel by more than a level.
+        opacity: reader.sheetShown ? 1 : (reader.rehearsalFrames > 0 ? 0.002 : 0)
         startX: reader.startX
         startY: reader.startY
         pageHeight: reader.pageHeight

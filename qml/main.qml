@@ -422,6 +422,7 @@ Item {
             id: layer_transform
             objectName: "layerTransform"
             canvas: paint_canvas
+            menuArea: main_screen.pageToolArea
             minSize: paint_canvas.minSelectionSize
             maxSize: paint_canvas.maxSelectionSize
 

@@ -1,7 +1,8 @@
 // Every control can be pressed where it is drawn, in the program's real editor screen on each screen
 // it is sold for (the registrations run this test under an X server of each size, and scaled): with
 // the right menu expanded and collapsed, with no window open, and with the library, the image
-// editor and the text window each maximised or dragged against every edge of the screen, a press
+// editor and the text window each maximised or dragged against every edge of the screen, and with
+// the menu of a selected layer open for a layer at each edge of the page, a press
 // at the centre of every visible control reaches that control. A control of the screen beneath a
 // window that lies over it is hidden, not pressed; the controls of the window itself never are.
 // The undo bar stands out from every underlay the program ships, and its enabled buttons plainly
@@ -75,6 +76,8 @@ private slots:
 
     void everyControlTakesThePressOnIt_data();
     void everyControlTakesThePressOnIt();
+    void windowsKeepToTheFreeAreaAfterTheInterfaceComesBack_data();
+    void windowsKeepToTheFreeAreaAfterTheInterfaceComesBack();
     void soundButtonOpensTheChooserAllOverItsFace_data();
     void soundButtonOpensTheChooserAllOverItsFace();
     void undoBarReadsOnEveryUnderlay();
@@ -88,6 +91,8 @@ private:
     // and are not surfaces (window backgrounds, drag strips, the page), visible and not cut away.
     QList<QPointer<QQuickItem>> shownControls();
     void setMenu(bool expanded);
+    // Presses every shown control of the screen and of `window` (see everyControlTakesThePressOnIt).
+    void pressEveryControl(const QString& window, const QStringList& expected);
     void openWindow(const QString& window, const QString& place);
     void closeWindows();
     // The items of the open window that hide what lies beneath them.
@@ -144,6 +149,8 @@ QList<QPointer<QQuickItem>> TestPressTargets::shownControls()
 {
     const qreal largest = shell->eval("getScaledValue(300)").toReal() + 1;
     const QRectF windowRect(QPointF(0, 0), shell->window->size());
+    // The selected layers' frame is a surface that moves them; its centre holds its menu button.
+    QQuickItem* frameBody = shell->item("layerTransform")->findChild<QQuickItem*>(QStringLiteral("dragArea"));
     QList<QPointer<QQuickItem>> found;
     QList<QQuickItem*> queue{shell->window->contentItem()};
     while (!queue.isEmpty()) {
@@ -156,7 +163,7 @@ QList<QPointer<QQuickItem>> TestPressTargets::shownControls()
             control = true;
         else if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
             control = !item->property("readOnly").toBool();
-        if (!control || !item->isVisible() || !item->isEnabled() || effectiveOpacity(item) < 0.01)
+        if (!control || item == frameBody || !item->isVisible() || !item->isEnabled() || effectiveOpacity(item) < 0.01)
             continue;
         if (item->width() < 1 || item->height() < 1 || qMax(item->width(), item->height()) > largest)
             continue;
@@ -183,6 +190,11 @@ void TestPressTargets::closeWindows()
     }
     shell->eval("image_gallery.hide(); image_editor.opacity = 0; if (text_window.visible) text_window.hideAndFinish()");
     QTRY_VERIFY(!shell->eval("image_gallery.visible || image_editor.visible || text_window.visible").toBool());
+    if (shell->eval("layer_transform.visible").toBool()) {
+        shell->eval("paint_canvas.selectLayersByRect(Qt.rect(0, 0, 0, 0), false)");
+        QTRY_VERIFY(!shell->eval("layer_transform.visible").toBool());
+        fixture::load(*qobject_cast<PaintCanvas*>(shell->item("paintCanvas")), {});
+    }
 }
 
 QList<QQuickItem*> TestPressTargets::windowSurfaces(const QString& window)
@@ -193,6 +205,8 @@ QList<QQuickItem*> TestPressTargets::windowSurfaces(const QString& window)
         return {qobject_cast<QQuickItem*>(shell->byId("image_editor"))};
     if (window == "text")
         return {shell->item("text_window_toolbar"), shell->item("text_window_box")};
+    if (window == "layer menu")
+        return {shell->item("layerMenu")};
     return {};
 }
 
@@ -202,6 +216,37 @@ void TestPressTargets::openWindow(const QString& window, const QString& place)
 {
     QQuickItem* moved = nullptr;
     QPointF grip;
+    if (window == "layer menu") {
+        // A layer at the `place` edge of the page, selected, with its menu opened by its button: across
+        // the right and bottom edges as far out as a layer can be dragged (its centre on the edge),
+        // against the left and top ones (a menu button on the left edge lies under the page
+        // panel's tab).
+        auto* canvas = qobject_cast<PaintCanvas*>(shell->item("paintCanvas"));
+        QVERIFY(canvas);
+        const QSizeF page = canvas->size();
+        const QSizeF layer(page.width() / 6, page.height() / 6);
+        QPointF at((page.width() - layer.width()) / 2, (page.height() - layer.height()) / 2);
+        if (place == "left")
+            at.setX(0);
+        else if (place == "right")
+            at.setX(page.width() - layer.width() / 2);
+        else if (place == "top")
+            at.setY(0);
+        else if (place == "bottom")
+            at.setY(page.height() - layer.height() / 2);
+        fixture::load(*canvas, {fixture::opaque("A", QRectF(at, layer))});
+        const QPointF middle = at + QPointF(layer.width() / 2, layer.height() / 2);
+        shell->eval(QStringLiteral("paint_canvas.selectLayersByRect(Qt.rect(%1, %2, 0, 0), false)")
+                        .arg(middle.x())
+                        .arg(middle.y()));
+        QQuickItem* frame = shell->item("layerTransform");
+        QTRY_COMPARE(frame->opacity(), 1.0);
+        QQuickItem* button = frame->findChild<QQuickItem*>(QStringLiteral("menuButton"));
+        QVERIFY(button);
+        shell->click(ShellWindow::scenePoint(button));
+        QTRY_COMPARE(shell->item("layerMenu")->opacity(), 1.0);
+        return;
+    }
     if (window == "library") {
         shell->eval(
             QStringLiteral("image_gallery.currentFolder = '%1'").arg(QUrl::fromLocalFile(albumPath).toString()));
@@ -277,6 +322,8 @@ void TestPressTargets::everyControlTakesThePressOnIt_data()
     const QStringList editor{"closeButton", "acceptButton", "resetButton", "wandButton", "verticalMirrorButton"};
     // The text box hangs below the toolbar: the toolbar dragged down takes its resize handle off the screen.
     const QStringList text{"text_window_align_left", "text_window_align_right", "text_window_align_justify"};
+    const QStringList layerMenu{"menu_duplicate", "menu_edit", "menu_foreground", "menu_background",
+                                "menu_locking",   "menu_save", "menu_delete"};
     for (bool expanded : {true, false}) {
         const char* menu = expanded ? "expanded" : "collapsed";
         QTest::addRow("%s, no window", menu) << expanded << QString() << QString() << screen;
@@ -285,6 +332,7 @@ void TestPressTargets::everyControlTakesThePressOnIt_data()
         for (const char* place : {"left", "right", "top", "bottom"}) {
             QTest::addRow("%s, image editor %s", menu, place) << expanded << "editor" << place << editor;
             QTest::addRow("%s, text window %s", menu, place) << expanded << "text" << place << text;
+            QTest::addRow("%s, layer menu %s", menu, place) << expanded << "layer menu" << place << layerMenu;
         }
     }
 }
@@ -302,12 +350,22 @@ void TestPressTargets::everyControlTakesThePressOnIt()
         openWindow(window, place);
     if (QTest::currentTestFailed())
         return;
+    pressEveryControl(window, expected);
+}
+
+void TestPressTargets::pressEveryControl(const QString& window, const QStringList& expected)
+{
     // Every fade, slide and geometry animation over.
     QTest::qWait(250);
 
     QHash<QQuickItem*, int> order;
     paintOrder(shell->window->contentItem(), order);
     const QList<QQuickItem*> surfaces = windowSurfaces(window);
+    // The page lies beneath the menus and the bars: a control of the page (a handle of the layer's
+    // frame) is seen only within the area they leave free. The menu of layer actions must be whole
+    // within it.
+    QQuickItem* page = shell->item("pageArea");
+    const QRectF pageFree = shell->eval("main_screen.pageToolArea").toRectF();
     QStringList failures;
     QSet<QString> pressed;
     // One press a point: two controls may share a centre. A press may make the tiles anew, so every
@@ -322,6 +380,18 @@ void TestPressTargets::everyControlTakesThePressOnIt()
             if (!isWithin(control, surface) && surface->contains(surface->mapFromScene(centre)) &&
                 order.value(surface) > order.value(control))
                 hidden = true;
+        }
+        // With the menu of layer actions open, the menu is what the row is about: the frame's
+        // handles of a layer across the page's edge may lie under the page panel's tab.
+        if (window == "layer menu" && isWithin(control, page) && !isWithin(control, shell->item("layerMenu")))
+            continue;
+        if (isWithin(control, page) && !pageFree.contains(centre)) {
+            if (window == "layer menu" && isWithin(control, shell->item("layerMenu")))
+                failures.append(QStringLiteral("%1 at (%2, %3) lies outside the free area")
+                                    .arg(nameOf(control))
+                                    .arg(centre.x())
+                                    .arg(centre.y()));
+            hidden = true;
         }
         if (hidden)
             continue;
@@ -350,6 +420,67 @@ void TestPressTargets::everyControlTakesThePressOnIt()
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
     for (const QString& name : expected)
         QVERIFY2(pressed.contains(name), qPrintable(name + QStringLiteral(" was not pressed")));
+}
+
+void TestPressTargets::windowsKeepToTheFreeAreaAfterTheInterfaceComesBack_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("moved");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList library{"homeButton", "backButton", "searchField", "maximiseButton", "deleteButton"};
+    const QStringList editor{"closeButton", "acceptButton", "resetButton", "wandButton"};
+    const QStringList text{"text_window_align_left", "text_window_align_right"};
+    for (const char* place : {"left", "right", "bottom"}) {
+        QTest::addRow("library %s", place) << "library" << place << "image_gallery" << library;
+        QTest::addRow("image editor %s", place) << "editor" << place << "image_editor" << editor;
+        QTest::addRow("text window %s", place) << "text" << place << "text_window_toolbar" << text;
+    }
+    QTest::addRow("layer menu right") << "layer menu"
+                                      << "right"
+                                      << "layerMenu" << QStringList{"menu_delete"};
+}
+
+// The interface hidden for the kiosk browser or the desktop cut-out and shown again, with the
+// page panel and the right menu out: a window dragged to an edge afterwards still keeps beside the
+// page panel, above the menus, and its controls take the presses on them.
+void TestPressTargets::windowsKeepToTheFreeAreaAfterTheInterfaceComesBack()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, place);
+    QFETCH(QString, moved);
+    QFETCH(QStringList, expected);
+
+    closeWindows();
+    setMenu(true);
+    shell->eval("left_menu.isShow = true");
+    QTRY_VERIFY(shell->eval("main_screen.windowArea.x > 0").toBool());
+    const QRectF areaBefore = shell->eval("main_screen.windowArea").toRectF();
+    const QRectF toolAreaBefore = shell->eval("main_screen.pageToolArea").toRectF();
+    shell->eval("main_screen.hideAll()");
+    QTRY_VERIFY(!shell->item("leftMenu")->isVisible());
+    shell->eval("main_screen.showAll(); left_menu.isShow = true");
+    QTRY_VERIFY(shell->eval("right_menu.isShow").toBool());
+    QTRY_COMPARE(shell->eval("main_screen.windowArea").toRectF(), areaBefore);
+    QTRY_COMPARE(shell->eval("main_screen.pageToolArea").toRectF(), toolAreaBefore);
+
+    openWindow(window, place);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::qWait(250);
+    QQuickItem* item = shell->item(moved);
+    if (!item)
+        item = qobject_cast<QQuickItem*>(shell->byId(moved));
+    QVERIFY(item);
+    const QRectF bounds = window == "library" || window == "editor" ? areaBefore : toolAreaBefore;
+    const QRectF at = item->mapRectToScene(QRectF(QPointF(0, 0), item->size()));
+    QVERIFY2(bounds.adjusted(-0.5, -0.5, 0.5, 0.5).contains(at), qPrintable(QStringLiteral("%1 lies at %2, %3 %4×%5")
+                                                                                .arg(moved)
+                                                                                .arg(at.x())
+                                                                                .arg(at.y())
+                                                                                .arg(at.width())
+                                                                                .arg(at.height())));
+    pressEveryControl(window, expected);
 }
 
 void TestPressTargets::soundButtonOpensTheChooserAllOverItsFace_data()
