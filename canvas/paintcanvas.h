@@ -279,8 +279,15 @@ public:
     // the new layers become the selection. Unreadable files add nothing and are named in one
     // copyingErrored() per call.
     Q_INVOKABLE void addImages(QList<QUrl> list);
-    // All pictures of the list become one gallery layer in the middle; nothing is selected.
+    // All pictures of the list become one gallery layer in the middle; nothing is selected. With a
+    // gallery holder set, the layer shows the book's own copies of the pictures, so that what it shows
+    // is what the next save writes whatever becomes of the files; a picture that cannot be held is
+    // left out and named in one copyingErrored() per call, and nothing is added when none is held.
     Q_INVOKABLE void addGallery(QList<QUrl> list);
+    // Makes the book's own copy of a picture put into a gallery: answers the path the gallery is to
+    // show, or "" with `error` set to the reason.
+    using GalleryHolder = std::function<QString(const QString& source, QString& error)>;
+    void setGalleryHolder(GalleryHolder holder) { galleryHolder = std::move(holder); }
     // The per-file step of addImages(): adds, centres and records one layer for `path`.
     void addImageFile(QString path, QRect& dirtyRect, QList<QPointer<ImageLayer>>& added);
     // Where a media file is copied in the temporary video folder: its own name, or "_copy" put
@@ -301,6 +308,7 @@ signals:
     void copyingErrored(QString copyError);
 
 private:
+    GalleryHolder galleryHolder;
     // The first steps of every insertion: empty selection (the frame hidden when `hideFrame`),
     // selection mode on, the open drawing layer finished.
     void beginInsertion(bool hideFrame);

@@ -172,7 +172,29 @@ void PaintCanvas::addImageFile(QString path, QRect& dirtyRect, QList<QPointer<Im
 void PaintCanvas::addGallery(QList<QUrl> list)
 {
     beginInsertion(false);
-    auto* layer = new GalleryLayer(collectPaths(list), kGallerySize);
+    QStringList files = collectPaths(list);
+    if (galleryHolder) {
+        QStringList held;
+        QString problem;
+        for (const QString& file : qAsConst(files)) {
+            QString error;
+            const QString copy = galleryHolder(file, error);
+            if (!copy.isEmpty()) {
+                held.append(copy);
+            } else {
+                qWarning() << "the gallery picture" << file << "cannot be held:" << error;
+                if (problem.isEmpty())
+                    problem = QStringLiteral("Не удалось добавить в галерею картинку «%1»: %2")
+                                  .arg(QFileInfo(file).fileName(), error);
+            }
+        }
+        if (!problem.isEmpty())
+            emit copyingErrored(problem);
+        if (held.isEmpty() && !files.isEmpty())
+            return;
+        files = held;
+    }
+    auto* layer = new GalleryLayer(files, kGallerySize);
     layerList.append(layer);
     centreLayer(layer);
     update(layer->rotatedBounds());

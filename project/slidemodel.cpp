@@ -5,6 +5,7 @@
 #include "filereplacing.h"
 #include "layerrecord.h"
 #include "localurl.h"
+#include "openablefile.h"
 #include "paintcanvas.h"
 #include "pathsingleton.h"
 #include "projectreader.h"
@@ -235,6 +236,12 @@ void SlideModel::setCanvas(PaintCanvas* newCanvas)
     if (!canvas)
         return;
     connect(canvas, &PaintCanvas::backgroundImageSet, this, &SlideModel::onBackgroundImageSet, Qt::DirectConnection);
+    canvas->setGalleryHolder([model = QPointer<SlideModel>(this)](const QString& source, QString& error) {
+        if (model)
+            return model->holdGalleryPicture(source, error);
+        error = QStringLiteral("книга закрыта");
+        return QString();
+    });
     connect(this, &SlideModel::slideActivated, canvas, &PaintCanvas::setCurrentIndex);
     connect(canvas, &PaintCanvas::startPrintSlides, this, &SlideModel::printSlides);
     connect(canvas, &PaintCanvas::startPrintPdfAsBook, this, &SlideModel::printPdfAsBook);
@@ -470,6 +477,37 @@ QString SlideModel::holdUnderlay(const QString& source, QString& error) const
         return QString();
     }
     return copy.fileName();
+}
+
+QString SlideModel::holdGalleryPicture(const QString& source, QString& error)
+{
+    const QString root = folderPath(paths()->getTmpDirUrl());
+    if (root.isEmpty()) {
+        error = QStringLiteral("нет временной папки");
+        return QString();
+    }
+    // A pipe or a device among the chosen files would never end.
+    if (!isOpenableFile(source)) {
+        error = QStringLiteral("файл не найден");
+        return QString();
+    }
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return QString();
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFile::NoError) {
+        error = file.errorString();
+        return QString();
+    }
+    const QSharedPointer<GalleryCopy> copy = GalleryCopy::create(root, source, bytes);
+    if (!copy->error().isEmpty()) {
+        error = copy->error();
+        return QString();
+    }
+    galleryTempFiles.append(copy);
+    return copy->fileName();
 }
 
 void SlideModel::setBackgroundUrl(QUrl backgroundUrl)

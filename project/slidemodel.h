@@ -171,6 +171,10 @@ private:
     // A copy of the underlay's picture file in the temporary tree, so that the book keeps the picture
     // shown whatever becomes of its source; empty, with `error` set, when it cannot be made.
     QString holdUnderlay(const QString& source, QString& error) const;
+    // The book's own copy of a picture put into a gallery, kept with the book's other gallery copies
+    // and carried under the source's path as its stored name; empty, with `error` set, when the
+    // source cannot be read or no copy can be made.
+    QString holdGalleryPicture(const QString& source, QString& error);
     // Deletes the layers of a spread that is going away; an active spread's live layers are the canvas's.
     void deleteLayersOf(Slide& slide);
     // The working files of the book (previews, covers, sounds, media, register) and its spreads.

@@ -161,6 +161,8 @@ Rectangle {
     }
 
     // Puts the active spread's narration into `player` (nothing when it has none); true when it has one.
+    // The players load a source only when played (autoLoad off): emptying one that never played
+    // costs nothing, and a new source builds no media pipeline until the narration is played.
     function loadNarration(player) {
         var row = slideModel.index(activeSlideArrayId, 0)
         var has = slideModel.data(row, SlideModel.HasSoundRole) === true

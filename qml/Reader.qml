@@ -646,9 +646,12 @@ Item {
         onAccepted: reader.exit(true)
     }
 
+    // Loads its source only when played: a turn hands it the next spread's narration without
+    // building or stopping a media pipeline on the GUI thread.
     Audio {
         id: soundPlayer
         objectName: "readerNarration"
+        autoLoad: false
         volume: 1
     }
     // Decoded copies of "qrc:/files/sound/Flipping_sound_1.mp3" to "_4.mp3", in the same order.

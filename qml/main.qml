@@ -1069,9 +1069,12 @@ Item {
         }
     }
 
+    // Loads its source only when played, so that changing spreads never builds or stops a media
+    // pipeline on the GUI thread.
     Audio {
         id: soundPlayer
         property bool hasSound: false
+        autoLoad: false
         volume: 1
 
         // The narration of the active spread.

@@ -7,10 +7,11 @@
 
 namespace ResidentMemory {
 
-// A figure of /proc/self/status in MiB ("VmRSS" now, "VmHWM" the peak); -1 when it cannot be read.
-inline double mib(const char* field)
+// A figure of /proc/self/status, or of another process's status, in MiB ("VmRSS" now, "VmHWM" the
+// peak); -1 when it cannot be read.
+inline double mib(const char* field, qint64 pid = 0)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray key = QByteArray(field) + ':';

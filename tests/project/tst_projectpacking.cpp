@@ -2,13 +2,16 @@
 // archiver fails: the old target byte for byte, the book on screen as it was.
 
 #include "../canvas/layerfields.h"
+#include "animatedlayer.h"
 #include "archiverrun.h"
 #include "bookfixture.h"
 #include "gallerylayer.h"
 #include "messagelog.h"
 #include "projectreader.h"
 #include "projectwriter.h"
+#include "videolayer.h"
 
+#include <QBuffer>
 #include <QJSEngine>
 #include <QPainter>
 #include <QProcess>
@@ -17,6 +20,8 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 using namespace BookFixture;
 
@@ -204,6 +209,10 @@ private slots:
     void galleryPictureWithoutACopyIsStillSaved();
     void galleryPicturesKeepTheirNamesThroughManySaves_data();
     void galleryPicturesKeepTheirNamesThroughManySaves();
+    void libraryFilesAreTheBooksOwnFromTheirInsertion_data();
+    void libraryFilesAreTheBooksOwnFromTheirInsertion();
+    void galleryPicturesThatCannotBeHeldAreNamed_data();
+    void galleryPicturesThatCannotBeHeldAreNamed();
 
 private:
     QTemporaryDir work;
@@ -831,6 +840,226 @@ void TestProjectPacking::galleryPicturesKeepTheirNamesThroughManySaves()
         QCOMPARE(table.first().first, source);
         QCOMPARE(table.first().second, picture);
     }
+}
+
+namespace {
+
+// Every kind of thing the user puts into a book from a file of the library or the disk.
+enum LibraryKind
+{
+    GalleryPicture,
+    AnimatedPicture,
+    VideoFile,
+    Narration,
+    Underlay,
+    SpreadBackground,
+    CoverBackground
+};
+
+// A 1 x 1 GIF.
+const char kGif[] = "R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==";
+
+QByteArray pngOf(QColor colour)
+{
+    QImage picture(QSize(64, 48), QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+template <typename T>
+T* layerOf(const QList<QPointer<ImageLayer>>& layers)
+{
+    for (const QPointer<ImageLayer>& layer : layers) {
+        if (auto* found = qobject_cast<T*>(layer.data()))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestProjectPacking::libraryFilesAreTheBooksOwnFromTheirInsertion_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("gallery picture") << int(GalleryPicture) << "png" << pngOf(QColor(20, 160, 90));
+    QTest::newRow("animated picture") << int(AnimatedPicture) << "gif" << QByteArray::fromBase64(kGif);
+    QTest::newRow("video") << int(VideoFile) << "mp4" << QByteArray("a video's bytes, ").repeated(40);
+    QTest::newRow("narration") << int(Narration) << "wav" << QByteArray("a narration's bytes, ").repeated(40);
+    QTest::newRow("underlay") << int(Underlay) << "png" << pngOf(QColor(200, 40, 60));
+    QTest::newRow("spread background") << int(SpreadBackground) << "png" << pngOf(QColor(30, 60, 200));
+    QTest::newRow("cover background") << int(CoverBackground) << "jpg" << pngOf(QColor(230, 200, 30));
+}
+
+// What the book shows from a library file is the book's own from the moment it is put in: the file
+// deleted before the save, the saved and reopened book still has it, byte for byte as the book held
+// it (the file's own bytes, or for a background the page-sized picture made of it).
+void TestProjectPacking::libraryFilesAreTheBooksOwnFromTheirInsertion()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, suffix);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir library;
+    QVERIFY(library.isValid());
+    const QString source = library.filePath(QStringLiteral("из библиотеки #1 ?a%41.") + suffix);
+    QVERIFY(writeFile(source, bytes));
+    const QUrl url = LocalUrl::fromPath(source);
+    const int row = kind == CoverBackground ? 0 : 1;
+    const QString target = work.filePath("library.kelm");
+
+    QByteArray held;
+    {
+        Book book;
+        book.grow(2);
+        book.fill(row, {});
+        QSignalSpy copyErrors(&book.canvas, &PaintCanvas::copyingErrored);
+        QSignalSpy backgroundErrors(&book.canvas, &PaintCanvas::backgroundErrored);
+        QSignalSpy modelErrors(&book.model, &SlideModel::errored);
+        switch (LibraryKind(kind)) {
+        case GalleryPicture:
+            book.canvas.addGallery({url});
+            break;
+        case AnimatedPicture:
+            book.canvas.addImages({url});
+            break;
+        case VideoFile: {
+            QSignalSpy copied(&book.canvas, &PaintCanvas::createVideoThumbnail);
+            book.canvas.addVideo(url.toString());
+            QTRY_COMPARE_WITH_TIMEOUT(copied.count(), 1, 10000);
+            // The still the preview player would hand back.
+            QImage still(QSize(32, 18), QImage::Format_RGB32);
+            still.fill(Qt::darkGray);
+            book.canvas.addVideoLayer(still, copied.first().first().toUrl().toLocalFile());
+            break;
+        }
+        case Narration:
+            book.model.setSound(url);
+            break;
+        case Underlay:
+            book.model.setBackgroundUrl(url);
+            break;
+        case SpreadBackground:
+        case CoverBackground:
+            book.canvas.setBackground(url, -1);
+            break;
+        }
+        QCOMPARE(copyErrors.count() + backgroundErrors.count() + modelErrors.count(), 0);
+        const Slide& slide = book.model.slideList().at(row);
+        if (kind == SpreadBackground || kind == CoverBackground) {
+            QCOMPARE(slide.backgroundId, -1);
+            held = readFile(LocalUrl::toPath(slide.backgroundUrl));
+            QVERIFY(!QImage::fromData(held).isNull());
+        } else {
+            held = bytes;
+        }
+        QCOMPARE(book.layersOf(row).size(), kind <= VideoFile ? 1 : 0);
+
+        QVERIFY(QFile::remove(source));
+        QVERIFY(save(book.model, target));
+    }
+    // What the reopened book has comes from the saved file alone.
+    clearTree();
+
+    Book opened;
+    QSignalSpy done(&opened.model, &SlideModel::projectOpened);
+    QSignalSpy errors(&opened.model, &SlideModel::errored);
+    opened.model.unpackProject(LocalUrl::fromPath(target));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(errors.count(), 0);
+    const QList<QPointer<ImageLayer>> layers = opened.layersOf(row);
+    const Slide& slide = opened.model.slideList().at(row);
+    QString found;
+    switch (LibraryKind(kind)) {
+    case GalleryPicture: {
+        GalleryLayer* gallery = galleryOf(layers);
+        QVERIFY(gallery);
+        QCOMPARE(gallery->files().size(), 1);
+        found = gallery->files().first();
+        break;
+    }
+    case AnimatedPicture:
+        QVERIFY(layerOf<AnimatedLayer>(layers));
+        found = layerOf<AnimatedLayer>(layers)->fullPath();
+        break;
+    case VideoFile:
+        QVERIFY(layerOf<VideoLayer>(layers));
+        found = layerOf<VideoLayer>(layers)->fullPath();
+        break;
+    case Narration:
+        found = LocalUrl::toPath(slide.soundUrl);
+        break;
+    case Underlay:
+        found = LocalUrl::toPath(opened.model.backgroundUrl());
+        break;
+    case SpreadBackground:
+    case CoverBackground:
+        QCOMPARE(slide.backgroundId, -1);
+        found = LocalUrl::toPath(slide.backgroundUrl);
+        break;
+    }
+    QVERIFY2(!found.isEmpty(), "nothing of the picture in the reopened book");
+    QCOMPARE(readFile(found), held);
+}
+
+void TestProjectPacking::galleryPicturesThatCannotBeHeldAreNamed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("make");
+    QTest::addColumn<bool>("withReadable");
+    QTest::newRow("gone, beside a readable one") << QStringLiteral("ушла #2.png") << "gone" << true;
+    QTest::newRow("gone, alone") << QStringLiteral("ушла #2.png") << "gone" << false;
+    QTest::newRow("a pipe") << QStringLiteral("труба.png") << "fifo" << true;
+    QTest::newRow("empty") << QStringLiteral("пустая.png") << "empty" << true;
+    QTest::newRow("unreadable") << QStringLiteral("закрыта.png") << "mode 000" << true;
+}
+
+// A gallery picture the book cannot take a copy of is left out with a message that names it; the
+// pictures it could take are in the gallery, and a gallery of none is not added.
+void TestProjectPacking::galleryPicturesThatCannotBeHeldAreNamed()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, make);
+    QFETCH(bool, withReadable);
+    QTemporaryDir library;
+    QVERIFY(library.isValid());
+    const QString bad = library.filePath(name);
+    if (make == QLatin1String("fifo")) {
+        QVERIFY(mkfifo(QFile::encodeName(bad).constData(), 0600) == 0);
+    } else if (make == QLatin1String("empty")) {
+        QVERIFY(writeFile(bad, QByteArray()));
+    } else if (make == QLatin1String("mode 000")) {
+        if (geteuid() == 0)
+            QSKIP("root reads any file");
+        QVERIFY(writeFile(bad, pngOf(Qt::red)));
+        QVERIFY(QFile::setPermissions(bad, QFileDevice::Permissions()));
+    }
+    const QString good = library.filePath(QStringLiteral("хорошая.png"));
+    const QByteArray goodBytes = pngOf(Qt::green);
+    QVERIFY(writeFile(good, goodBytes));
+    QList<QUrl> chosen{LocalUrl::fromPath(bad)};
+    if (withReadable)
+        chosen.append(LocalUrl::fromPath(good));
+
+    Book book;
+    book.fill(0, {});
+    QSignalSpy errors(&book.canvas, &PaintCanvas::copyingErrored);
+    book.canvas.addGallery(chosen);
+    QCOMPARE(errors.count(), 1);
+    QVERIFY2(errors.first().first().toString().contains(name), qPrintable(errors.first().first().toString()));
+    GalleryLayer* gallery = galleryOf(book.layersOf(0));
+    if (!withReadable) {
+        QVERIFY(!gallery);
+        return;
+    }
+    QVERIFY(gallery);
+    QCOMPARE(gallery->files().size(), 1);
+    QCOMPARE(readFile(gallery->files().first()), goodBytes);
+    QVERIFY(gallery->files().first() != good);
 }
 
 #include "tst_projectpacking.moc"

@@ -109,6 +109,7 @@ private slots:
     void init() { load(); }
     void cleanup() { unload(); }
     void fiveHundredTurnsByButton();
+    void turnsBetweenNarratedSpreads();
 };
 
 void TestReaderFlips::fiveHundredTurnsByButton()
@@ -168,6 +169,81 @@ void TestReaderFlips::fiveHundredTurnsByButton()
     const QStringList perTurn =
         logged.filter(QRegularExpression(QStringLiteral("^(?!PulseAudioService: pa_context_connect\\(\\) failed$)")));
     QVERIFY2(perTurn.isEmpty(), qPrintable(perTurn.mid(0, 5).join('\n')));
+}
+
+// A WAV file of `samples` silent 16-bit mono samples at 8 kHz.
+static QByteArray silentWav(int samples)
+{
+    QByteArray wav;
+    QDataStream out(&wav, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 data = quint32(samples) * 2;
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + data);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << data;
+    wav.append(QByteArray(int(data), '\0'));
+    return wav;
+}
+
+// Every spread narrated: a turn from one narrated spread to the next gives the reader's narration
+// player the new spread's sound without building or stopping a media pipeline on the GUI thread
+// (its status stays "no media" until the narration is played), and no turn hangs; the narration
+// button then plays the sound of the spread in view.
+void TestReaderFlips::turnsBetweenNarratedSpreads()
+{
+    const int spreads = 4;
+    makeBook(spreads);
+    QTemporaryDir sounds;
+    QVERIFY(sounds.isValid());
+    for (int row = 0; row < spreads; ++row) {
+        const QString path = sounds.filePath(QStringLiteral("озвучка #%1.wav").arg(row));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(silentWav(4000 + 800 * row));
+        file.close();
+        QMetaObject::invokeMethod(panel(), "setActiveSlide", Q_ARG(QVariant, row));
+        QCOMPARE(activeRow(), row);
+        model()->setSound(LocalUrl::fromPath(path));
+        QVERIFY(!model()->slideList().at(row).soundUrl.isEmpty());
+    }
+    QMetaObject::invokeMethod(panel(), "setActiveSlide", Q_ARG(QVariant, 0));
+    openReader();
+    QObject* narration = reader()->findChild<QObject*>(QStringLiteral("readerNarration"));
+    QVERIFY(narration);
+    const int noMedia = 1; // QMediaPlayer::NoMedia, as the QML Audio type reports it
+    const auto soundInView = [this] { return model()->slideList().at(activeRow()).soundUrl; };
+
+    const int turns = 60;
+    TurnWatchdog watchdog(std::chrono::milliseconds(5000));
+    bool forward = true;
+    for (int turn = 1; turn <= turns; ++turn) {
+        if (page() == spreads - 1)
+            forward = false;
+        else if (page() == 0)
+            forward = true;
+        QQuickItem* button =
+            scene->item(forward ? QStringLiteral("readerNaviForward") : QStringLiteral("readerNaviBack"));
+        QTRY_VERIFY(button->isEnabled() && !locked());
+        watchdog.started(turn);
+        scene->click(button);
+        QTRY_VERIFY(locked());
+        QTRY_VERIFY_WITH_TIMEOUT(!locked(), 5000);
+        watchdog.ended();
+        const QString where = QStringLiteral("turn %1, page %2").arg(turn).arg(page());
+        QVERIFY2(reader()->property("hasSound").toBool(), qPrintable(where));
+        QVERIFY2(narration->property("source").toUrl() == soundInView(), qPrintable(where));
+        QVERIFY2(narration->property("status").toInt() == noMedia, qPrintable(where));
+    }
+
+    const QUrl expected = soundInView();
+    QQuickItem* play = scene->item(QStringLiteral("readerNaviSound"));
+    QVERIFY(play && play->isEnabled());
+    scene->click(play);
+    QTRY_VERIFY_WITH_TIMEOUT(narration->property("status").toInt() != noMedia, 5000);
+    QCOMPARE(narration->property("source").toUrl(), expected);
 }
 
 QTEST_MAIN(TestReaderFlips)

@@ -1,10 +1,15 @@
 // Books of a few kilobytes whose pictures are 20000 x 20000 PNGs (1.6 GB each decoded whole): as
 // spread previews, as the covers' own background, as a gallery's picture (play pressed). Each is
-// opened in the editor screen as the program's start opens it ("-f") and through "Открыть": the peak
-// memory grows by at most 500 MB over an empty start, the window keeps drawing while the pictures
-// decode, each picture shows, and after a save the big pictures are in the file byte for byte.
+// opened as the program's start opens it ("-f"), in this process and as the built program started on
+// its own, and through "Открыть": the peak memory grows by at most 500 MB over an
+// empty start, the window keeps drawing while the pictures decode, each picture shows, and after a
+// save the big pictures are in the file byte for byte.
 
 #include "hugepictures.h"
+#include "programrun.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 using namespace HugePictures;
 using BookFixture::ProjectBytes;
@@ -74,6 +79,13 @@ int expectedCopies(Kind kind)
     return kind == Previews ? 2 : 1;
 }
 
+// The built program's editor screen on the 1920 x 1080 screen: the page frame's left edge, once the
+// busy popup's white cover is gone.
+bool editorShown(const QImage& screen)
+{
+    return columnHas(screen, (1921 - 1148) / 2 - 2, (1921 - 1148) / 2 + 2, 540, QColor("#9DB2B2"));
+}
+
 } // namespace
 
 class TestHugeBooks : public QObject
@@ -85,9 +97,20 @@ private slots:
     void cleanupTestCase();
     void opening_data();
     void opening();
+    void ownProcess_data();
+    void ownProcess();
 
 private:
-    QString bookPath(Kind kind) const { return home + QStringLiteral("/huge-%1.kelm").arg(kindName(kind)); }
+    // A name with a space, "#", "%41" and Cyrillic: the open dialog's pick is a path, not a URL.
+    QString bookPath(Kind kind) const
+    {
+        return home + QStringLiteral("/огромная книга #1 %41 %1.kelm").arg(kindName(kind));
+    }
+    // The built program started with `arguments` under a home of its own, until its window shows
+    // `shown`; its peak memory then, in MiB (-1 when it did not get there). Closed by the user's
+    // route: Escape and "Да" in the read-only reader, the close button and "Нет" in the editor.
+    double programPeak(const QStringList& arguments, const std::function<bool(const QImage&)>& shown, bool reader,
+                       const QString& grab);
     QList<QQuickItem*> itemsNamed(const QString& name) const;
     bool anyLoading(const QString& name) const;
     bool popupShown() { return shell->eval(QStringLiteral("main_window.loading_popup.visible")).toBool(); }
@@ -257,6 +280,113 @@ void TestHugeBooks::opening()
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 60000);
     QCOMPARE(unpackedBook(saved).count(hugePng()), expectedCopies(Kind(kind)));
     shell.reset();
+}
+
+double TestHugeBooks::programPeak(const QStringList& arguments, const std::function<bool(const QImage&)>& shown,
+                                  bool reader, const QString& grab)
+{
+    QTemporaryDir programHome(home + QStringLiteral("/program-XXXXXX"));
+    if (!programHome.isValid() || !QDir().mkpath(programHome.filePath(QStringLiteral("Pictures"))))
+        return -1;
+    ProgramRun run(PAGEMOOR_EXECUTABLE, arguments, programHome.path());
+    QProcess& program = run.process;
+    if (!program.waitForStarted(10000))
+        return -1;
+    const qint64 pid = program.processId();
+    QImage screen;
+    if (!QTest::qWaitFor(
+            [&] {
+                screen = grabScreen();
+                return program.state() == QProcess::Running && shown(screen);
+            },
+            90000)) {
+        screen.save(grabPath(grab));
+        qWarning() << "the program never showed what was awaited; its state" << program.state();
+        return -1;
+    }
+    screen.save(grabPath(grab));
+
+    // The program still takes input after the decode: the question of the close comes up, and its
+    // answer ends the program with 0. The peak is read while the question shows, with the process
+    // alive and past the start.
+    QList<QPoint> answer;
+    const QRect dialogArea(600, 350, 720, 380);
+    const QColor answerColour(reader ? "#5bbf03" : "#ad0909");
+    if (reader) {
+        // Without a window manager the window takes keys once it is given the focus.
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
+        search.waitForFinished(10000);
+        for (const QByteArray& window : search.readAllStandardOutput().split('\n')) {
+            if (!window.trimmed().isEmpty())
+                xdotool({"windowfocus", "--sync", QString::fromLatin1(window.trimmed())});
+        }
+        moveTo(QPoint(960, 540));
+        xdotool({"key", "Escape"});
+    } else {
+        const QList<QPoint> close = pixelsOf(screen, QColor("#d04030"), QRect(1800, 0, 121, 70));
+        if (close.isEmpty())
+            return -1;
+        clickAt(close.at(close.size() / 2));
+    }
+    if (!QTest::qWaitFor([&] { return !(answer = pixelsOf(grabScreen(), answerColour, dialogArea, 4)).isEmpty(); },
+                         20000)) {
+        grabScreen().save(grabPath(QStringLiteral("no_question_") + grab));
+        qWarning() << "no close question";
+        return -1;
+    }
+    const double peak = ResidentMemory::mib("VmHWM", pid);
+    // The dialog's opening animation may still move the button: the answer is looked for anew.
+    if (!QTest::qWaitFor([&] { return pixelsOf(grabScreen(), answerColour, dialogArea, 4) == answer; }, 2000))
+        qInfo() << "the question's answer was still moving";
+    answer = pixelsOf(grabScreen(), answerColour, dialogArea, 4);
+    if (answer.isEmpty())
+        return -1;
+    clickAt(answer.at(answer.size() / 2));
+    if (!programEnded(program, 20000) || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
+        qWarning() << "the program did not end cleanly" << program.exitStatus() << program.exitCode();
+        return -1;
+    }
+    return peak;
+}
+
+void TestHugeBooks::ownProcess_data()
+{
+    QTest::addColumn<int>("kind");
+    const QByteArray only = qgetenv("PAGEMOOR_HUGE_BOOK");
+    for (Kind kind : {Previews, CoverBackground, GalleryPicture}) {
+        if (only.isEmpty() || only == kindName(kind))
+            QTest::addRow("%s, -f, own process", kindName(kind)) << int(kind);
+    }
+}
+
+// The built program started with the book ("-f") as a user starts it, against the same program
+// started without a book: its peak grows by at most 500 MB, the read-only reader draws the book's
+// pictures, and the program still answers and ends cleanly.
+void TestHugeBooks::ownProcess()
+{
+    QFETCH(int, kind);
+    shell.reset();
+    QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080));
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs xdotool");
+
+    const double empty = programPeak({}, editorShown, false, QStringLiteral("hugebooks_process_empty.png"));
+    QVERIFY(empty > 0);
+    // The read-only reader is up over the editor screen (its frame hidden), with the busy popup's
+    // dots gone and its blue "Вперед" button drawn; the cover's picture shows in it.
+    const auto readerShown = [kind](const QImage& screen) {
+        if (editorShown(screen) || !pixelsOf(screen, QColor("#1f75de"), QRect(880, 480, 160, 120), 8).isEmpty())
+            return false;
+        if (pixelsOf(screen, QColor("#1f75de"), QRect(1000, 960, 120, 110), 8).size() < 500)
+            return false;
+        return kind != CoverBackground || pixelsOf(screen, hugeColour(), screen.rect(), 10).size() > 2000;
+    };
+    const double withBook = programPeak({QStringLiteral("-f"), bookPath(Kind(kind))}, readerShown, true,
+                                        QStringLiteral("hugebooks_process_%1.png").arg(kindName(Kind(kind))));
+    QVERIFY(withBook > 0);
+    qInfo() << "own process: an empty start peaks at" << empty << "MiB, with the book at" << withBook << "MiB";
+    QVERIFY2(withBook - empty <= kMaxGrowthMiB, qPrintable(QString::number(withBook - empty)));
 }
 
 int main(int argc, char** argv)
