@@ -56,9 +56,6 @@ function(pagemoor_test name)
         PAGEMOOR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
     add_test(NAME ${name}
         COMMAND ${CMAKE_SOURCE_DIR}/tests/run_isolated.sh $<TARGET_FILE:${name}>)
-    set(env "QT_QPA_PLATFORM=offscreen" "QT_QUICK_BACKEND=software" "LC_ALL=C.UTF-8"
-        "QTWEBENGINE_DISABLE_SANDBOX=1" "PAGEMOOR_BIN_DIR=${CMAKE_BINARY_DIR}" ${PAGEMOOR_SANITIZER_ENV} ${ARG_ENV})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
     # The limit stops a hung test only. With twice as many tests running as the machine has cores, a
     # test runs up to three times slower than alone: none gets less than ten minutes.
     if(NOT ARG_TIMEOUT OR ARG_TIMEOUT LESS 600)
@@ -69,6 +66,11 @@ function(pagemoor_test name)
         math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    # QtTest's own limit for one test function (five minutes unless said) follows the same rule.
+    set(env "QT_QPA_PLATFORM=offscreen" "QT_QUICK_BACKEND=software" "LC_ALL=C.UTF-8"
+        "QTWEBENGINE_DISABLE_SANDBOX=1" "PAGEMOOR_BIN_DIR=${CMAKE_BINARY_DIR}" "QTEST_FUNCTION_TIMEOUT=${ARG_TIMEOUT}000"
+        ${PAGEMOOR_SANITIZER_ENV} ${ARG_ENV})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
     cmake_language(EVAL CODE "cmake_language(DEFER CALL pagemoor_test_label [[${name}]])")
 endfunction()
 
