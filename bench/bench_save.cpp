@@ -81,35 +81,36 @@ public:
     // when it failed.
     double save()
     {
-        if (!settle())
-            return -1;
-        int saved = 0;
-        int failed = 0;
-        QObject context;
-        QObject::connect(model, &SlideModel::projectSaved, &context, [&] { ++saved; });
-        QObject::connect(model, &SlideModel::projectSaveErrored, &context, [&] { ++failed; });
-        QElapsedTimer timer;
-        timer.start();
-        QTest::keyClick(shell.window, Qt::Key_S, Qt::ControlModifier);
-        if (!untilShown([&] { return saved + failed > 0; }) || failed)
-            return -1;
-        return elapsedMs(timer);
+        return timed(&SlideModel::projectSaved, &SlideModel::projectSaveErrored,
+                     [this] { QTest::keyClick(shell.window, Qt::Key_S, Qt::ControlModifier); });
     }
 
     // The Open dialog's pick of `file` to the frame after the book is open; -1 when it failed.
     double open(const QString& file)
     {
+        return timed(&SlideModel::projectOpened, &SlideModel::projectOpenErrored, [this, &file] {
+            QMetaObject::invokeMethod(leftMenu, "openVeskFile", Q_ARG(QVariant, LocalUrl::fromPath(file)));
+        });
+    }
+
+    // `start` on a settled screen, timed to the frame after the model says `done` or `failed`.
+    template <typename Done, typename Failed, typename Start>
+    double timed(Done done, Failed failed, Start start)
+    {
         if (!settle())
             return -1;
-        int opened = 0;
-        int failed = 0;
+        int ended = 0;
+        bool failedOnce = false;
         QObject context;
-        QObject::connect(model, &SlideModel::projectOpened, &context, [&] { ++opened; });
-        QObject::connect(model, &SlideModel::projectOpenErrored, &context, [&] { ++failed; });
+        QObject::connect(model, done, &context, [&] { ++ended; });
+        QObject::connect(model, failed, &context, [&] {
+            failedOnce = true;
+            ++ended;
+        });
         QElapsedTimer timer;
         timer.start();
-        QMetaObject::invokeMethod(leftMenu, "openVeskFile", Q_ARG(QVariant, LocalUrl::fromPath(file)));
-        if (!untilShown([&] { return opened + failed > 0; }) || failed)
+        start();
+        if (!untilShown([&] { return ended > 0; }) || failedOnce)
             return -1;
         return elapsedMs(timer);
     }
