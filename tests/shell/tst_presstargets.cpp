@@ -9,6 +9,7 @@
 // differ from its disabled ones.
 
 #include "../canvas/canvasfixture.h"
+#include "itemsettling.h"
 #include "shellwindow.h"
 
 #include <QDir>
@@ -467,11 +468,11 @@ void TestPressTargets::windowsKeepToTheFreeAreaAfterTheInterfaceComesBack()
     openWindow(window, place);
     if (QTest::currentTestFailed())
         return;
-    QTest::qWait(250);
     QQuickItem* item = shell->item(moved);
     if (!item)
         item = qobject_cast<QQuickItem*>(shell->byId(moved));
     QVERIFY(item);
+    QVERIFY(waitStill(item));
     const QRectF bounds = window == "library" || window == "editor" ? areaBefore : toolAreaBefore;
     const QRectF at = item->mapRectToScene(QRectF(QPointF(0, 0), item->size()));
     QVERIFY2(bounds.adjusted(-0.5, -0.5, 0.5, 0.5).contains(at), qPrintable(QStringLiteral("%1 lies at %2, %3 %4×%5")
