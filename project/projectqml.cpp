@@ -1,5 +1,6 @@
 #include "projectqml.h"
 
+#include "flipsound.h"
 #include "librarylisting.h"
 #include "localurlqml.h"
 #include "pagegeometry.h"
@@ -21,4 +22,5 @@ void registerProjectQmlTypes()
     qmlRegisterType<PageSurfaceGeometry>("Vesk", 1, 0, "PageSurfaceGeometry");
     qmlRegisterType<ReaderPageTexture>("Vesk", 1, 0, "ReaderPageTexture");
     qmlRegisterType<ScenePause>("Vesk", 1, 0, "ScenePause");
+    qmlRegisterType<FlipSound>("Vesk", 1, 0, "FlipSound");
 }

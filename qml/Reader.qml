@@ -655,29 +655,25 @@ Item {
         volume: 1
     }
     // Decoded copies of "qrc:/files/sound/Flipping_sound_1.mp3" to "_4.mp3", in the same order.
-    SoundEffect {
+    FlipSound {
         id: flip_sound_1
         objectName: "readerFlipSound1"
         source: "qrc:/files/sound/Flipping_sound_1.wav"
-        volume: 1
     }
-    SoundEffect {
+    FlipSound {
         id: flip_sound_2
         objectName: "readerFlipSound2"
         source: "qrc:/files/sound/Flipping_sound_2.wav"
-        volume: 1
     }
-    SoundEffect {
+    FlipSound {
         id: flip_sound_3
         objectName: "readerFlipSound3"
         source: "qrc:/files/sound/Flipping_sound_3.wav"
-        volume: 1
     }
-    SoundEffect {
+    FlipSound {
         id: flip_sound_4
         objectName: "readerFlipSound4"
         source: "qrc:/files/sound/Flipping_sound_4.wav"
-        volume: 1
     }
 
     Timer {

@@ -66,7 +66,7 @@ void TestReader::forwardFromTheLastSpreadShowsTheBackCover()
         QVERIFY(flipSound);
         QCOMPARE(flipSound->property("source").toString(),
                  QStringLiteral("qrc:/files/sound/Flipping_sound_%1.wav").arg(i));
-        QVERIFY(flipSound->property("status").toInt() != 3); // SoundEffect.Error
+        QCOMPARE(flipSound->property("status").toInt(), 2); // FlipSound.Ready
     }
 
     // The lock outlives the end of the turn by 100 ms: still set when the sheet lands, and the
