@@ -1,10 +1,12 @@
 // Books of a few kilobytes whose pictures are 20000 x 20000 PNGs (1.6 GB each decoded whole): as
 // spread previews, as the covers' own background, as a gallery's picture (play pressed). Each is
 // opened as the program's start opens it ("-f"), in this process and as the built program started on
-// its own, and through "Открыть": the peak memory grows by at most 500 MB over an
+// its own, and through "Открыть" and the open dialog: the peak memory grows by at most 500 MB over an
 // empty start, the window keeps drawing while the pictures decode, each picture shows, and after a
 // save the big pictures are in the file byte for byte.
 
+#include "filedialogtyping.h"
+#include "itemsettling.h"
 #include "hugepictures.h"
 #include "programrun.h"
 
@@ -229,9 +231,34 @@ void TestHugeBooks::opening()
         QVERIFY(shell->waitInteractive());
         growth = std::make_unique<PeakGrowth>();
         frames = std::make_unique<FrameWatch>(shell->window, decoding, popup);
-        // The book as the Open dialog's pick hands it to the page panel.
-        QVERIFY(QMetaObject::invokeMethod(shell->byId(QStringLiteral("left_menu")), "openVeskFile",
-                                          Q_ARG(QVariant, bookUrl)));
+        // The user's route: "Открыть" on the page panel, the book typed into the open dialog and
+        // confirmed there.
+        QQuickItem* open = shell->item(QStringLiteral("btnOpen"));
+        QVERIFY(open && open->isVisible());
+        shell->click(ShellWindow::scenePoint(open));
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = shownFileDialog()) != nullptr, 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+        typeName(dialog, book);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(!shownFileDialog(), 10000);
+        // The untouched book of a fresh start counts as unsaved: "Нет" to its question opens the pick.
+        const auto shownNo = [this]() -> QQuickItem* {
+            QList<QQuickItem*> queue{shell->window->contentItem()};
+            while (!queue.isEmpty()) {
+                QQuickItem* item = queue.takeFirst();
+                if (item->objectName() == QLatin1String("noButton") && item->isVisible())
+                    return item;
+                queue.append(item->childItems());
+            }
+            return nullptr;
+        };
+        QQuickItem* no = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((no = shownNo()) != nullptr, 10000);
+        QVERIFY(waitStill(no));
+        shell->click(ShellWindow::scenePoint(no));
     }
     QTRY_COMPARE_WITH_TIMEOUT(shell->eval(QStringLiteral("left_menu.openFile")).toUrl(), bookUrl, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!popupShown() && !canvas()->isDecoding(), 60000);
