@@ -45,7 +45,7 @@ inline const QList<QLatin1String>& allowed()
         QLatin1String("QSystemTrayIcon::setVisible: No Icon set"),
         // The media player asks for a sound server, which the test machines do not run.
         QLatin1String("Failed to connect: Connection refused"),
-        // The reader's sound effects ask for a sound server likewise, again now and then.
+        // The reader's page-turn sounds look for a sound device, which asks for a sound server too.
         QLatin1String("PulseAudioService: pa_context_connect() failed"),
         // With no window manager on the test display, the X server refuses the focus that a dialog
         // window (the print dialog) asks for before it is mapped.

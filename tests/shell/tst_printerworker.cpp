@@ -167,7 +167,11 @@ void TestPrinterWorker::pictureAcrossTheSpinePrinted()
     shell->window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(shell->window));
     QTest::keyClick(shell->window, Qt::Key_P, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(printed, 10000);
+    // The print dialog asks the print system for its printers first: beside a full machine's other
+    // tests that took more than ten seconds.
+    if (!QTest::qWaitFor([&printed] { return printed; }, 60000))
+        shell->window->grabWindow().save(grabPath(QStringLiteral("printerworker_no_dialog.png")));
+    QVERIFY(printed);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0, 20000);
     answer.stop();
 
