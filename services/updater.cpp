@@ -76,7 +76,7 @@ Updater::Updater(const UpdaterSettings& settings, QObject* parent)
     : QObject(parent), settings(settings), networkManager(std::make_shared<QNetworkAccessManager>())
 {
     connect(networkManager.get(), &QNetworkAccessManager::finished, this, &Updater::replyFinished);
-    ftp = new FtpClient();
+    ftp = new FtpClient(this);
     connect(ftp, &FtpClient::commandFinished, this, &Updater::ftpCommandFinished);
     connect(ftp, &FtpClient::dataTransferProgress, this, &Updater::updateDataTransferProgress);
 }

@@ -470,8 +470,16 @@ void TestLeftMenu::duplicateAndReaderMode()
     scene->click(tile(1));
     QTRY_COMPARE(reader->property("turnedTo").toInt(), 1);
     QCOMPARE(activeRow(), 4);
-    scene->drag(QuickScene::at(tile(2)), {QuickScene::at(tile(1))}, 450);
+    // Held and moved from the middle of one picture to the middle of the other, as a drag that
+    // reorders outside reader mode goes.
+    const auto middle = [this](int row) {
+        return QuickScene::at(tile(row), QPointF(tile(row)->width() / 2, tile(row)->width() * 9 / 32));
+    };
+    QSignalSpy pickedUp(tile(2), SIGNAL(pickedUp()));
+    QVERIFY(pickedUp.isValid());
+    scene->drag(middle(2), {middle(1)}, 450);
     QVERIFY(scene->framesDrawn());
+    QCOMPARE(pickedUp.count(), 0);
     QCOMPARE(ids(), (QList<int>{1, 2, 4, 3, 5}));
     QCOMPARE(reader->property("turnedTo").toInt(), 1);
 }

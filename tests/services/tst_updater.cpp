@@ -223,6 +223,12 @@ void TestUpdater::replyEntries()
         QTRY_COMPARE_WITH_TIMEOUT(handled.count, 1, 20000);
         QCOMPARE(rig.httpLog().size(), 1);
         QCOMPARE(notify.count(), 0);
+        // Whatever the reply made the updater ask of its FTP client starts once the queued calls
+        // have run: then no command runs (a login would), and none can come later.
+        QCoreApplication::sendPostedEvents();
+        auto* ftp = updater.findChild<FtpClient*>();
+        QVERIFY(ftp);
+        QCOMPARE(ftp->currentCommand(), FtpClient::None);
         // A host the reply names but the updater may not reach is refused while the reply is read,
         // before any login could start.
         if (replyXml.contains("SERVER host="))
