@@ -143,6 +143,8 @@ void TestProgramWindow::unopenableBookOnTheCommandLine()
     QElapsedTimer waited;
     waited.start();
     for (;;) {
+        if (waited.elapsed() >= 60000)
+            screen.save(grabPath(QStringLiteral("program_unopenable_book_no_toast.png")));
         QVERIFY2(waited.elapsed() < 60000, "no error toast");
         QVERIFY(program.state() == QProcess::Running);
         screen = grabScreen();
