@@ -19,10 +19,10 @@ quint16 word16(const char* at) { return qFromLittleEndian<quint16>(at); }
 
 FlipSound::FlipSound(QObject* parent) : QObject(parent), m_buffer(&m_samples) {}
 
+// The output goes before the buffer it reads from.
 FlipSound::~FlipSound()
 {
-    if (m_output)
-        m_output->stop();
+    delete m_output;
 }
 
 bool FlipSound::readWave(const QByteArray& file, QAudioFormat* format, QByteArray* samples)
