@@ -162,8 +162,8 @@ void TestReaderFlips::fiveHundredTurnsByButton()
     qInfo("%d turns in %lld ms", turns - 1, static_cast<long long>(clock.elapsed()));
 
     // All four sounds took their part. No turn logged anything: without a sound server, the only
-    // lines are the sound module's own attempts to reach one, which come with its clock (a few every
-    // 30 s), not with the turns.
+    // lines are the audio module's own attempts to reach one as the sounds look for a device, not
+    // lines of the turns.
     for (QObject* sound : sounds)
         QVERIFY2(counter.starts.value(sound) > 0, qPrintable(sound->objectName()));
     const QStringList perTurn =

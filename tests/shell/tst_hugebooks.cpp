@@ -6,8 +6,8 @@
 // save the big pictures are in the file byte for byte.
 
 #include "filedialogtyping.h"
-#include "itemsettling.h"
 #include "hugepictures.h"
+#include "itemsettling.h"
 #include "programrun.h"
 
 #include <QStandardPaths>
@@ -245,18 +245,12 @@ void TestHugeBooks::opening()
             return;
         QTRY_VERIFY_WITH_TIMEOUT(!shownFileDialog(), 10000);
         // The untouched book of a fresh start counts as unsaved: "Нет" to its question opens the pick.
-        const auto shownNo = [this]() -> QQuickItem* {
-            QList<QQuickItem*> queue{shell->window->contentItem()};
-            while (!queue.isEmpty()) {
-                QQuickItem* item = queue.takeFirst();
-                if (item->objectName() == QLatin1String("noButton") && item->isVisible())
-                    return item;
-                queue.append(item->childItems());
-            }
-            return nullptr;
-        };
-        QQuickItem* no = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((no = shownNo()) != nullptr, 10000);
+        QObject* question = shell->window->findChild<QObject*>(QStringLiteral("leftMenuDialog"));
+        QVERIFY(question);
+        QTRY_VERIFY_WITH_TIMEOUT(question->property("opened").toBool(), 10000);
+        auto* content = qobject_cast<QQuickItem*>(question->property("contentItem").value<QObject*>());
+        QQuickItem* no = ShellWindow::findItem(content, QStringLiteral("noButton"));
+        QVERIFY(no);
         QVERIFY(waitStill(no));
         shell->click(ShellWindow::scenePoint(no));
     }
